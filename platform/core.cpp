@@ -1,0 +1,44 @@
+#include "platform/platform.h"
+
+#include <cstdlib>
+#include <cstdio>
+
+#include "platform/clock.h"
+#include "platform/harness.h"
+#include "platform/trace.h"
+
+namespace plat {
+
+namespace detail {
+bool StartLoop();    // loop.cpp
+void StartTrace();   // trace.cpp
+void StopTrace();
+}
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+bool IsHeadless() {
+  static const bool headless = Env("TARVEL_PLATFORM") == "headless";
+  return headless;
+}
+
+static std::string g_programName = "Tarvel2";
+
+const std::string& ProgramName() { return g_programName; }
+
+bool Startup(const std::string& programName) {
+  g_programName = programName;
+  detail::StartTrace();
+  return detail::StartLoop();
+}
+
+void Shutdown(int exitCode) {
+  detail::RunShutdownHooks();
+  Trace("exit").Int("code", exitCode).Emit();
+  detail::StopTrace();
+}
+
+}  // namespace plat
