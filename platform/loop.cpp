@@ -336,6 +336,11 @@ void KillTimer(uint32_t id) { S().timers.erase(id); }
 
 bool TimerActive(uint32_t id) { return S().timers.count(id) != 0; }
 
+uint32_t TimerInterval(uint32_t id) {
+  auto it = S().timers.find(id);
+  return it == S().timers.end() ? 0 : it->second.interval;
+}
+
 uint32_t RegisterWindowMessage(std::string_view name) {
   auto& s = S();
   std::string key(name);

@@ -34,6 +34,8 @@ class MessageHandler {
 void SetTimer(uint32_t id, uint32_t ms);
 void KillTimer(uint32_t id);
 bool TimerActive(uint32_t id);
+// The interval a timer was last armed with; 0 when it is not armed.
+uint32_t TimerInterval(uint32_t id);
 
 // Same name, same number for the whole run (0xC000 and up).
 uint32_t RegisterWindowMessage(std::string_view name);

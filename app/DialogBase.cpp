@@ -1,0 +1,154 @@
+#include "app/DialogBase.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "app/Common.h"
+#include "app/FrameHooks.h"
+#include "app/ZuvLog.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/msgbox.h"
+#include "platform/platform.h"
+#include "platform/random.h"
+#include "platform/window.h"
+
+std::string CZuvGameDirectXNetBace::s_strCommandLine;
+
+CZuvGameDirectXNetBace::CZuvGameDirectXNetBace() {
+  plat::Srand(static_cast<uint32_t>(plat::CalendarTime()));
+  m_uMsgThreadData = plat::RegisterWindowMessage("G_MESSAGE_ID_NETBASE_THREAD_DATA");
+}
+
+CZuvGameDirectXNetBace::~CZuvGameDirectXNetBace() {
+  if (m_bUseD3D) frame_hooks::ReleaseDevice();
+  if (m_nInstanceLock >= 0) ::close(m_nInstanceLock);
+}
+
+void CZuvGameDirectXNetBace::HandleMessage(const plat::Message& msg) {
+  if (msg.message == plat::WM_KEYDOWN || msg.message == plat::WM_KEYUP) {
+    PreTranslateMessage(msg);
+    return;
+  }
+  if (msg.message == plat::WM_TIMER) {
+    OnTimer(static_cast<unsigned>(msg.wParam));
+    return;
+  }
+  if (msg.message == plat::WM_CLOSE) {
+    OnCancel();
+    return;
+  }
+  if (m_uMsgAplEnd && msg.message == m_uMsgAplEnd) {
+    OnAplEnd();
+    return;
+  }
+  frame_hooks::OnOtherMessage(*this, msg);
+}
+
+bool CZuvGameDirectXNetBace::PreTranslateMessage(const plat::Message&) { return false; }
+
+int CZuvGameDirectXNetBace::OnInitDialog() {
+  m_uMsgLobbyCopyData = plat::RegisterWindowMessage("G_MESSAGE_ID_LOBBY_COPYDATA");
+  m_uMsgAplEnd = plat::RegisterWindowMessage("G_MESSAGE_ID_APL_END");
+  if (m_bInputPoll) plat::SetTimer(TIMER_INPUT, 100);
+  if (m_bUseD3D) {
+    frame_hooks::ReleaseDevice();
+    frame_hooks::CreateDevice(*this, m_nWidth, m_nHeight);
+  }
+  std::string cur = plat::CurrentFolder();
+  if (cur.size() > 500) cur.resize(500);
+  m_strCurDir = cur;
+  ReadCommandLine(s_strCommandLine);
+  CheckSingleInstance();
+  return 0;
+}
+
+void CZuvGameDirectXNetBace::OnTimer(unsigned) {}
+
+int CZuvGameDirectXNetBace::DestroyWindow() {
+  plat::DestroyMainWindow();
+  return 1;
+}
+
+void CZuvGameDirectXNetBace::OnCancel() { plat::EndDialog(plat::IDCANCEL); }
+
+void CZuvGameDirectXNetBace::OnAplEnd() { plat::EndDialog(1); }
+
+std::string CZuvGameDirectXNetBace::GetOptionValue(const std::string& line, const std::string& option) {
+  size_t p = line.find(option);
+  if (p == std::string::npos) return std::string();
+  size_t start = p + option.size();
+  size_t end = line.find(' ', start);
+  return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+void CZuvGameDirectXNetBace::ReadCommandLine(const std::string& line) {
+  GetOptionValue(line, "/WINDOWTITLE=");
+  if (GetOptionValue(line, "/START=") == "ON") m_bLobbyStart = 1;
+  if (GetOptionValue(line, "/PARENT=") == "ON") m_bParent = 1;
+  if (GetOptionValue(line, "/LOG=") == "ON") m_bLobbyLog = 1;
+  std::string no = GetOptionValue(line, "/GAMENO=");
+  if (!no.empty()) m_nGameNo = std::atoi(no.c_str());
+  m_strPlayer = GetOptionValue(line, "/PLAYER=");
+  m_strEnemy = GetOptionValue(line, "/ENEMY=");
+}
+
+void CZuvGameDirectXNetBace::CheckSingleInstance() {
+  // The named marker is a lock file in the login session's runtime folder.
+  std::string path = plat::RuntimeDir() + "/" + plat::ProgramName() + ".instance";
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  m_nUserWord = m_nGameId + 2015;
+  if (fd < 0) return;  // no marker at all: the check is skipped and this copy runs
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    m_nInstanceLock = fd;
+    return;
+  }
+  if (m_bLobbyStart) {
+    // The older copy is told to close through the lobby link's endpoint.
+    frame_hooks::EndOtherInstances(*this);
+    ::close(fd);
+    return;
+  }
+  plat::MessageBox("二重起動はできません", "", plat::MB_OK);
+  ::close(fd);
+  plat::PostMessage(m_uMsgAplEnd);
+}
+
+CZuvCardXBaseDlg::CZuvCardXBaseDlg() {
+  plat::RegisterWindowMessage("DEF_SELECT_CARD");
+  plat::RegisterWindowMessage("DEF_SELECT_RULET");
+  plat::RegisterWindowMessage("DEF_ANIME_END");
+}
+
+int CZuvCardXBaseDlg::OnInitDialog() {
+  plat::Srand(plat::GetTickCount());
+  CZuvGameDirectXNetBace::OnInitDialog();
+  if (m_nWidth > 0) CZuvCommon().CenterWindowOnDesktop(m_nWidth, m_nHeight);
+  plat::SetTimer(TIMER_RENDER, 100);
+  plat::SetTimer(TIMER_CARD, 50);
+  return 0;
+}
+
+void CZuvCardXBaseDlg::OnTimer(unsigned id) {
+  if (id == TIMER_RENDER) RenderFrame();
+}
+
+void CZuvCardXBaseDlg::RenderFrame() {
+  if (!frame_hooks::DeviceReady()) return;
+  frame_hooks::Clear(0xFF000000u, 1.0f);
+  if (frame_hooks::BeginScene()) {
+    DrawLayer(0);
+    frame_hooks::SpriteBegin();
+    DrawLayer(1);
+    frame_hooks::SpriteEnd();
+    frame_hooks::SpriteBegin();
+    DrawLayer(2);
+    frame_hooks::SpriteEnd();
+    DrawLayer(3);
+    frame_hooks::EndScene();
+  }
+  frame_hooks::Present();
+}

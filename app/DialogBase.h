@@ -1,0 +1,89 @@
+// The two dialog bases of the main window: the game window with its device, program folder,
+// command line, single-instance check and lobby link (CZuvGameDirectXNetBace), and the render
+// loop that draws every frame in four layers (CZuvCardXBaseDlg).
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/loop.h"
+
+class CZuvGameDirectXNetBace : public plat::MessageHandler {
+ public:
+  CZuvGameDirectXNetBace();
+  ~CZuvGameDirectXNetBace() override;
+
+  // The loop delivers every message here; the handlers below are the message map.
+  void HandleMessage(const plat::Message& msg) override;
+
+  virtual int OnInitDialog();
+  virtual void OnTimer(unsigned id);
+  virtual bool PreTranslateMessage(const plat::Message& msg);
+  virtual int DestroyWindow();
+  virtual void OnCancel();
+
+  virtual void OnThreadResult(int size, const void* block) {}
+  virtual void ShowLobbyMembers() {}
+  virtual void OnLobbyState(int value, int value2) {}
+  virtual void OnLobbyGameData(const void* block) {}
+  virtual void OnLobbyText(const void* block) {}
+  virtual void OnLobbyNotice(const void* block) {}
+  virtual int OnPadButton(int code) { return 0; }
+  virtual int OnKeyboardKey(int code) { return 0; }
+  virtual int OnMenuMode(int open) { return 0; }
+
+  void OnAplEnd();
+  static std::string GetOptionValue(const std::string& line, const std::string& option);
+  // Reads the options and makes the single-instance check.
+  void ReadCommandLine(const std::string& line);
+  void CheckSingleInstance();
+
+  int m_nWidth = -1;
+  int m_nHeight = -1;
+  int m_nGameId = 0;
+  int m_bUseD3D = 1;
+  std::string m_strCurDir;
+  std::string m_strDataFolder;
+  int m_bLobbyLog = 0;
+  int m_bParent = 0;
+  std::string m_strPlayer;
+  std::string m_strEnemy;
+  int m_bLobbyStart = 0;
+  int m_bMenuOpen = 0;
+  int m_nGameNo = 0;
+  int m_bInputPoll = 0;
+  int m_nUserWord = 0;  // the single-instance mark (game id + 2015)
+
+  uint32_t m_uMsgLobbyCopyData = 0;
+  uint32_t m_uMsgAplEnd = 0;
+  uint32_t m_uMsgThreadData = 0;
+
+  // The command line after the program's name, as the framework keeps it.
+  static std::string s_strCommandLine;
+
+ protected:
+  int m_nInstanceLock = -1;
+};
+
+class CZuvCardXBaseDlg : public CZuvGameDirectXNetBace {
+ public:
+  CZuvCardXBaseDlg();
+  int OnInitDialog() override;
+  void OnTimer(unsigned id) override;
+  virtual void OnOK() {}  // Enter never closes the window
+  virtual void DrawLayer(int layer) {}
+  // Clear, four layers, present: the frame of timer 9998.
+  void RenderFrame();
+
+  uint32_t m_crBackground = 0xFFFFFF;
+};
+
+// Message and timer ids shared by the frame.
+enum : unsigned {
+  TIMER_GAME = 1,
+  TIMER_RACE_START = 2,
+  TIMER_BESIDE_GAME = 10,
+  TIMER_NET_SEND = 20,
+  TIMER_CARD = 99,
+  TIMER_INPUT = 9876,
+  TIMER_RENDER = 9998,
+};

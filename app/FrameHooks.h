@@ -1,0 +1,49 @@
+// The frame's calls into parts that live in other folders (the device, speech, the sound
+// list, the music thread, the service library). Each is one function here so the frame reads
+// as a sequence of steps; a part that is not there yet does nothing and says so once.
+#pragma once
+#include <string>
+
+#include "platform/loop.h"
+
+class CZuvGameDirectXNetBace;
+class CTarvelDlg;
+
+namespace frame_hooks {
+
+// Display.
+void CreateDevice(CZuvGameDirectXNetBace& window, int width, int height);
+void ReleaseDevice();
+bool DeviceReady();
+void Clear(unsigned argb, float depth);
+bool BeginScene();
+void EndScene();
+void SpriteBegin();
+void SpriteEnd();
+void Present();
+
+// Speech and sound.
+void LoadSpeech();
+void UnloadSpeech();
+void StopSpeech();
+void BuildSoundCheckList();
+void ApplySoundVolumes(const int (&stored)[50]);
+void StoreSoundVolumes(int (&stored)[50]);
+
+// Music thread.
+void StartMusicThread();
+void StopMusic();
+void JoinMusicThread();
+
+// Service library: asks for the user profile.
+void EditUserInfo(CTarvelDlg& dlg);
+
+// Messages the bases do not handle themselves (lobby blocks, ...).
+void OnOtherMessage(CZuvGameDirectXNetBace& window, const plat::Message& msg);
+// Tells older copies of the game to close (a run started by the lobby client).
+void EndOtherInstances(CZuvGameDirectXNetBace& window);
+
+// Says once, in the trace and on stderr, that a part is missing.
+void NotBuilt(const char* what);
+
+}  // namespace frame_hooks

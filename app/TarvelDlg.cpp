@@ -1,0 +1,154 @@
+#include "app/TarvelDlg.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/FrameHooks.h"
+#include "app/TarvelIni.h"
+#include "app/ZuvLog.h"
+#include "platform/clock.h"
+#include "platform/trace.h"
+#include "platform/window.h"
+
+float g_fSpeedFactor = 1.0f;
+uint32_t g_dwSpeedProbeStart = 0;
+int g_bSpeedProbeDone = 0;
+CTarvelDlg* g_pMainDlg = nullptr;
+
+namespace {
+unsigned TickInterval() { return static_cast<unsigned>(g_fSpeedFactor * 100.0f); }
+}  // namespace
+
+CTarvelDlg::CTarvelDlg() { g_pMainDlg = this; }
+
+CTarvelDlg::~CTarvelDlg() {
+  DeleteScenes();
+  if (g_pMainDlg == this) g_pMainDlg = nullptr;
+}
+
+int CTarvelDlg::OnInitDialog() {
+  m_bInputPoll = 1;
+  m_nGameId = 21;
+  plat::Size desk = plat::DesktopSize();
+  m_nWidth = desk.cx;
+  m_nHeight = desk.cy;
+  CZuvCardXBaseDlg::OnInitDialog();
+  g_Ini.INIT_START = 1;
+  g_strAppFolder = m_strCurDir;
+  plat::SetTimer(TIMER_GAME, TickInterval());
+  plat::SetTimer(TIMER_BESIDE_GAME, TickInterval());
+  frame_hooks::LoadSpeech();
+  m_strEria = g_Ini.eria;
+  m_strName = g_Ini.name;
+  m_strSyogai = g_Ini.syogai;
+  if (m_strName.empty()) frame_hooks::EditUserInfo(*this);
+  frame_hooks::ApplySoundVolumes(g_Ini.soundvol);
+  frame_hooks::BuildSoundCheckList();
+  frame_hooks::StartMusicThread();
+  if (m_bLobbyStart) {
+    m_nNetStat = 1;
+    if (m_bParent) {
+      ChgSeen(DEF_SEEN_NETRACE);
+    } else {
+      ChgSeen(DEF_SEEN_NETLOBBY);
+    }
+  } else {
+    ChgSeen(DEF_SEEN_MENU);
+  }
+  g_Ini.EXEC_PATH = m_strCurDir;
+  g_Ini.Save();
+  m_strDataFolder = m_Common.GetAppDataPath() + "BRENNICK\\TARVEL2";
+  m_Common.MakeDirTree(m_strDataFolder);
+  m_Common.MakeDirTree(m_strDataFolder + "\\temp");
+  if (g_Ini.kakudai == 1) plat::Maximize();
+  g_Log.m_nMode = 2;
+  g_Log.CreateLogFolder();
+  return 1;
+}
+
+void CTarvelDlg::OnTimer(unsigned id) {
+  if (m_bMenuOpen) {
+    CZuvCardXBaseDlg::OnTimer(id);
+    return;
+  }
+  if (!SceneObjectExists()) return;
+  if (!TickScene(id)) return;
+  CZuvCardXBaseDlg::OnTimer(id);
+}
+
+void CTarvelDlg::SpeedProbe() {
+  if (g_bSpeedProbeDone) return;
+  m_nFrameCount += 1;
+  if (g_dwSpeedProbeStart == 0) g_dwSpeedProbeStart = plat::GetTickCount();
+  if (plat::GetTickCount() - g_dwSpeedProbeStart > 1000u) {
+    if (m_nFrameCount < 10) {
+      plat::KillTimer(TIMER_GAME);
+      g_fSpeedFactor = 10.0f / static_cast<float>(m_nFrameCount);
+      plat::SetTimer(TIMER_GAME, TickInterval());
+    }
+    g_bSpeedProbeDone = 1;
+  }
+}
+
+int CTarvelDlg::DestroyWindow() {
+  frame_hooks::StopMusic();
+  // Lobby members are freed by the lobby link; the net objects belong to the race that took them.
+  m_arNetObject.clear();
+  frame_hooks::UnloadSpeech();
+  DeleteScenes();
+  g_Ini.eria = m_strEria;
+  g_Ini.name = m_strName;
+  g_Ini.syogai = m_strSyogai;
+  frame_hooks::StoreSoundVolumes(g_Ini.soundvol);
+  g_Ini.Save();
+  frame_hooks::JoinMusicThread();
+  return CZuvGameDirectXNetBace::DestroyWindow();
+}
+
+int CTarvelDlg::ChgSeen(int scene) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "ChgSeen - %d", scene);
+  g_Log.Write(buf);
+  plat::Trace("scene").Int("id", scene).Emit();
+  frame_hooks::StopSpeech();
+  plat::KillTimer(TIMER_RACE_START);
+  if (scene != DEF_SEEN_MENU) frame_hooks::StopMusic();
+  BuildScene(scene);
+  return 1;
+}
+
+void CTarvelDlg::DeleteScenes() {
+  m_pRaceMenu.Delete();
+  m_pMenuEnd.Delete();
+  m_pMenuNet.Delete();
+  m_pRaceGame.Delete();
+  m_pSchool.Delete();
+  m_pTaikyu.Delete();
+  m_pStaffRoll.Delete();
+  m_pChkSound.Delete();
+  m_pHelp.Delete();
+  m_pRaceInfo.Delete();
+  m_pGameOver.Delete();
+  m_pSelectOption.Delete();
+  m_pNetLobby.Delete();
+  plat::Sleep(0);
+}
+
+void CTarvelDlg::DrawLayer(int layer) {
+  if (layer != 3) return;
+  if (m_bMenuOpen) return;  // the window-menu page draws here once it is built
+  DrawScene();
+}
+
+bool CTarvelDlg::PreTranslateMessage(const plat::Message& msg) {
+  if (msg.message == plat::WM_KEYDOWN) {
+    if (SceneKey(static_cast<int>(msg.wParam))) SceneFinished();
+    return true;
+  }
+  return false;
+}
+
+int CTarvelDlg::OnMenuMode(int open) {
+  // The main menu pauses its own music player while the window menu is open.
+  return 0;
+}

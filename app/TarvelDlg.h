@@ -1,0 +1,100 @@
+// The main window: owns the scene objects, switches between them, drives them from the game
+// tick and the keys, and runs start-up and shutdown.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "app/Common.h"
+#include "app/DialogBase.h"
+#include "app/Scenes.h"
+
+class CZuvRaceMenu;
+class CZuvRaceMenuEnd;
+class CZuvRaceMenuNet;
+class CZuvRaceGame;
+class CZuvRaceGameSchool;
+class CZuvRaceGameTaikyu;
+class CZuvRaceStaffRoll;
+class CZuvRaceChkSound;
+class CZuvRaceHelp;
+class CZuvRaceInfo;
+class CZuvRaceMenuEndGameOver;
+class CZuvRaceSelectOption;
+class CZuvRaceNetLobby;
+class CObjectMaterial;
+
+extern float g_fSpeedFactor;
+extern uint32_t g_dwSpeedProbeStart;
+extern int g_bSpeedProbeDone;
+extern std::string g_strAppFolder;
+
+class CTarvelDlg : public CZuvCardXBaseDlg {
+ public:
+  CTarvelDlg();
+  ~CTarvelDlg() override;
+
+  int OnInitDialog() override;
+  void OnTimer(unsigned id) override;
+  int DestroyWindow() override;
+  bool PreTranslateMessage(const plat::Message& msg) override;
+  void DrawLayer(int layer) override;
+  int OnMenuMode(int open) override;
+
+  int ChgSeen(int scene);
+  void DeleteScenes();
+  void SpeedProbe();
+  // The current scene's key operation (returns non-zero when the scene is finished).
+  int SceneKey(int vk);
+  // After a finished scene: read its results and switch (key dispatch and transitions).
+  void SceneFinished();
+
+  CZuvCommon m_Common;
+  int m_bNetRace = 0;
+  std::vector<CObjectMaterial*> m_arNetObject;
+  std::string m_strSyogai, m_strEria, m_strName;
+  int m_nCourseMode = 0;
+  int m_nSeen = 0;
+  int m_nCourse = 0;
+  int m_nRace = 1;
+  int m_nCourseCount = 8;
+  int m_nNetMaxCars = 3;
+  int m_nLapOverride = -1;
+  int m_nResultSum = 0;
+  int m_nLastResult = 0;
+  int m_nPlace = 0;
+  int m_nDistance = 0;
+  int m_nContinue = 0;
+  int m_nCarLevel = 0;
+  int m_bStaffRoll = 0;
+  int m_nSettingStep = 0;
+  int m_nFrameCount = 0;
+  int m_nEquip[10] = {};
+  int m_nPeerEquip[10] = {};
+
+  ScenePtr<CZuvRaceMenu> m_pRaceMenu;
+  ScenePtr<CZuvRaceMenuEnd> m_pMenuEnd;
+  ScenePtr<CZuvRaceGame> m_pRaceGame;
+  ScenePtr<CZuvRaceStaffRoll> m_pStaffRoll;
+  ScenePtr<CZuvRaceChkSound> m_pChkSound;
+  ScenePtr<CZuvRaceInfo> m_pRaceInfo;
+  ScenePtr<CZuvRaceMenuEndGameOver> m_pGameOver;
+  ScenePtr<CZuvRaceSelectOption> m_pSelectOption;
+  ScenePtr<CZuvRaceGameSchool> m_pSchool;
+  ScenePtr<CZuvRaceGameTaikyu> m_pTaikyu;
+  ScenePtr<CZuvRaceNetLobby> m_pNetLobby;
+  ScenePtr<CZuvRaceMenuNet> m_pMenuNet;
+  ScenePtr<CZuvRaceHelp> m_pHelp;
+
+  int m_nNetTaskChk[2] = {0, 0};
+  int m_nNetStat = 0;
+
+ private:
+  // The scene's own part of ChgSeen: builds and starts the new object (SceneSwitch.cpp).
+  void BuildScene(int scene);
+  // Scene tick on timer 1 and the draw of layer 3 (SceneSwitch.cpp).
+  bool TickScene(unsigned id);
+  bool SceneObjectExists() const;
+  void DrawScene();
+};
+
+extern CTarvelDlg* g_pMainDlg;
