@@ -1,0 +1,125 @@
+#include "harness.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace scenario {
+
+std::string Event::Get(const std::string& key) const {
+  std::string pat = "\"" + key + "\":";
+  size_t p = raw.find(pat);
+  if (p == std::string::npos) return std::string();
+  p += pat.size();
+  if (p < raw.size() && raw[p] == '"') {
+    std::string out;
+    for (size_t i = p + 1; i < raw.size(); ++i) {
+      char c = raw[i];
+      if (c == '\\' && i + 1 < raw.size()) {
+        char n = raw[++i];
+        out += n == 'n' ? '\n' : n == 't' ? '\t' : n == 'r' ? '\r' : n;
+      } else if (c == '"') {
+        break;
+      } else {
+        out += c;
+      }
+    }
+    return out;
+  }
+  size_t e = p;
+  int depth = 0;
+  while (e < raw.size() && (depth > 0 || (raw[e] != ',' && raw[e] != '}'))) {
+    if (raw[e] == '[') ++depth;
+    if (raw[e] == ']') --depth;
+    ++e;
+  }
+  return raw.substr(p, e - p);
+}
+
+std::vector<Event> Run::Of(const std::string& kind) const {
+  std::vector<Event> out;
+  for (const auto& e : events)
+    if (e.kind == kind) out.push_back(e);
+  return out;
+}
+
+std::vector<std::string> Run::Spoken() const {
+  std::vector<std::string> out;
+  for (const auto& e : Of("speak")) out.push_back(e.Get("text"));
+  return out;
+}
+
+Run RunGame(const std::string& script, const Options& opt) {
+  static std::atomic<int> counter{0};
+  Run run;
+  run.dir = opt.reuseDir.empty()
+                ? (fs::temp_directory_path() / ("tarvel_run_" + std::to_string(::getpid()) + "_" +
+                                                std::to_string(counter++))).string()
+                : opt.reuseDir;
+  if (opt.reuseDir.empty()) fs::remove_all(run.dir);
+  for (const char* sub : {"config", "data", "runtime", "frames"}) fs::create_directories(fs::path(run.dir) / sub);
+  fs::permissions(fs::path(run.dir) / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+  run.programDir = opt.programDir.empty() ? std::string(TARVEL_BUILD_DIR) + "/data" : opt.programDir;
+  fs::create_directories(run.programDir);
+  std::string scriptPath = run.dir + "/script.txt";
+  std::string tracePath = run.dir + "/trace.jsonl";
+  { std::ofstream(scriptPath) << script; }
+
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string s = *e;
+    if (s.rfind("TARVEL_", 0) == 0 || s.rfind("XDG_", 0) == 0) continue;
+    env.push_back(s);
+  }
+  env.push_back("TARVEL_PLATFORM=headless");
+  env.push_back("TARVEL_SCRIPT=" + scriptPath);
+  env.push_back("TARVEL_TRACE=" + tracePath);
+  env.push_back("TARVEL_FRAMES=" + run.dir + "/frames");
+  env.push_back("TARVEL_SEED=1");
+  env.push_back("XDG_CONFIG_HOME=" + run.dir + "/config");
+  env.push_back("XDG_DATA_HOME=" + run.dir + "/data");
+  env.push_back("XDG_RUNTIME_DIR=" + run.dir + "/runtime");
+  for (const auto& e : opt.env) env.push_back(e);
+  std::vector<char*> envp;
+  for (auto& s : env) envp.push_back(s.data());
+  envp.push_back(nullptr);
+
+  std::string exe = std::string(TARVEL_BUILD_DIR) + "/Tarvel2";
+  std::vector<std::string> args = {exe};
+  args.insert(args.end(), opt.args.begin(), opt.args.end());
+  std::vector<char*> argv;
+  for (auto& s : args) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addchdir_np(&fa, run.programDir.c_str());
+  pid_t pid;
+  if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) return run;
+  posix_spawn_file_actions_destroy(&fa);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+
+  std::ifstream in(tracePath);
+  std::string line;
+  while (std::getline(in, line)) {
+    Event e;
+    e.raw = line;
+    e.kind = e.Get("kind");
+    e.t = std::stol("0" + e.Get("t"));
+    run.events.push_back(e);
+  }
+  return run;
+}
+
+}  // namespace scenario
