@@ -100,5 +100,6 @@ class CSoundPlay {
   static bool ValidSlot(int slot) { return slot >= 0 && slot < kSoundSlots; }
   bool DeviceExists() const;
   const std::string& SlotFile(int slot) const;
-  std::string m_strSlotFile[kSoundSlots];
+  std::string m_strSlotFile[kSoundSlots];   // what each slot holds, for the trace
+  float m_fLastPos[kSoundSlots][3];         // the position traced last
 };
