@@ -95,7 +95,9 @@ OpenedDevice OpenLoopbackDevice() {
   ALCdevice* dev = openFn(nullptr);
   if (!dev) return out;
   const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
-                          ALC_FREQUENCY, detail::kLoopbackRate, ALC_HRTF_SOFT, ALC_TRUE, 0};
+                          ALC_FREQUENCY, detail::kLoopbackRate, ALC_HRTF_SOFT, ALC_TRUE,
+                          // The mix is measured: levels must come out as set, not limited.
+                          ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
   ALCcontext* ctx = alcCreateContext(dev, attrs);
   if (!ctx) {
     alcCloseDevice(dev);
