@@ -95,7 +95,8 @@ HRESULT CSoundPlay::LoadSound(const std::string& file, int slot, int trim) {
   const bool stereo = m_nDevice == 1;
   if (stereo && slot > 0) slot = 1;
   if (!FileExistsAnyCase(name)) return E_FAIL;
-  if (EndsWith(name, ".mid")) return 0;  // no music manager here; no file of the game is one
+  // No music manager here, and no file of the game is one; a failure, not S_OK.
+  if (EndsWith(name, ".mid")) return E_FAIL;
   auto wave = ReadWaveFile(name, stereo && trim != 0);
   if (!wave) return E_FAIL;
   if (!DeviceExists()) return E_FAIL;
@@ -210,7 +211,7 @@ std::vector<uint8_t> CSoundPlay::ReadTrimmedWav(unsigned key, size_t& length) {
 
 HRESULT CSoundPlay::ClearPhraseBuffer() {
   plat::SoundBuffer& b = m_pDSBuffer[PhraseBuffer];
-  if (!b) return 0;
+  if (!b) return E_FAIL;
   // Silence, whatever the sample width (zero bytes are silence only for 16-bit data).
   b.Fill(0, b.Bytes(), b.Format().bitsPerSample == 8 ? 128 : 0);
   m_dwWriteOffset[PhraseBuffer] = 0;
@@ -229,14 +230,14 @@ HRESULT CSoundPlay::AppendClip(int slot, int append) {
   if (m_nDevice == 1 && slot > 0) {
     size_t length = 0;
     std::vector<uint8_t> clip = ReadTrimmedWav(static_cast<unsigned>(slot), length);
-    if (clip.empty()) return 0;
+    if (clip.empty()) return E_FAIL;
     // Cut at the end of the phrase buffer: nothing is written past it.
     at += phrase.Write(at, clip.data(), clip.size());
     return S_OK;
   }
   if (!m_pDSBuffer[slot]) {
     LoadSound("", slot, 1);
-    if (!m_pDSBuffer[slot]) return 0;
+    if (!m_pDSBuffer[slot]) return E_FAIL;
   }
   // A copy, since the clip may be the phrase buffer itself.
   std::vector<uint8_t> clip(m_pDSBuffer[slot].Data(), m_pDSBuffer[slot].Data() + m_pDSBuffer[slot].Bytes());
@@ -249,7 +250,8 @@ HRESULT CSoundPlay::AppendClip(int slot, int append) {
 }
 
 HRESULT CSoundPlay::PlayPcmInSpeechSlot(const void* data, size_t size) {
-  if (!DeviceExists()) return 0;
+  // 0 would read as S_OK: without a device this is a failure.
+  if (!DeviceExists()) return E_FAIL;
   const plat::PcmFormat fmt{8000, 16};
   m_dwBufferBytes[SpeechSlot] = size;
   m_dwWriteOffset[SpeechSlot] = 0;

@@ -153,7 +153,10 @@ class LoopbackTest : public ::testing::Test {
     plat::detail::UseLoopbackAudio();
     plat::detail::SetAudioCapture(true);
   }
-  void TearDown() override { plat::detail::SetAudioCapture(false); }
+  void TearDown() override {
+    plat::detail::SetAudioCapture(false);
+    plat::CloseAudioDevice();
+  }
   static const void* Window() {
     static int token;
     return &token;
