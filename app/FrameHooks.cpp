@@ -5,7 +5,11 @@
 #include <string>
 
 #include "app/DialogBase.h"
+#include "app/TarvelDlg.h"
 #include "platform/trace.h"
+#include "sound/AquesTalk.h"
+#include "sound/SoundCheckList.h"
+#include "sound/SoundVolume.h"
 
 namespace frame_hooks {
 
@@ -25,12 +29,17 @@ void SpriteBegin() {}
 void SpriteEnd() {}
 void Present() {}
 
-void LoadSpeech() { NotBuilt("LoadEngine"); }
-void UnloadSpeech() {}
-void StopSpeech() {}
-void BuildSoundCheckList() { NotBuilt("BuildSoundCheckList"); }
-void ApplySoundVolumes(const int (&)[50]) { NotBuilt("g_nSoundVol"); }
-void StoreSoundVolumes(int (&)[50]) {}
+void LoadSpeech() {
+  g_AquesTalkDll.m_hWnd = g_pMainDlg;  // the main window is the handle of the one game window
+  g_AquesTalkDll.LoadEngine();
+}
+void UnloadSpeech() { g_AquesTalkDll.UnloadEngine(); }
+void StopSpeech() { g_AquesTalkDll.StopSpeech(); }
+void BuildSoundCheckList() { ::BuildSoundCheckList(g_SoundVolume); }
+void ApplySoundVolumes(const int (&stored)[50]) { LoadSoundVolumes(stored); }
+void StoreSoundVolumes(int (&stored)[50]) {
+  for (int i = 0; i < 50; ++i) stored[i] = g_nSoundVol[i];
+}
 
 void StartMusicThread() { NotBuilt("g_WavPlayThread"); }
 void StopMusic() {}
