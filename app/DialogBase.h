@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "display/ZuvDirectX.h"
 #include "platform/loop.h"
 
 class CZuvGameDirectXNetBace : public plat::MessageHandler {
@@ -52,6 +53,8 @@ class CZuvGameDirectXNetBace : public plat::MessageHandler {
   int m_nGameNo = 0;
   int m_bInputPoll = 0;
   int m_nUserWord = 0;  // the single-instance mark (game id + 2015)
+  // The page the window menu reads aloud; the device is created for it.
+  CZuvDirectX m_DXMenu;
 
   uint32_t m_uMsgLobbyCopyData = 0;
   uint32_t m_uMsgAplEnd = 0;

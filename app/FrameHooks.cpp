@@ -6,6 +6,7 @@
 
 #include "app/DialogBase.h"
 #include "app/TarvelDlg.h"
+#include "display/ZuvDirectX.h"
 #include "platform/trace.h"
 #include "sound/AquesTalk.h"
 #include "sound/SoundCheckList.h"
@@ -19,15 +20,25 @@ void NotBuilt(const char* what) {
   plat::Trace("log").Str("text", std::string(what) + ": not built yet").Emit();
 }
 
-void CreateDevice(CZuvGameDirectXNetBace&, int, int) { NotBuilt("CreateDevice"); }
-void ReleaseDevice() {}
-bool DeviceReady() { return false; }
-void Clear(unsigned, float) {}
-bool BeginScene() { return false; }
-void EndScene() {}
-void SpriteBegin() {}
-void SpriteEnd() {}
-void Present() {}
+void CreateDevice(CZuvGameDirectXNetBace& window, int width, int height) {
+  CZuvDirectX& page = window.m_DXMenu;
+  if (width > 0) {
+    page.m_nBackBufferWidth = width;
+    page.m_nBackBufferHeight = height;
+  }
+  CZuvDirectX::CreateDevice(&window, &page);
+  page.m_hWnd = &window;
+}
+void ReleaseDevice() { CZuvDirectX::ReleaseDevice(); }
+bool DeviceReady() { return g_pD3DDevice && g_pD3DSprite; }
+void Clear(unsigned argb, float depth) {
+  g_pD3DDevice->Clear(plat::gfx::CLEAR_TARGET | plat::gfx::CLEAR_ZBUFFER, argb, depth);
+}
+bool BeginScene() { return g_pD3DDevice->BeginScene() == 1; }
+void EndScene() { g_pD3DDevice->EndScene(); }
+void SpriteBegin() { g_pD3DSprite->Begin(0); }
+void SpriteEnd() { g_pD3DSprite->End(); }
+void Present() { g_pD3DDevice->Present(); }
 
 void LoadSpeech() {
   g_AquesTalkDll.m_hWnd = g_pMainDlg;  // the main window is the handle of the one game window
