@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/BoxPresenter.h"
 #include "app/FrameHooks.h"
 #include "app/TarvelIni.h"
 #include "app/ZuvLog.h"
@@ -32,6 +33,7 @@ int CTarvelDlg::OnInitDialog() {
   plat::Size desk = plat::DesktopSize();
   m_nWidth = desk.cx;
   m_nHeight = desk.cy;
+  box_presenter::Install();
   CZuvCardXBaseDlg::OnInitDialog();
   g_Ini.INIT_START = 1;
   g_strAppFolder = m_strCurDir;
@@ -136,8 +138,8 @@ void CTarvelDlg::DeleteScenes() {
 
 void CTarvelDlg::DrawLayer(int layer) {
   if (layer != 3) return;
-  if (m_bMenuOpen) return;  // the window-menu page draws here once it is built
-  DrawScene();
+  if (!m_bMenuOpen) DrawScene();  // the window-menu page draws here once it is built
+  box_presenter::Draw();
 }
 
 bool CTarvelDlg::PreTranslateMessage(const plat::Message& msg) {

@@ -47,22 +47,22 @@ void SetBoxPresenter(BoxPresenter p) { g_presenter = std::move(p); }
 const std::string& OpenBoxText() { return g_openText; }
 
 int MessageBox(const std::string& text, const std::string& caption, unsigned type) {
+  g_openText = text;
+  g_boxOpen = true;
+  g_openType = type;
+  if (g_presenter.open) g_presenter.open(text, caption, type);
   int result;
   if (IsHeadless() && !g_pendingAnswers.empty()) {
     result = ToResult(type, g_pendingAnswers.front() != 0);
     g_pendingAnswers.pop_front();
   } else {
-    g_openText = text;
-    g_boxOpen = true;
-    g_openType = type;
-    if (g_presenter.open) g_presenter.open(text, caption, type);
     BoxKeys keys;
     keys.type = type;
     result = RunModal(keys, ToResult(type, false));
-    g_boxOpen = false;
-    g_openText.clear();
-    if (g_presenter.close) g_presenter.close();
   }
+  g_boxOpen = false;
+  g_openText.clear();
+  if (g_presenter.close) g_presenter.close();
   Trace("box").Str("text", text).Str("caption", caption).Int("answer", result).Emit();
   return result;
 }
