@@ -1,0 +1,126 @@
+// Audio: one OpenAL Soft device for the whole run. Sound buffers are mono linear PCM (8 or 16
+// bits) played once or looped; positional buffers are heard through HRTF relative to the one
+// listener (clamped 1/d distance law), stereo buffers are panned by lowering the far channel.
+// Volumes are in hundredths of a decibel, 0 the loudest (gain = 10^(v/2000)).
+// Coordinates are the game's left-handed ones (x right, y up, z forward); the service flips
+// them for OpenAL.
+// Real: the default playback device; without one the game runs silently, said once in the
+// log. Headless: the loopback device, rendered on virtual time; TARVEL_AUDIO_OUT receives the
+// whole stereo mix as a WAV file at shutdown.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace plat {
+
+// What a buffer is for: positional (3D, heard through the listener) or stereo (with pan).
+enum class VoiceKind { Positional, Stereo };
+
+// Mono linear PCM: 8-bit unsigned or 16-bit signed little-endian samples.
+struct PcmFormat {
+  uint32_t samplesPerSec = 8000;
+  uint16_t bitsPerSample = 16;
+};
+
+// Status bits, as the game reads them.
+enum : unsigned { SOUND_STATUS_PLAYING = 0x1, SOUND_STATUS_LOOPING = 0x4 };
+
+// Volume and pan limits, in hundredths of a decibel.
+constexpr int kVolumeMin = -10000, kVolumeMax = 0;
+constexpr int kPanLeft = -10000, kPanRight = 10000;
+
+// The one device. Opens it on the first call (later calls return the same); null when there
+// is no sound device (logged once), and every buffer operation then fails quietly.
+class AudioDevice;
+AudioDevice* OpenAudioDevice();
+// The open device or null, without trying to open it.
+AudioDevice* CurrentAudioDevice();
+// Closes the device; every buffer becomes empty. Called at shutdown (and by tests).
+void CloseAudioDevice();
+
+// One buffer with its own source. Move-only; destroying it stops and frees it. An empty
+// buffer (no device, failed creation, moved from) ignores every call and reports 0.
+class SoundBuffer {
+ public:
+  SoundBuffer() = default;
+  ~SoundBuffer();
+  SoundBuffer(SoundBuffer&& o) noexcept : id_(o.id_) { o.id_ = 0; }
+  SoundBuffer& operator=(SoundBuffer&& o) noexcept;
+  SoundBuffer(const SoundBuffer&) = delete;
+  SoundBuffer& operator=(const SoundBuffer&) = delete;
+
+  // A buffer holding a copy of `bytes` bytes of samples; empty without a device or on a bad
+  // format (bits other than 8 and 16, no data, rate 0).
+  static SoundBuffer Create(VoiceKind kind, const PcmFormat& fmt, const void* data, size_t bytes);
+
+  explicit operator bool() const;
+  void Release();  // stops and frees; the buffer is empty afterwards
+  VoiceKind Kind() const;
+  PcmFormat Format() const;
+  size_t Bytes() const;
+
+  // The samples, for reading (copying one clip into another buffer).
+  const uint8_t* Data() const;
+  // Writes into the buffer at `offset`; what would pass the end is cut. Returns bytes written.
+  size_t Write(size_t offset, const void* src, size_t n);
+  // Fills `n` bytes from `offset` with `byte` (cut at the end). Returns bytes filled.
+  size_t Fill(size_t offset, size_t n, uint8_t byte);
+
+  bool Play(bool loop);
+  void Stop();                          // keeps the play position
+  void SetCurrentPosition(size_t byte); // the play position in bytes (0 rewinds)
+  unsigned GetStatus() const;           // SOUND_STATUS_* bits
+
+  void SetVolume(int hundredthsDb);     // clamped to kVolumeMin..kVolumeMax
+  int GetVolume() const;
+  void SetFrequency(uint32_t hz);       // playback rate; pitch = hz / native rate
+  uint32_t GetFrequency() const;        // the native rate until set
+  void SetPan(int pan);                 // stereo buffers: the far channel is lowered by |pan|/100 dB
+  int GetPan() const;
+
+  // Positional buffers. A positional buffer whose position was never set is heard at the
+  // listener (full level, centred) wherever the listener is.
+  void SetPosition(float x, float y, float z);
+  void SetDistances(float minDistance, float maxDistance);
+
+ private:
+  explicit SoundBuffer(int id) : id_(id) {}
+  int id_ = 0;
+};
+
+// The one listener of the positional buffers; null without a device.
+class AudioListener {
+ public:
+  void SetPosition(float x, float y, float z);
+  void SetOrientation(float frontX, float frontY, float frontZ, float topX, float topY, float topZ);
+  void SetDopplerFactor(float f);
+  void SetDistanceFactor(float f);
+};
+AudioListener* GetAudioListener();
+
+// What the open device reports (for the log and the benchmarks).
+struct AudioDeviceInfo {
+  bool open = false;
+  bool loopback = false;
+  bool hrtf = false;
+  int frequency = 0;      // output frames per second
+  int refresh = 0;        // mixer updates per second
+  int periodFrames = 0;   // frequency / refresh
+};
+AudioDeviceInfo GetAudioDeviceInfo();
+
+namespace detail {
+// Headless (and tests): the loopback device's output rate.
+constexpr int kLoopbackRate = 48000;
+// Use the loopback device whatever the backend; must come before the device opens (a real
+// device already open is closed first). Tests call it.
+void UseLoopbackAudio();
+// Renders `frames` frames of the loopback mix now (the time listener does this per span).
+void RenderAudioFrames(uint32_t frames);
+// Tests: keeps the rendered interleaved stereo samples until taken.
+void SetAudioCapture(bool on);
+std::vector<int16_t> TakeAudioCapture();
+}  // namespace detail
+
+}  // namespace plat

@@ -1,0 +1,9 @@
+// The start-up side of the volumes: the stored category volumes into g_nSoundVol, and the 25
+// sounds the sound-check screen offers into the list.
+#pragma once
+#include "sound/SoundVolume.h"
+
+// Copies the 50 stored values into g_nSoundVol, each held within -4000..0.
+void LoadSoundVolumes(const int (&stored)[kSoundVolCount]);
+// Appends the 25 sound-check entries, in their order, each with volume 0.
+void BuildSoundCheckList(CSoundVolume& list);
