@@ -1,0 +1,99 @@
+// The base of every object of the 3D world and of every sound holder: a textured board
+// (a four-cornered quad) or a mesh from a `.x` file with its materials and textures, its
+// place and heading, the matrices of its last draw, its collision box, and one sound player
+// reached through thin wrappers.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display/CollisionBox.h"
+#include "display/ZuvDirectX.h"
+#include "platform/graphics.h"
+#include "platform/math3d.h"
+
+#if __has_include("sound/SoundPlay.h")
+#include "sound/SoundPlay.h"
+#define TARVEL_MATERIAL_SOUND 1
+#else
+#define TARVEL_MATERIAL_SOUND 0
+#endif
+
+// Path with a backslash appended when it does not end in one; empty stays empty.
+std::string AddPathSeparator(const std::string& path);
+
+struct QuadVertex { float x = 0, y = 0, z = 0, u = 0, v = 0; };
+
+class CMaterial {
+ public:
+  CMaterial();
+  virtual ~CMaterial();
+  CMaterial(const CMaterial&) = delete;
+  CMaterial& operator=(const CMaterial&) = delete;
+
+  // Loading and release (1 or E_FAIL).
+  int LoadTexture(const std::string& folder, const std::string& file);
+  int LoadBoard(const std::string& folder, const std::string& file, uint32_t colourKey);
+  int LoadMesh(const std::string& folder, const std::string& file, const std::string& textureName);
+  void ReleaseModel();
+
+  // Drawing and camera.
+  void Draw();
+  void SetCamera(float ex, float ey, float ez, float tx, float ty, float tz);
+  int SetView(const plat::Vec3& eye, const plat::Vec3& target, const plat::Vec3& up);
+
+  // Sound wrappers (slots 0 to 100); they act once the sound player is built in.
+  void InitSound(HWND window, const std::string& folder);
+  void AddSound(unsigned key, const std::string& file, unsigned value);
+  int PlaySound(int slot, int loop, int reload);
+  void StopSound(int slot);
+  void SetSoundFrequency(int slot, float frequency);
+  int SetSoundPos(int slot, float x, float y, float z);
+  void SetSoundVolume(int slot, int volume);
+
+  // Renders UTF-8 text into every 32-bit texture of the mesh, three characters a line.
+  void DrawTextToTextures(const std::string& text, int size, int margin, int top, uint32_t colour);
+
+  int m_nId = -1;
+  int m_bHide = 0;
+  int m_nMode = 0;  // 0 nothing, 1 board, 2 mesh
+#if TARVEL_MATERIAL_SOUND
+  CSoundPlay m_Sound;
+#endif
+  QuadVertex m_Quad[5];
+  int m_nCornerValue[5] = {};
+  std::unique_ptr<plat::gfx::Texture> m_pBoardTexture;
+  std::unique_ptr<plat::gfx::Mesh> m_pMesh;
+  uint32_t m_dwMaterials = 0;
+  std::vector<plat::gfx::Material> m_pMaterials;
+  std::vector<std::unique_ptr<plat::gfx::Texture>> m_ppTextures;
+  std::unique_ptr<plat::gfx::Mesh> m_pBoxMesh;
+  std::unique_ptr<plat::gfx::Material> m_pBoxMaterial;
+  plat::Matrix m_mView, m_mProj, m_mWorld, m_mRotation;  // identity until first set
+  int m_nViewWidth = 320, m_nViewHeight = 240;
+  plat::Vec3 m_vPos{0, 1.0f, 0};
+  plat::Vec3 m_vPrevPos;
+  float m_fHeading = 0;
+  float m_fModelAngle = 0;
+  int m_nKind = 0;
+  int m_bFixedVolume = 0;
+  int m_nFixedVolume = 0;
+  std::unique_ptr<plat::gfx::Font> m_hFont;
+  int m_bPlaying = 0;
+  // ---- collision and lanes: the geometry code adds `CInterSect m_InterSect;` and the lane
+  //      data of a road piece here (display/Geometry.h).
+  CollisionBox m_Box;
+  // ---- end of collision and lanes
+  int m_bMute = 0;
+};
+
+// A list of textures the race holds; nothing fills it.
+class CTextureList {
+ public:
+  virtual ~CTextureList() = default;
+  std::vector<std::unique_ptr<plat::gfx::Texture>> m_arTexture;
+  std::vector<void*> m_arOther;
+  std::vector<unsigned> m_arId;
+  int m_nCurrent = -1;
+};
