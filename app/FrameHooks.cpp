@@ -6,6 +6,8 @@
 
 #include "app/DialogBase.h"
 #include "platform/trace.h"
+#include "sound/AquesTalk.h"
+#include "sound/WavPlayThread.h"
 
 namespace frame_hooks {
 
@@ -27,13 +29,13 @@ void Present() {}
 
 void LoadSpeech() { NotBuilt("LoadEngine"); }
 void UnloadSpeech() {}
-void StopSpeech() {}
+void StopSpeech() { g_AquesTalkDll.StopSpeech(); }
 void BuildSoundCheckList() { NotBuilt("BuildSoundCheckList"); }
 void ApplySoundVolumes(const int (&)[50]) { NotBuilt("g_nSoundVol"); }
 void StoreSoundVolumes(int (&)[50]) {}
 
 void StartMusicThread() { NotBuilt("g_WavPlayThread"); }
-void StopMusic() {}
+void StopMusic() { g_WavPlayThread.Stop(); }
 void JoinMusicThread() {}
 
 void EditUserInfo(CTarvelDlg&) { NotBuilt("EditUserInfo"); }

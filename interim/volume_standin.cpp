@@ -1,0 +1,3 @@
+#include "sound/SoundVolume.h"
+
+__attribute__((weak)) int g_nSoundVol[kSoundVolCount] = {};
