@@ -34,6 +34,10 @@ constexpr int kPanLeft = -10000, kPanRight = 10000;
 // is no sound device (logged once), and every buffer operation then fails quietly.
 class AudioDevice;
 AudioDevice* OpenAudioDevice();
+// Why the last OpenAudioDevice gave null: no sound device at all, or a device that could not
+// be set up for playing (no context on it).
+enum class AudioOpenError { None, NoDevice, SetupFailed };
+AudioOpenError LastAudioOpenError();
 // The open device or null, without trying to open it.
 AudioDevice* CurrentAudioDevice();
 // Closes the device; every buffer becomes empty. Called at shutdown (and by tests).

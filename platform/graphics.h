@@ -99,7 +99,7 @@ struct Picture {
   bool hasAlpha = false;  // the file carried an alpha channel
   std::vector<uint32_t> pixels;
 };
-// BMP (1/4/8/24/32 bits, uncompressed or RLE8/RLE4) or PNG, told apart by their content
+// BMP (1/4/8/16/24/32 bits, uncompressed or with bit fields) or PNG, told apart by their content
 // whatever the file's extension. Malformed input fails cleanly.
 bool DecodePicture(const uint8_t* data, size_t size, Picture* out);
 bool LoadPicture(const std::string& path, Picture* out);  // path as the game gives it
@@ -115,8 +115,8 @@ class Texture {
   int Height() const { return height_; }
   Format GetFormat() const { return format_; }
   // The picture's own size before it was made a power of two.
-  int SourceWidth() const { return srcWidth_; }
-  int SourceHeight() const { return srcHeight_; }
+  int SourceWidth() const;
+  int SourceHeight() const;
   // Level 0 as 16- or 32-bit texels; `pitch` in bytes. Unlock sends it to the GPU.
   void* Lock(int* pitch);
   void Unlock();
@@ -126,7 +126,7 @@ class Texture {
   Impl& impl() { return *impl_; }
  private:
   std::unique_ptr<Impl> impl_;
-  int width_ = 0, height_ = 0, srcWidth_ = 0, srcHeight_ = 0;
+  int width_ = 0, height_ = 0;
   Format format_ = Format::Unknown;
 };
 

@@ -48,7 +48,7 @@ class CSoundPlay {
   int OpenDevice(const void* hWnd);
 
   // Loads `file` (or, when empty, the file registered under `slot`) into the slot.
-  // S_OK when a wave is in the slot; E_FAIL otherwise (0 for a ".mid" file: not supported).
+  // S_OK when a wave is in the slot; E_FAIL otherwise (".mid" files are not supported).
   HRESULT LoadSound(const std::string& file, int slot, int trim);
   // 1 when the slot is playing, 0 without a device or when nothing could be loaded.
   int Play(int slot, int loop, int reload);
@@ -100,5 +100,6 @@ class CSoundPlay {
   static bool ValidSlot(int slot) { return slot >= 0 && slot < kSoundSlots; }
   bool DeviceExists() const;
   const std::string& SlotFile(int slot) const;
-  std::string m_strSlotFile[kSoundSlots];
+  std::string m_strSlotFile[kSoundSlots];   // what each slot holds, for the trace
+  float m_fLastPos[kSoundSlots][3];         // the position traced last
 };

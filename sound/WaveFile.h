@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,3 +35,8 @@ std::optional<WaveData> ReadWaveFile(const std::string& path, bool trim);
 std::optional<WaveData> ParseWave(const uint8_t* data, size_t size, bool trim, std::string* message);
 // The silence trimming of clips: returns the [begin, begin + length) range that is kept.
 void TrimSilence(const uint8_t* data, size_t size, int bits, size_t& begin, size_t& length);
+
+// Shows one of the sound code's messages: a plain box with the caption given. Tests may put a
+// hook in the box's place (null to go back).
+void ShowSoundMessage(const std::string& text, const std::string& caption = "");
+void SetSoundMessageHook(std::function<void(const std::string& text)> hook);

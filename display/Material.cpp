@@ -1,0 +1,192 @@
+#include "display/Material.h"
+
+#include "platform/graphics.h"
+#include "platform/msgbox.h"
+#include "platform/platform.h"
+
+#if __has_include("display/Geometry.h")
+#include "display/Geometry.h"
+#define TARVEL_MATERIAL_GEOMETRY 1
+#else
+#define TARVEL_MATERIAL_GEOMETRY 0
+#endif
+
+using namespace plat::gfx;
+
+namespace {
+void Box(const std::string& text) { plat::MessageBox(text, plat::ProgramName(), plat::MB_OK); }
+constexpr float kFieldOfView = 0.15707964f;  // pi / 20
+constexpr float kNearPlane = 1.0f, kFarPlane = 4000.0f;
+}  // namespace
+
+std::string AddPathSeparator(const std::string& path) {
+  if (path.empty() || path.back() == '\\') return path;
+  return path + "\\";
+}
+
+CMaterial::CMaterial() = default;
+
+CMaterial::~CMaterial() {
+  ReleaseModel();
+  m_hFont.reset();
+}
+
+void CMaterial::ReleaseModel() {
+  m_pBoardTexture.reset();
+  m_pMesh.reset();
+  m_ppTextures.clear();
+  m_pBoxMesh.reset();
+  m_pMaterials.clear();
+  m_pBoxMaterial.reset();
+  m_dwMaterials = 0;
+}
+
+int CMaterial::LoadTexture(const std::string& folder, const std::string& file) {
+  std::string path = AddPathSeparator(folder) + file;
+  m_pBoardTexture.reset();
+  // Opaque black is the key of plain textures.
+  m_pBoardTexture = CreateTextureFromFileEx(path, 0, 0, Format::Unknown, Filter::None, 0xFF000000);
+  if (!m_pBoardTexture) {
+    Box(path + "テクスチャの作成に失敗しました");
+    return E_FAIL;
+  }
+  m_nMode = 1;
+  return 1;
+}
+
+int CMaterial::LoadBoard(const std::string& folder, const std::string& file, uint32_t colourKey) {
+  std::string path = AddPathSeparator(folder) + file;
+  m_pBoardTexture.reset();
+  m_pBoardTexture = CreateTextureFromFileEx(path, 0, 0, Format::A1R5G5B5, Filter::Linear, colourKey);
+  if (!m_pBoardTexture) return E_FAIL;
+  m_nMode = 1;
+  return 1;
+}
+
+int CMaterial::LoadMesh(const std::string& folder, const std::string& file, const std::string& textureName) {
+  std::string path = AddPathSeparator(folder) + file;
+  std::vector<MeshMaterial> records;
+  auto mesh = LoadMeshFromX(path, &records);
+  if (!mesh) {
+    Box("ファイルの作成に失敗しました");
+    return E_FAIL;
+  }
+  // A second load replaces the first one whole instead of leaking it.
+  ReleaseModel();
+  m_pMesh = std::move(mesh);
+  m_dwMaterials = static_cast<uint32_t>(records.size());
+  m_pMaterials.resize(m_dwMaterials);
+  m_ppTextures.resize(m_dwMaterials);
+  size_t prefixChars = DecodeUtf8(textureName).size();
+  for (uint32_t i = 0; i < m_dwMaterials; ++i) {
+    m_pMaterials[i] = records[i].material;
+    m_pMaterials[i].ambient = m_pMaterials[i].diffuse;
+    std::string name = textureName;
+    const std::string& own = records[i].textureFile;
+    if (name.empty()) {
+      name = own;
+    } else if (prefixChars < 4) {
+      // A short name chooses a variant of each material's own texture; a material without
+      // one has nothing to vary and stays untextured.
+      if (own.empty()) continue;
+      name += own;
+    }
+    if (name.empty()) continue;
+    m_ppTextures[i] = CreateTextureFromFile("material\\" + name);
+    if (!m_ppTextures[i]) Box("テクスチャの作成に失敗しました");
+  }
+  m_nMode = 2;
+#if TARVEL_MATERIAL_GEOMETRY
+  MakeCollisionBox();
+#endif
+  return 1;
+}
+
+void CMaterial::Draw() {
+  Device* dev = g_pD3DDevice.get();
+  if (m_nMode == 2) {
+    // Matrices first: the collision test reads them, hidden or not, device or not.
+    m_mRotation = plat::RotationY(m_fHeading);
+    m_mWorld = plat::RotationY(m_fModelAngle) * m_mRotation * plat::Translation(m_vPos.x, m_vPos.y, m_vPos.z);
+    if (!dev) return;
+    dev->SetTransform(TransformType::World, m_mWorld);
+    dev->SetRenderState(RenderState::Lighting, 1);
+    if (m_bHide || !m_pMesh) return;
+    for (uint32_t i = 0; i < m_dwMaterials; ++i) {
+      dev->SetMaterial(m_pMaterials[i]);
+      dev->SetTexture(0, m_ppTextures[i].get());
+      m_pMesh->DrawSubset(i);
+    }
+  } else if (m_nMode == 1) {
+    if (!dev) return;
+    dev->SetTransform(TransformType::World, plat::Matrix::Identity());
+    if (m_bHide) return;
+    dev->SetFVF(FVF_XYZ | FVF_TEX1);
+    if (m_pBoardTexture) dev->SetTexture(0, m_pBoardTexture.get());
+    dev->SetRenderState(RenderState::Lighting, 1);
+    static_assert(sizeof(QuadVertex) == 20, "a board vertex is five floats");
+    dev->DrawPrimitiveUP(PrimitiveType::TriangleFan, 2, m_Quad, sizeof(QuadVertex));
+  }
+}
+
+void CMaterial::SetCamera(float ex, float ey, float ez, float tx, float ty, float tz) {
+  SetView(plat::Vec3{ex, ey, ez}, plat::Vec3{tx, ty, tz}, plat::Vec3{0, 1, 0});
+}
+
+int CMaterial::SetView(const plat::Vec3& eye, const plat::Vec3& target, const plat::Vec3& up) {
+  m_mView = plat::LookAtLH(eye, target, up);
+  m_mProj = plat::PerspectiveFovLH(kFieldOfView, static_cast<float>(m_nViewWidth) / m_nViewHeight, kNearPlane,
+                                   kFarPlane);
+  if (Device* dev = g_pD3DDevice.get()) {
+    dev->SetTransform(TransformType::View, m_mView);
+    dev->SetTransform(TransformType::Projection, m_mProj);
+  }
+  return 1;
+}
+
+void CMaterial::DrawTextToTextures(const std::string& text, int size, int margin, int top, uint32_t colour) {
+  if (!m_hFont) {
+    FontDesc d;
+    d.height = size;
+    d.width = 0;
+    d.weight = 10;
+    d.face = "ＭＳ ゴシック";
+    m_hFont = CreateFont(d);
+  }
+  if (!m_hFont) return;
+  // Whole characters, however many bytes each takes.
+  std::u32string chars = DecodeUtf8(text);
+  int ascent = m_hFont->Ascent();
+  for (auto& tex : m_ppTextures) {
+    if (!tex) continue;
+    // Texels are written as 32-bit colours: other formats are left alone.
+    if (tex->GetFormat() != Format::A8R8G8B8 && tex->GetFormat() != Format::X8R8G8B8) continue;
+    int pitch = 0;
+    auto* bits = static_cast<uint8_t*>(tex->Lock(&pitch));
+    if (!bits) continue;
+    int tw = tex->Width(), th = tex->Height();
+    int lineOffset = 0, line = 0;
+    for (size_t i = 0; i < chars.size(); ++i) {
+      GlyphBitmap g;
+      if (!m_hFont->Glyph(chars[i], &g)) continue;
+      if (i > 0 && i % 3 == 0) {
+        lineOffset += static_cast<int>(1.2 * g.originY);
+        ++line;
+      }
+      // Each later line starts one more margin to the right (the sign's layout).
+      int x0 = margin * (1 + line) + static_cast<int>(i) * g.advance + g.originX;
+      int y0 = top + lineOffset + (ascent - g.originY);
+      for (int r = 0; r < g.height; ++r) {
+        int ty = y0 + r;
+        if (ty < 0 || ty >= th) continue;
+        auto* row = reinterpret_cast<uint32_t*>(bits + static_cast<size_t>(ty) * pitch);
+        for (int c = 0; c < g.width; ++c) {
+          int tx = x0 + c;
+          if (tx < 0 || tx >= tw) continue;
+          if (g.grey[static_cast<size_t>(r) * g.width + c] != 0) row[tx] = colour;
+        }
+      }
+    }
+    tex->Unlock();
+  }
+}

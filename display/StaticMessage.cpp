@@ -1,0 +1,68 @@
+#include "display/StaticMessage.h"
+
+#include <algorithm>
+
+#include "display/ZuvDirectX.h"
+#include "platform/clock.h"
+
+using namespace plat::gfx;
+
+CStaticMessage::CStaticMessage() { Clear(); }
+
+void CStaticMessage::Clear() {
+  m_nLines = 1;
+  for (auto& s : m_strLine) s.clear();
+  for (auto& c : m_crLine) c = 0x808000;
+}
+
+void CStaticMessage::SetText(const std::string& text) {
+  m_nLines = 1;
+  m_strLine[0] = text;
+}
+
+void CStaticMessage::DrawInOwnRect() { Draw(m_rcPanel.left, m_rcPanel.top, m_rcPanel.right, m_rcPanel.bottom); }
+
+void CStaticMessage::Draw(int left, int top, int right, int bottom) {
+  if (m_bHidden) return;
+  uint32_t now = plat::GetTickCount();
+  if (m_nShowTime > 0 && m_dwShowTick + static_cast<uint32_t>(m_nShowTime) < now) {
+    m_dwShowTick = now;
+    m_bHidden = 1;
+    return;
+  }
+  // The window's own surface and the back buffer are one frame here: both paint the frame.
+  if (!g_pBackBuffer) return;
+  Canvas* dc = g_pBackBuffer->GetDC();
+  if (!dc) return;
+  dc->SelectPen(m_nPenWidth, m_crText);
+  dc->SetTextColor(m_crText);
+  dc->SetBkColor(m_crBack);
+  dc->SetBkMode(true);
+  Font* oldFont = dc->SelectedFont();
+  if (m_pFont) dc->SelectFont(m_pFont.get());
+  dc->SelectBrush(m_crBack);
+  dc->Rectangle(left, top, right, bottom);
+
+  if (!m_strPicture.empty()) {
+    // One try only: a missing picture must not be read from disk on every frame.
+    if (!m_hPicture && !m_bPictureTried) {
+      m_bPictureTried = 1;
+      auto pic = std::make_unique<Picture>();
+      if (LoadPicture(m_strPicture, pic.get())) m_hPicture = std::move(pic);
+    }
+    if (m_hPicture) dc->StretchPicture(left, top, right - left, bottom - top, *m_hPicture);
+  }
+
+  // Never past the table's end, whatever the owner wrote into the count.
+  int lines = std::min(m_nLines, kLines);
+  if (lines > 0) {
+    int h = (bottom - top) / m_nLines;
+    for (int i = 0; i < lines; ++i) {
+      Rect rc{left + m_nMargin + 5, top + m_nMargin + i * h, right, top + m_nMargin + i * h + h};
+      dc->SetTextColor(i == m_nSelected ? 0x0000FF : m_crText);
+      if (!m_strLine[i].empty()) dc->DrawText(m_strLine[i], &rc, m_nFormat);
+    }
+  }
+  dc->SelectFont(oldFont);
+  g_pBackBuffer->ReleaseDC(dc);
+}

@@ -1,0 +1,475 @@
+// The audio service over OpenAL Soft. One source per positional buffer; a stereo buffer is
+// two sources, one per output channel, each playing the samples on its own side through
+// direct channels (no HRTF, no panning law of OpenAL's), so pan and volume are exact gains.
+#include "platform/audio.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "platform/audio_internal.h"
+#include "platform/platform.h"
+
+namespace plat {
+
+class AudioDevice {};
+
+namespace {
+
+struct Voice {
+  VoiceKind kind = VoiceKind::Positional;
+  PcmFormat fmt;
+  std::vector<uint8_t> data;
+  ALuint src[2] = {0, 0};
+  ALuint buf[2] = {0, 0};
+  int nsrc = 1;
+  bool dirty = false;   // data changed since the last upload
+  bool looping = false;
+  int volume = 0;
+  int pan = 0;
+  uint32_t freq = 0;
+  bool positioned = false;
+};
+
+struct State {
+  std::recursive_mutex lock;
+  audio_detail::OpenedDevice dev;
+  bool tried = false;
+  bool forceLoopback = false;
+  bool hrtf = false;
+  AudioOpenError error = AudioOpenError::None;
+  std::map<int, Voice> voices;
+  int nextId = 1;
+  AudioDevice deviceToken;
+  AudioListener listener;
+};
+
+State& S() {
+  static State* s = new State;  // never destroyed: players in statics still call at exit
+  return *s;
+}
+
+float GainOf(int hundredthsDb) { return static_cast<float>(std::pow(10.0, hundredthsDb / 2000.0)); }
+
+void ApplyGain(Voice& v) {
+  float g = GainOf(v.volume);
+  if (v.kind == VoiceKind::Positional) {
+    alSourcef(v.src[0], AL_GAIN, g);
+    return;
+  }
+  float left = g, right = g;
+  if (v.pan > 0) left *= GainOf(-v.pan);
+  if (v.pan < 0) right *= GainOf(v.pan);
+  alSourcef(v.src[0], AL_GAIN, left);
+  alSourcef(v.src[1], AL_GAIN, right);
+}
+
+ALenum StateOf(const Voice& v) {
+  ALint st = AL_INITIAL;
+  alGetSourcei(v.src[0], AL_SOURCE_STATE, &st);
+  return st;
+}
+
+// Puts the voice's samples into its AL buffers; the sources must not be playing them.
+void Upload(Voice& v) {
+  const bool eight = v.fmt.bitsPerSample == 8;
+  const ALsizei rate = static_cast<ALsizei>(v.fmt.samplesPerSec);
+  for (int i = 0; i < v.nsrc; ++i) alSourcei(v.src[i], AL_BUFFER, 0);
+  if (v.kind == VoiceKind::Positional) {
+    alBufferData(v.buf[0], eight ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16, v.data.data(),
+                 static_cast<ALsizei>(v.data.size()), rate);
+  } else {
+    // Side 0 carries the samples on the left only, side 1 on the right only.
+    const size_t unit = eight ? 1 : 2;
+    const size_t frames = v.data.size() / unit;
+    std::vector<uint8_t> st(frames * unit * 2);
+    for (int side = 0; side < 2; ++side) {
+      for (size_t f = 0; f < frames; ++f) {
+        uint8_t* out = &st[f * unit * 2];
+        const uint8_t* in = &v.data[f * unit];
+        uint8_t* on = out + side * unit;
+        uint8_t* off = out + (1 - side) * unit;
+        std::memcpy(on, in, unit);
+        if (eight) *off = 128; else std::memset(off, 0, unit);
+      }
+      alBufferData(v.buf[side], eight ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16, st.data(),
+                   static_cast<ALsizei>(st.size()), rate);
+    }
+  }
+  for (int i = 0; i < v.nsrc; ++i) alSourcei(v.src[i], AL_BUFFER, static_cast<ALint>(v.buf[i]));
+  v.dirty = false;
+}
+
+// Re-uploads changed samples; a voice that is playing goes on from where it was.
+void Sync(Voice& v) {
+  if (!v.dirty) return;
+  ALenum st = StateOf(v);
+  ALint offset = 0;
+  alGetSourcei(v.src[0], AL_SAMPLE_OFFSET, &offset);
+  if (st == AL_PLAYING || st == AL_PAUSED) alSourceStopv(v.nsrc, v.src);
+  Upload(v);
+  if (st == AL_PLAYING || st == AL_PAUSED) {
+    for (int i = 0; i < v.nsrc; ++i) alSourcei(v.src[i], AL_SAMPLE_OFFSET, offset);
+    if (st == AL_PLAYING) alSourcePlayv(v.nsrc, v.src);
+    else alSourcePausev(v.nsrc, v.src);
+  }
+}
+
+Voice* Find(int id) {
+  auto& s = S();
+  if (!s.dev.context) return nullptr;
+  auto it = s.voices.find(id);
+  return it == s.voices.end() ? nullptr : &it->second;
+}
+
+void FreeVoice(Voice& v) {
+  alSourceStopv(v.nsrc, v.src);
+  for (int i = 0; i < v.nsrc; ++i) alSourcei(v.src[i], AL_BUFFER, 0);
+  alDeleteSources(v.nsrc, v.src);
+  alDeleteBuffers(v.nsrc, v.buf);
+}
+
+// Left-handed game coordinates to OpenAL's right-handed ones.
+void ToAl(float& z) { z = -z; }
+
+}  // namespace
+
+AudioDevice* OpenAudioDevice() {
+  auto& s = S();
+  std::lock_guard g(s.lock);
+  if (s.dev.context) return &s.deviceToken;
+  if (s.tried) return nullptr;  // said once already; stay silent
+  s.tried = true;
+  s.dev = (IsHeadless() || s.forceLoopback) ? audio_detail::OpenLoopbackDevice() : audio_detail::OpenRealDevice();
+  if (!s.dev.context) {
+    s.error = s.dev.setupFailed ? AudioOpenError::SetupFailed : AudioOpenError::NoDevice;
+    return nullptr;
+  }
+  s.error = AudioOpenError::None;
+  alcMakeContextCurrent(s.dev.context);
+  alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+  ALCint hrtf = 0;
+  alcGetIntegerv(s.dev.device, ALC_HRTF_SOFT, 1, &hrtf);
+  s.hrtf = hrtf != 0;
+  if (s.dev.loopback) audio_detail::LoopbackStarted(s.dev.device);
+  return &s.deviceToken;
+}
+
+AudioOpenError LastAudioOpenError() {
+  std::lock_guard g(S().lock);
+  return S().error;
+}
+
+AudioDevice* CurrentAudioDevice() {
+  auto& s = S();
+  std::lock_guard g(s.lock);
+  return s.dev.context ? &s.deviceToken : nullptr;
+}
+
+void CloseAudioDevice() {
+  auto& s = S();
+  std::lock_guard g(s.lock);
+  if (!s.dev.context) return;
+  for (auto& [id, v] : s.voices) FreeVoice(v);
+  s.voices.clear();
+  if (s.dev.loopback) audio_detail::LoopbackStopping();
+  alcMakeContextCurrent(nullptr);
+  alcDestroyContext(s.dev.context);
+  alcCloseDevice(s.dev.device);
+  s.dev = {};
+  s.tried = false;
+}
+
+AudioDeviceInfo GetAudioDeviceInfo() {
+  auto& s = S();
+  std::lock_guard g(s.lock);
+  AudioDeviceInfo info;
+  if (!s.dev.device) return info;
+  info.open = true;
+  info.loopback = s.dev.loopback;
+  info.hrtf = s.hrtf;
+  ALCint v = 0;
+  alcGetIntegerv(s.dev.device, ALC_FREQUENCY, 1, &v);
+  info.frequency = v;
+  v = 0;
+  alcGetIntegerv(s.dev.device, ALC_REFRESH, 1, &v);
+  info.refresh = v;
+  info.periodFrames = info.refresh > 0 ? info.frequency / info.refresh : 0;
+  return info;
+}
+
+// ---- buffers ----
+
+SoundBuffer::~SoundBuffer() { Release(); }
+
+SoundBuffer& SoundBuffer::operator=(SoundBuffer&& o) noexcept {
+  if (this != &o) {
+    Release();
+    id_ = o.id_;
+    o.id_ = 0;
+  }
+  return *this;
+}
+
+SoundBuffer SoundBuffer::Create(VoiceKind kind, const PcmFormat& fmt, const void* data, size_t bytes) {
+  auto& s = S();
+  std::lock_guard g(s.lock);
+  if (!s.dev.context) return SoundBuffer();
+  if ((fmt.bitsPerSample != 8 && fmt.bitsPerSample != 16) || fmt.samplesPerSec == 0 || !data || bytes == 0) return SoundBuffer();
+  if (bytes > (1u << 30)) return SoundBuffer();
+  Voice v;
+  v.kind = kind;
+  v.fmt = fmt;
+  v.nsrc = kind == VoiceKind::Stereo ? 2 : 1;
+  const size_t unit = fmt.bitsPerSample / 8;
+  // AL takes whole samples only; a trailing half sample is padded with silence.
+  size_t padded = (bytes + unit - 1) / unit * unit;
+  v.data.assign(padded, fmt.bitsPerSample == 8 ? 128 : 0);
+  std::memcpy(v.data.data(), data, bytes);
+  v.freq = fmt.samplesPerSec;
+  alGetError();
+  alGenSources(v.nsrc, v.src);
+  if (alGetError() != AL_NO_ERROR) return SoundBuffer();
+  alGenBuffers(v.nsrc, v.buf);
+  if (alGetError() != AL_NO_ERROR) {
+    alDeleteSources(v.nsrc, v.src);
+    return SoundBuffer();
+  }
+  for (int i = 0; i < v.nsrc; ++i) {
+    alSourcei(v.src[i], AL_SOURCE_RELATIVE, AL_TRUE);
+    alSource3f(v.src[i], AL_POSITION, 0, 0, 0);
+    if (kind == VoiceKind::Stereo) alSourcei(v.src[i], AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+  }
+  if (kind == VoiceKind::Positional) {
+    alSourcef(v.src[0], AL_REFERENCE_DISTANCE, 1.0f);
+    alSourcef(v.src[0], AL_MAX_DISTANCE, 3.0f);
+    alSourcef(v.src[0], AL_ROLLOFF_FACTOR, 1.0f);
+  }
+  Upload(v);
+  if (alGetError() != AL_NO_ERROR) {
+    FreeVoice(v);
+    return SoundBuffer();
+  }
+  ApplyGain(v);
+  int id = s.nextId++;
+  s.voices.emplace(id, std::move(v));
+  return SoundBuffer(id);
+}
+
+SoundBuffer::operator bool() const {
+  std::lock_guard g(S().lock);
+  return Find(id_) != nullptr;
+}
+
+void SoundBuffer::Release() {
+  if (!id_) return;
+  auto& s = S();
+  std::lock_guard g(s.lock);
+  if (Voice* v = Find(id_)) {
+    FreeVoice(*v);
+    s.voices.erase(id_);
+  }
+  id_ = 0;
+}
+
+VoiceKind SoundBuffer::Kind() const {
+  std::lock_guard g(S().lock);
+  Voice* v = Find(id_);
+  return v ? v->kind : VoiceKind::Positional;
+}
+
+PcmFormat SoundBuffer::Format() const {
+  std::lock_guard g(S().lock);
+  Voice* v = Find(id_);
+  return v ? v->fmt : PcmFormat{};
+}
+
+size_t SoundBuffer::Bytes() const {
+  std::lock_guard g(S().lock);
+  Voice* v = Find(id_);
+  return v ? v->data.size() : 0;
+}
+
+const uint8_t* SoundBuffer::Data() const {
+  std::lock_guard g(S().lock);
+  Voice* v = Find(id_);
+  return v ? v->data.data() : nullptr;
+}
+
+size_t SoundBuffer::Write(size_t offset, const void* src, size_t n) {
+  std::lock_guard g(S().lock);
+  Voice* v = Find(id_);
+  if (!v || !src || offset >= v->data.size()) return 0;
+  n = std::min(n, v->data.size() - offset);
+  std::memcpy(v->data.data() + offset, src, n);
+  v->dirty = true;
+  if (StateOf(*v) == AL_PLAYING) Sync(*v);
+  return n;
+}
+
+size_t SoundBuffer::Fill(size_t offset, size_t n, uint8_t byte) {
+  std::lock_guard g(S().lock);
+  Voice* v = Find(id_);
+  if (!v || offset >= v->data.size()) return 0;
+  n = std::min(n, v->data.size() - offset);
+  std::memset(v->data.data() + offset, byte, n);
+  v->dirty = true;
+  if (StateOf(*v) == AL_PLAYING) Sync(*v);
+  return n;
+}
+
+bool SoundBuffer::Play(bool loop) {
+  std::lock_guard g(S().lock);
+  Voice* v = Find(id_);
+  if (!v) return false;
+  Sync(*v);
+  v->looping = loop;
+  for (int i = 0; i < v->nsrc; ++i) alSourcei(v->src[i], AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+  // Like the game's buffers, playing what already plays only changes the loop flag.
+  if (StateOf(*v) != AL_PLAYING) alSourcePlayv(v->nsrc, v->src);
+  return true;
+}
+
+void SoundBuffer::Stop() {
+  std::lock_guard g(S().lock);
+  Voice* v = Find(id_);
+  if (!v) return;
+  // A stopped buffer keeps its play position: pause, not stop.
+  if (StateOf(*v) == AL_PLAYING) alSourcePausev(v->nsrc, v->src);
+}
+
+void SoundBuffer::SetCurrentPosition(size_t byte) {
+  std::lock_guard g(S().lock);
+  Voice* v = Find(id_);
+  if (!v) return;
+  Sync(*v);
+  const size_t unit = v->fmt.bitsPerSample / 8;
+  size_t frame = std::min(byte, v->data.size()) / unit;
+  if (frame >= v->data.size() / unit) frame = 0;
+  ALenum st = StateOf(*v);
+  if (st == AL_STOPPED) {
+    // A buffer that played to its end starts over from the position asked.
+    alSourceRewindv(v->nsrc, v->src);
+  }
+  for (int i = 0; i < v->nsrc; ++i) alSourcei(v->src[i], AL_SAMPLE_OFFSET, static_cast<ALint>(frame));
+}
+
+unsigned SoundBuffer::GetStatus() const {
+  std::lock_guard g(S().lock);
+  Voice* v = Find(id_);
+  if (!v || StateOf(*v) != AL_PLAYING) return 0;
+  return SOUND_STATUS_PLAYING | (v->looping ? SOUND_STATUS_LOOPING : 0u);
+}
+
+void SoundBuffer::SetVolume(int hundredthsDb) {
+  std::lock_guard g(S().lock);
+  Voice* v = Find(id_);
+  if (!v) return;
+  v->volume = std::clamp(hundredthsDb, kVolumeMin, kVolumeMax);
+  ApplyGain(*v);
+}
+
+int SoundBuffer::GetVolume() const {
+  std::lock_guard g(S().lock);
+  Voice* v = Find(id_);
+  return v ? v->volume : 0;
+}
+
+void SoundBuffer::SetFrequency(uint32_t hz) {
+  std::lock_guard g(S().lock);
+  Voice* v = Find(id_);
+  if (!v) return;
+  v->freq = std::clamp<uint32_t>(hz, 100, 200000);
+  float pitch = static_cast<float>(v->freq) / static_cast<float>(v->fmt.samplesPerSec);
+  for (int i = 0; i < v->nsrc; ++i) alSourcef(v->src[i], AL_PITCH, pitch);
+}
+
+uint32_t SoundBuffer::GetFrequency() const {
+  std::lock_guard g(S().lock);
+  Voice* v = Find(id_);
+  return v ? v->freq : 0;
+}
+
+void SoundBuffer::SetPan(int pan) {
+  std::lock_guard g(S().lock);
+  Voice* v = Find(id_);
+  if (!v || v->kind != VoiceKind::Stereo) return;
+  v->pan = std::clamp(pan, kPanLeft, kPanRight);
+  ApplyGain(*v);
+}
+
+int SoundBuffer::GetPan() const {
+  std::lock_guard g(S().lock);
+  Voice* v = Find(id_);
+  return v ? v->pan : 0;
+}
+
+void SoundBuffer::SetPosition(float x, float y, float z) {
+  std::lock_guard g(S().lock);
+  Voice* v = Find(id_);
+  if (!v || v->kind != VoiceKind::Positional) return;
+  if (!v->positioned) {
+    v->positioned = true;
+    alSourcei(v->src[0], AL_SOURCE_RELATIVE, AL_FALSE);
+  }
+  ToAl(z);
+  alSource3f(v->src[0], AL_POSITION, x, y, z);
+}
+
+void SoundBuffer::SetDistances(float minDistance, float maxDistance) {
+  std::lock_guard g(S().lock);
+  Voice* v = Find(id_);
+  if (!v || v->kind != VoiceKind::Positional) return;
+  minDistance = std::max(minDistance, 0.0001f);
+  maxDistance = std::max(maxDistance, minDistance);
+  alSourcef(v->src[0], AL_REFERENCE_DISTANCE, minDistance);
+  alSourcef(v->src[0], AL_MAX_DISTANCE, maxDistance);
+}
+
+// ---- listener ----
+
+AudioListener* GetAudioListener() {
+  auto& s = S();
+  std::lock_guard g(s.lock);
+  return s.dev.context ? &s.listener : nullptr;
+}
+
+void AudioListener::SetPosition(float x, float y, float z) {
+  std::lock_guard g(S().lock);
+  if (!S().dev.context) return;
+  ToAl(z);
+  alListener3f(AL_POSITION, x, y, z);
+}
+
+void AudioListener::SetOrientation(float fx, float fy, float fz, float tx, float ty, float tz) {
+  std::lock_guard g(S().lock);
+  if (!S().dev.context) return;
+  ToAl(fz);
+  ToAl(tz);
+  const ALfloat o[6] = {fx, fy, fz, tx, ty, tz};
+  alListenerfv(AL_ORIENTATION, o);
+}
+
+void AudioListener::SetDopplerFactor(float f) {
+  std::lock_guard g(S().lock);
+  if (!S().dev.context) return;
+  alDopplerFactor(std::max(f, 0.0f));
+}
+
+void AudioListener::SetDistanceFactor(float) {
+  // Distances stay in world units (one metre each); nothing moves fast enough to need more.
+}
+
+namespace detail {
+void UseLoopbackAudio() {
+  auto& s = S();
+  std::lock_guard g(s.lock);
+  if (s.dev.context && !s.dev.loopback) CloseAudioDevice();
+  s.forceLoopback = true;
+  s.tried = false;
+}
+}  // namespace detail
+
+}  // namespace plat

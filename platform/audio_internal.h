@@ -1,0 +1,28 @@
+// Shared between the audio service and its two device backends.
+#pragma once
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <cstdint>
+
+namespace plat::audio_detail {
+
+// The device and context a backend opened; null device when it could not.
+struct OpenedDevice {
+  ALCdevice* device = nullptr;
+  ALCcontext* context = nullptr;
+  bool loopback = false;
+  bool setupFailed = false;  // a device was there but gave no context
+};
+
+// Real backend: the default playback device with HRTF; null device without a sound card.
+OpenedDevice OpenRealDevice();
+// Loopback backend: stereo 16-bit at detail::kLoopbackRate with HRTF, rendered on demand.
+OpenedDevice OpenLoopbackDevice();
+// Called by the service once the loopback context is current (starts the time listener).
+void LoopbackStarted(ALCdevice* device);
+// Called before the loopback device closes.
+void LoopbackStopping();
+
+}  // namespace plat::audio_detail

@@ -1,0 +1,113 @@
+// Shared between the graphics service's own files; the game never includes it.
+#pragma once
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/graphics.h"
+
+namespace plat::gfx::detail {
+
+// Glyphs as FreeType renders them: 8-bit coverage.
+struct Glyph {
+  int width = 0, height = 0, left = 0, top = 0, advance = 0;
+  std::vector<uint8_t> cov;
+  bool valid = false;
+};
+
+struct LaidLine {
+  std::u32string text;
+  int width = 0;
+};
+
+// Lines of text fitted into `maxWidth` (word break) or as written; tabs count as spaces.
+void LayoutText(Font& font, const std::u32string& text, int maxWidth, bool wordBreak, bool singleLine,
+                std::vector<LaidLine>* lines);
+
+// The laid-out text placed in `rc` by `format` as one coverage image whose top-left lies at
+// (x, y). `gdi`: vertical alignment only on single lines, as the old 2D interface did.
+struct TextImage {
+  int x = 0, y = 0, w = 0, h = 0;
+  std::vector<uint8_t> cov;
+  std::vector<Rect> boxes;  // each line's cell
+};
+void RasterText(Font& font, const std::vector<LaidLine>& lines, const Rect& rc, unsigned format, bool gdi,
+                TextImage* out);
+// Lays out, measures (DT_CALCRECT) or rasterises; returns the text height.
+int PrepareText(Font& font, const std::string& utf8, Rect* rc, unsigned format, bool gdi, TextImage* out);
+
+// The GL context and what is made once on it.
+bool EnsureContext(int width, int height, std::string* why);
+bool ContextAlive();
+void MakeCurrent();
+
+// The CPU texels of a texture and its GL name, sent on first use and after each unlock.
+void BindTextureGl(Texture* t);
+void DeleteTexture(unsigned name);
+
+}  // namespace plat::gfx::detail
+
+namespace plat::gfx {
+
+struct Font::Impl {
+  void* face = nullptr;  // FT_Face
+  int emW = 16, emH = 16;
+  int ascent = 0, descent = 0;
+  std::unordered_map<uint32_t, detail::Glyph> glyphs;
+  // Rendered strings for the device, most recent first.
+  struct Cached {
+    std::string key;
+    unsigned tex = 0;
+    int w = 0, h = 0;
+  };
+  std::list<Cached> strings;
+  const detail::Glyph& Get(uint32_t cp);
+};
+
+struct Texture::Impl {
+  int width = 0, height = 0;
+  int srcWidth = 0, srcHeight = 0;
+  Format format = Format::A8R8G8B8;
+  std::vector<uint8_t> texels;  // level 0, pitch width * bytes
+  unsigned gl = 0;
+  bool dirty = true;
+  int BytesPerTexel() const { return format == Format::A1R5G5B5 ? 2 : 4; }
+};
+
+struct Mesh::Gpu {
+  unsigned vbo = 0, ibo = 0;
+};
+
+struct Device::State {
+  Matrix world, view, proj;
+  Light light;
+  bool lightOn = false;
+  Material material;
+  uint32_t cull = CULL_CCW, lighting = 1, zenable = 1, alphaTest = 0, alphaRef = 0, alphaFunc = CMP_ALWAYS,
+           ambient = 0;
+  Texture* texture = nullptr;
+  uint32_t colorOp = TOP_MODULATE, alphaOp = TOP_SELECTARG1;
+  uint32_t fvf = 0;
+};
+
+struct Device::Impl {
+  State st;
+  bool inScene = false;
+  unsigned fbo = 0, colorTex = 0, depthRb = 0;
+  bool noAlphaGe = false;
+  // 2D canvas of the back buffer, handed out by the surface.
+  std::unique_ptr<Canvas> canvas;
+  bool canvasOut = false;
+  unsigned canvasTex = 0;
+  unsigned quadTex = 0;  // scratch for sprites' flat draws
+  // Applies the whole state before a 3D draw.
+  void Apply3D();
+  // Sets pixel-space drawing for the sprite, fonts and the canvas.
+  void Begin2D(bool blend);
+  void End2D();
+};
+
+}  // namespace plat::gfx

@@ -1,0 +1,126 @@
+#include "sound/AquesTalk.h"
+
+#include "platform/text.h"
+#include "platform/trace.h"
+#include "sound/SoundVolume.h"
+
+CZuvAquesTalkDll2 g_AquesTalkDll;
+
+namespace {
+
+void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
+  // On UTF-8 text a match always starts and ends on character boundaries.
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    s.replace(at, from.size(), to);
+}
+
+std::string TrimLeadingSpace(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\v' || s[i] == '\f')) ++i;
+  return s.substr(i);
+}
+
+}  // namespace
+
+CZuvAquesTalkDll2::~CZuvAquesTalkDll2() { UnloadEngine(); }
+
+void CZuvAquesTalkDll2::LoadEngine() {
+  m_hDll.Load("ZuvAquesTalk2.dll");  // a missing library is not reported: speech stays silent
+  m_Sound.m_nDevice = 1;
+  if (m_hWnd) m_Sound.OpenDevice(m_hWnd);
+}
+
+void CZuvAquesTalkDll2::UnloadEngine() {
+  if (!m_hDll.IsLoaded()) return;
+  if (m_pWave) FreeWave(m_pWave);
+  m_pWave = nullptr;
+  std::lock_guard g(m_Lock);
+  m_hDll.Free();
+}
+
+bool CZuvAquesTalkDll2::IsLoaded() const { return m_hDll.IsLoaded() || m_testSynthe != nullptr; }
+
+void CZuvAquesTalkDll2::SetSynthesizerForTest(SyntheFn synthe, FreeFn freeWave) {
+  std::lock_guard g(m_Lock);
+  m_testSynthe = synthe;
+  m_testFree = freeWave;
+}
+
+CZuvAquesTalkDll2::SyntheFn CZuvAquesTalkDll2::Synthe() const {
+  if (m_testSynthe) return m_testSynthe;
+  return reinterpret_cast<SyntheFn>(m_hDll.Symbol("AquesTalkSynthe"));
+}
+
+CZuvAquesTalkDll2::FreeFn CZuvAquesTalkDll2::Free() const {
+  if (m_testSynthe) return m_testFree;
+  return reinterpret_cast<FreeFn>(m_hDll.Symbol("AquesTalkFreeWave"));
+}
+
+std::string CZuvAquesTalkDll2::PrepareText(const std::string& textUtf8) {
+  if (textUtf8.empty() || textUtf8 == "。") return {};
+  std::string t = plat::RemoveCrLf(textUtf8);
+  if (t.empty() || t == " " || t == "　") return {};
+  // Sounds the voice reads badly, replaced on whole characters.
+  ReplaceAll(t, "づ", "ず");
+  ReplaceAll(t, "ぢ", "じ");
+  ReplaceAll(t, "ヂ", "ジ");
+  ReplaceAll(t, "グァ", "ガ");
+  ReplaceAll(t, "グォ", "ゴ");
+  return t;
+}
+
+unsigned char* CZuvAquesTalkDll2::Synthesize(const std::string& textUtf8, int& size) {
+  size = 0;
+  if (!IsLoaded()) return nullptr;
+  std::string t = PrepareText(textUtf8);
+  if (t.empty()) return nullptr;
+  const std::string cp932 = plat::Utf8ToCp932(t);
+  std::lock_guard g(m_Lock);
+  SyntheFn fn = Synthe();
+  if (!fn) return nullptr;
+  int n = 0;
+  unsigned char* wave = fn(cp932.c_str(), m_nSpeed, &n);
+  if (wave && n <= 0) {
+    // A wave with no samples is nothing to play; give it straight back.
+    if (FreeFn f = Free()) f(wave);
+    return nullptr;
+  }
+  m_pWave = wave;
+  size = wave ? n : 0;
+  return wave;
+}
+
+void CZuvAquesTalkDll2::FreeWave(unsigned char* wave) {
+  if (!IsLoaded()) return;
+  std::lock_guard g(m_Lock);
+  FreeFn fn = Free();
+  if (!fn) return;
+  if (wave) fn(wave);
+  m_pWave = nullptr;
+}
+
+int CZuvAquesTalkDll2::Speak(const std::string& textUtf8) {
+  std::string t = TrimLeadingSpace(plat::RemoveCrLf(textUtf8));
+  if (t.empty()) return 0;
+  if (!PrepareText(t).empty()) plat::Trace("speak").Str("text", t).Emit();
+  int size = 0;
+  unsigned char* wave = Synthesize(t, size);
+  if (!wave) return 0;
+  HRESULT played = m_Sound.PlayPcmInSpeechSlot(wave, static_cast<size_t>(size));
+  // The player holds its own copy.
+  FreeWave(wave);
+  return played == S_OK ? 1 : 0;
+}
+
+void CZuvAquesTalkDll2::StopSpeech() {
+  plat::Trace("stop_speech").Emit();
+  // Only the speech: music and game sounds keep playing.
+  m_Sound.m_pDSBuffer[SpeechSlot].Stop();
+}
+
+void CZuvAquesTalkDll2::SetSpeechVolume(int volume) {
+  plat::SoundBuffer& b = m_Sound.m_pDSBuffer[SpeechSlot];
+  if (!b) return;
+  b.SetVolume(volume);
+  g_SoundVolume.m_nSlotVolume[SpeechSlot] = volume;
+}

@@ -1,0 +1,191 @@
+// What the player hears: the loopback mix of the sound player and the speech wrapper.
+#include <gtest/gtest.h>
+
+#include "sound/AquesTalk.h"
+#include "sound/SoundPlay.h"
+#include "sound/SoundVolume.h"
+#include "sound_fixture.h"
+
+using namespace soundtest;
+
+namespace {
+
+constexpr int kRate = plat::detail::kLoopbackRate;
+
+class SoundRender : public LoopbackTest {
+ protected:
+  void SetUp() override {
+    LoopbackTest::SetUp();
+    for (int& v : g_SoundVolume.m_nSlotVolume) v = 0;
+    tone_ = dir_.Write("tone.zwv", MonoWave16(Sine(441, 22050, 1.0, 8000), 22050));
+  }
+  std::string tone_;
+};
+
+TEST_F(SoundRender, PositionalSourceOnTheRightIsLouderOnTheRight) {
+  CSoundPlay p;
+  ASSERT_EQ(p.OpenDevice(Window()), 1);
+  p.AddFile(3, tone_, 0);
+  ASSERT_EQ(p.Play(3, 1, 0), 1);
+  ASSERT_NE(g_pListener, nullptr);
+  EXPECT_TRUE(plat::GetAudioDeviceInfo().hrtf);
+  ASSERT_EQ(p.SetListener(0, 0, 0, 0, 0, 1), 1);
+  ASSERT_EQ(p.SetPosition(3, 2, 0, 0), 1);
+  Mix m = Mix::Render(0.3);
+  size_t from = kRate / 20;
+  EXPECT_GT(Db(Rms(m.right, from), Rms(m.left, from)), 3.0);
+
+  // Turned round (facing -z), the same source is on the left.
+  p.SetListener(0, 0, 0, 0, 0, -1);
+  m = Mix::Render(0.3);
+  EXPECT_GT(Db(Rms(m.left, from), Rms(m.right, from)), 3.0);
+
+  // Farther than the maximum distance it is no quieter than at the maximum: clamped 1/d.
+  p.SetListener(0, 0, 0, 0, 0, 1);
+  p.SetPosition(3, 0, 0, 3);
+  double at3 = Rms(Mix::Render(0.3).left, from);
+  p.SetPosition(3, 0, 0, 30);
+  double at30 = Rms(Mix::Render(0.3).left, from);
+  p.SetPosition(3, 0, 0, 1);
+  double at1 = Rms(Mix::Render(0.3).left, from);
+  EXPECT_NEAR(Db(at30, at3), 0.0, 0.5);
+  EXPECT_NEAR(Db(at1, at3), 20 * std::log10(3.0), 1.5);
+  p.StopSlot(3);
+}
+
+TEST_F(SoundRender, UnplacedPositionalSoundIsHeardAtFullLevelWhereverTheListenerIs) {
+  // A menu click, never placed, after a race left the listener far away.
+  CSoundPlay race, menu;
+  ASSERT_EQ(race.OpenDevice(Window()), 1);
+  race.AddFile(1, tone_, 0);
+  race.Play(1, 0, 0);
+  race.StopSlot(1);
+  ASSERT_EQ(race.SetListener(5000, 0, 5000, 0, 0, 1), 1);
+  ASSERT_EQ(menu.OpenDevice(Window()), 1);
+  menu.AddFile(0, tone_, 0);
+  ASSERT_EQ(menu.Play(0, 1, 0), 1);
+  Mix far = Mix::Render(0.3);
+  race.SetListener(0, 0, 0, 0, 0, 1);
+  Mix near = Mix::Render(0.3);
+  size_t from = kRate / 20;
+  EXPECT_GT(Rms(far.left, from), 500.0);
+  EXPECT_NEAR(Db(Rms(far.left, from), Rms(near.left, from)), 0.0, 0.5);
+  menu.StopSlot(0);
+}
+
+TEST_F(SoundRender, PanMinus6999IsHeardOnTheLeft) {
+  CSoundPlay p;
+  p.m_nDevice = 1;
+  ASSERT_EQ(p.OpenDevice(Window()), 1);
+  ASSERT_EQ(p.LoadSound(tone_, 0, 0), S_OK);
+  p.SetPan(0, -6999);
+  ASSERT_EQ(p.Play(0, 1, 0), 1);
+  Mix m = Mix::Render(0.3);
+  size_t from = kRate / 20;
+  // The far channel is lowered by 69.99 dB.
+  EXPECT_GT(Rms(m.left, from), 1000.0);
+  EXPECT_GT(Db(Rms(m.left, from), Rms(m.right, from) + 1e-3), 50.0);
+
+  p.SetPan(0, 0);
+  m = Mix::Render(0.3);
+  EXPECT_NEAR(Db(Rms(m.left, from), Rms(m.right, from)), 0.0, 0.2);
+  p.SetPan(0, 600);
+  m = Mix::Render(0.3);
+  EXPECT_NEAR(Db(Rms(m.right, from), Rms(m.left, from)), 6.0, 0.3);
+  p.StopSlot(0);
+}
+
+TEST_F(SoundRender, FrequencyChangeMovesThePitch) {
+  CSoundPlay p;
+  p.m_nDevice = 1;
+  ASSERT_EQ(p.OpenDevice(Window()), 1);
+  ASSERT_EQ(p.LoadSound(tone_, 0, 0), S_OK);
+  ASSERT_EQ(p.Play(0, 1, 0), 1);
+  size_t from = kRate / 20;
+  Mix m = Mix::Render(0.3);
+  EXPECT_NEAR(Pitch(m.left, from, SIZE_MAX, kRate), 441.0, 2.0);
+
+  // The first change of the run sets 1.1 times the buffer's own rate, whatever was asked.
+  g_dwBaseFrequency = 0;
+  p.SetFrequency(0, 5000);
+  EXPECT_EQ(g_dwBaseFrequency, 22050u);
+  m = Mix::Render(0.3);
+  EXPECT_NEAR(Pitch(m.left, from, SIZE_MAX, kRate), 441.0 * 1.1, 3.0);
+
+  p.SetFrequency(0, 11025);
+  m = Mix::Render(0.3);
+  EXPECT_NEAR(Pitch(m.left, from, SIZE_MAX, kRate), 441.0 * 0.55, 2.0);
+  p.StopSlot(0);
+}
+
+TEST_F(SoundRender, VolumeMinus600IsSixDecibelsDown) {
+  CSoundPlay p;
+  p.m_nDevice = 1;
+  ASSERT_EQ(p.OpenDevice(Window()), 1);
+  ASSERT_EQ(p.LoadSound(tone_, 0, 0), S_OK);
+  ASSERT_EQ(p.Play(0, 1, 0), 1);
+  size_t from = kRate / 20;
+  double full = Rms(Mix::Render(0.3).left, from);
+  p.SetVolume(0, -600);
+  EXPECT_EQ(g_SoundVolume.m_nSlotVolume[0], -600);
+  double down = Rms(Mix::Render(0.3).left, from);
+  EXPECT_NEAR(Db(down, full), -6.0, 0.2);
+  p.StopSlot(0);
+}
+
+TEST_F(SoundRender, PlayingALoopAgainRestartsItFromItsBeginning) {
+  // A click at the start of a long silence: heard again at once when the loop is replayed.
+  std::vector<int16_t> s(22050, 0);
+  for (int i = 0; i < 200; ++i) s[i] = (i & 8) ? 12000 : -12000;
+  std::string click = dir_.Write("click.zwv", MonoWave16(s, 22050));
+  CSoundPlay p;
+  p.m_nDevice = 1;
+  ASSERT_EQ(p.OpenDevice(Window()), 1);
+  ASSERT_EQ(p.LoadSound(click, 0, 0), S_OK);
+  p.Play(0, 1, 0);
+  Mix::Render(0.25);
+  p.Play(0, 1, 0);
+  Mix m = Mix::Render(0.1);
+  EXPECT_LT(Onset(m, 3000), size_t(kRate / 100));
+  EXPECT_EQ(p.GetStatus(0), plat::SOUND_STATUS_PLAYING | plat::SOUND_STATUS_LOOPING);
+  p.StopSlot(0);
+  EXPECT_EQ(p.GetStatus(0), 0u);
+}
+
+// The speech library stood in for by a tone whose pitch tells which text it was.
+unsigned char* FakeSynthe(const char* cp932, int speed, int* size) {
+  std::string t(cp932);
+  double hz = t == "a" ? 500 : 1000;
+  double seconds = t == "a" ? 1.0 : 0.3;
+  auto s = Sine(hz, 8000, seconds, 10000);
+  auto* out = static_cast<unsigned char*>(std::malloc(s.size() * 2));
+  std::memcpy(out, s.data(), s.size() * 2);
+  *size = static_cast<int>(s.size() * 2);
+  return out;
+}
+void FakeFree(unsigned char* p) { std::free(p); }
+
+TEST_F(SoundRender, OfTwoSpeakCallsOnlyTheSecondIsHeardFromItsStart) {
+  CZuvAquesTalkDll2 talk;
+  talk.SetSynthesizerForTest(FakeSynthe, FakeFree);
+  talk.m_hWnd = Window();
+  talk.LoadEngine();
+  ASSERT_EQ(talk.Speak("a"), 1);
+  ASSERT_EQ(talk.Speak("b"), 1);
+  EXPECT_EQ(talk.m_pWave, nullptr);  // given back at once
+  Mix m = Mix::Render(0.6);
+  size_t onset = Onset(m, 1000);
+  ASSERT_NE(onset, SIZE_MAX);
+  EXPECT_LT(onset, size_t(kRate / 1000));  // from its first millisecond
+  EXPECT_NEAR(Pitch(m.left, 0, kRate / 4, kRate), 1000.0, 5.0);
+  // The second text lasts 0.3 s; nothing of the first follows it.
+  EXPECT_GT(Rms(m.left, kRate / 20, kRate / 4), 3000.0);
+  EXPECT_LT(Rms(m.left, kRate * 35 / 100), 50.0);
+
+  talk.Speak("a");
+  Mix::Render(0.1);
+  talk.StopSpeech();
+  EXPECT_LT(Rms(Mix::Render(0.2).left), 50.0);
+}
+
+}  // namespace
