@@ -1,3 +1,0 @@
-#include "sound/SoundVolume.h"
-
-__attribute__((weak)) int g_nSoundVol[kSoundVolCount] = {};
