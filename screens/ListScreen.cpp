@@ -42,7 +42,7 @@ void PrepareClicks(CMaterial& click, void* hWnd, const std::string& prefix) {
   click.AddSound(kClickUpDown, prefix + "ClickUpDown.zwv", 0);
   click.AddSound(kClickNG, prefix + "ClickNG.zwv", 0);
   // A slot's volume only holds once its buffer exists: read them now, not at the first play.
-  for (int slot = kClickOK; slot <= kClickNG; ++slot) click.m_Sound.LoadSound("", slot, 0);
+  for (int slot = kClickOK; slot <= kClickNG; ++slot) click.m_Sound.LoadSound("", slot, 1);
   SetClickVolume(click);
 }
 
@@ -101,7 +101,7 @@ void PlayChoiceClick(const std::string& file, void* hWnd) {
     g_pChoiceClick->m_strFolder.clear();
     g_pChoiceClick->OpenDevice(hWnd);
     g_pChoiceClick->AddFile(kClickOK, file, 0);
-    g_pChoiceClick->LoadSound("", kClickOK, 0);
+    g_pChoiceClick->LoadSound("", kClickOK, 1);
     g_strChoiceFile = file;
   }
   g_pChoiceClick->SetVolume(kClickOK, g_nSoundVol[4]);
