@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/TarvelDlg.h"
+#include "app/TarvelIni.h"
 #include "platform/audio.h"
 #include "platform/keys.h"
 #include "screens/ListScreen.h"
@@ -171,6 +173,41 @@ TEST(ListScreen, TheFirstClickOfAScreenAlreadyHasTheClickVolume) {
   EXPECT_EQ(click.m_Sound.GetVolume(list_screen::kClickUpDown), -1500);
   g_nSoundVol[4] = saved;
   fs::remove_all(folder);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SceneTransitions, NextCourseAfterTheLastCourseStaysOnTheLastCourse) {
+  struct Case { int course; int want; };
+  for (Case c : {Case{8, 7}, Case{3, 3}, Case{7, 7}}) {
+    CTarvelDlg dlg;
+    dlg.m_nCourse = c.course;
+    dlg.OnMenuEndChosen(0);
+    EXPECT_EQ(dlg.m_nCourse, c.want);
+    EXPECT_EQ(dlg.m_nSeen, DEF_SEEN_EQUIP);
+  }
+}
+
+TEST(SceneTransitions, CourseModeLeadsToTheCourseListOnlyWhenACourseWasWon) {
+  CTarvelDlg dlg;
+  dlg.m_nRace = 1;
+  g_Ini.StageProgress[1][2] = 0;
+  dlg.OnListFinished(DEF_SEEN_COURSEMODE, 1, 2);
+  EXPECT_EQ(dlg.m_nCourseMode, 2);
+  EXPECT_EQ(dlg.m_nSeen, DEF_SEEN_EQUIP);
+  g_Ini.StageProgress[1][2] = 3;
+  dlg.OnListFinished(DEF_SEEN_COURSEMODE, 1, 2);
+  EXPECT_EQ(dlg.m_nSeen, DEF_SEEN_COURSE);
+  EXPECT_EQ(dlg.m_pSelectOption->m_arItem.size(), 4u);
+  g_Ini.StageProgress[1][2] = 0;
+  dlg.OnListFinished(DEF_SEEN_COURSE, 0, 0);
+  EXPECT_EQ(dlg.m_nSeen, DEF_SEEN_MENU);
+  dlg.m_bLobbyStart = 1;
+  dlg.ChgSeen(DEF_SEEN_COURSEMODE);
+  dlg.OnListFinished(DEF_SEEN_COURSEMODE, 0, 0);
+  EXPECT_EQ(dlg.m_nSeen, DEF_SEEN_COURSEMODE);  // a lobby run stays
 }
 
 }  // namespace
