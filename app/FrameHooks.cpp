@@ -11,6 +11,7 @@
 #include "sound/AquesTalk.h"
 #include "sound/SoundCheckList.h"
 #include "sound/SoundVolume.h"
+#include "sound/WavPlayThread.h"
 
 namespace frame_hooks {
 
@@ -53,7 +54,7 @@ void StoreSoundVolumes(int (&stored)[50]) {
 }
 
 void StartMusicThread() { NotBuilt("g_WavPlayThread"); }
-void StopMusic() {}
+void StopMusic() { g_WavPlayThread.Stop(); }
 void JoinMusicThread() {}
 
 void EditUserInfo(CTarvelDlg&) { NotBuilt("EditUserInfo"); }

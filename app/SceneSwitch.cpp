@@ -2,24 +2,96 @@
 // game tick and drawn in layer 3, and where a finished scene leads. Scenes are added here as
 // their classes are built; a scene without a class leaves the current object empty, which the
 // frame handles (nothing is ticked or drawn).
+#include <algorithm>
 #include <cstdio>
 
 #include "app/FrameHooks.h"
 #include "app/TarvelDlg.h"
 #include "app/TarvelIni.h"
 #include "app/ZuvLog.h"
+#include "platform/loop.h"
+#include "platform/msgbox.h"
+#include "screens/ZuvRaceMenu.h"
+#include "screens/ZuvRaceSelectOption.h"
+
+namespace {
+
+bool IsSelectScene(int scene) {
+  switch (scene) {
+    case DEF_SEEN_EQUIP:
+    case DEF_SEEN_COURSEMODE:
+    case DEF_SEEN_COURSE:
+    case DEF_SEEN_SETTINGS:
+    case DEF_SEEN_NETRACE:
+    case DEF_SEEN_NETRECORD: return true;
+    default: return false;
+  }
+}
+
+int SelectModeOf(int scene) {
+  switch (scene) {
+    case DEF_SEEN_EQUIP: return CZuvRaceSelectOption::MODE_EQUIP;
+    case DEF_SEEN_COURSEMODE: return CZuvRaceSelectOption::MODE_COURSEMODE;
+    case DEF_SEEN_COURSE: return CZuvRaceSelectOption::MODE_COURSE;
+    case DEF_SEEN_NETRACE: return CZuvRaceSelectOption::MODE_RACE;
+    case DEF_SEEN_NETRECORD: return CZuvRaceSelectOption::MODE_NETRECORD;
+    case DEF_SEEN_SETTINGS: return CZuvRaceSelectOption::MODE_SETTINGS;
+    default: return -1;
+  }
+}
+
+// The service library's OK box; until that library is linked, the platform's box.
+void ServiceMessageBoxOK(const std::string& text) {
+  frame_hooks::NotBuilt("DllMessageBoxOK");
+  plat::MessageBox(text, "", plat::MB_OK);
+}
+
+}  // namespace
+
+void* CTarvelDlg::WindowHandle() { return this; }
+
+int CTarvelDlg::CourseProgress() const {
+  if (m_nRace < 0 || m_nRace > 9 || m_nCourseMode < 0 || m_nCourseMode > 9) return 0;
+  return g_Ini.StageProgress[m_nRace][m_nCourseMode];
+}
 
 void CTarvelDlg::BuildScene(int scene) {
   DeleteScenes();
   switch (scene) {
-    case DEF_SEEN_MENU:
+    case DEF_SEEN_MENU: {
+      m_pRaceMenu.Reset(new CZuvRaceMenu);
+      CZuvRaceMenu& menu = *m_pRaceMenu.get();
+      menu.m_hWnd = WindowHandle();
+      menu.m_strFolder = m_strCurDir;
       m_nSeen = scene;
-      frame_hooks::NotBuilt("CZuvRaceMenu");
+      menu.Init();
+      menu.m_bVisible = 1;
       m_nResultSum = 0;
       m_nCourse = 0;
       m_nContinue = 0;
       m_nLapOverride = -1;
       break;
+    }
+    case DEF_SEEN_EQUIP:
+    case DEF_SEEN_COURSEMODE:
+    case DEF_SEEN_COURSE:
+    case DEF_SEEN_SETTINGS:
+    case DEF_SEEN_NETRACE:
+    case DEF_SEEN_NETRECORD: {
+      m_pSelectOption.Reset(new CZuvRaceSelectOption);
+      CZuvRaceSelectOption& list = *m_pSelectOption.get();
+      list.m_hWnd = WindowHandle();
+      list.m_strFolder = m_strCurDir;
+      list.m_bSingleChoice = 1;
+      if (scene == DEF_SEEN_EQUIP)
+        for (int i = 0; i < 10; ++i) list.m_nValues[i] = g_Ini.op[i];
+      if (scene == DEF_SEEN_COURSE || scene == DEF_SEEN_NETRACE) list.m_nLimit = CourseProgress();
+      if (scene == DEF_SEEN_SETTINGS) list.m_nSubMode = m_nSettingStep;
+      m_nSeen = scene;
+      list.Init(SelectModeOf(scene));
+      list.m_bVisible = 1;
+      break;
+    }
     default: {
       m_nSeen = scene;
       char buf[48];
@@ -59,7 +131,10 @@ bool CTarvelDlg::SceneObjectExists() const {
 bool CTarvelDlg::TickScene(unsigned id) {
   switch (m_nSeen) {
     case DEF_SEEN_MENU:
-      if (id == TIMER_GAME) SpeedProbe();
+      if (id == TIMER_GAME) {
+        m_pRaceMenu->Tick();
+        SpeedProbe();
+      }
       break;
     default:
       break;
@@ -67,8 +142,190 @@ bool CTarvelDlg::TickScene(unsigned id) {
   return true;
 }
 
-void CTarvelDlg::DrawScene() {}
+void CTarvelDlg::DrawScene() {
+  if (!SceneObjectExists()) return;
+  if (m_nSeen == DEF_SEEN_MENU) m_pRaceMenu->Draw();
+  else if (IsSelectScene(m_nSeen)) m_pSelectOption->Draw();
+}
 
-int CTarvelDlg::SceneKey(int vk) { return 0; }
+int CTarvelDlg::SceneKey(int vk) {
+  if (!SceneObjectExists()) return 0;
+  if (m_nSeen == DEF_SEEN_MENU) return m_pRaceMenu->OnKey(vk);
+  if (IsSelectScene(m_nSeen)) return m_pSelectOption->OnKey(vk);
+  return 0;
+}
 
-void CTarvelDlg::SceneFinished() {}
+void CTarvelDlg::SceneFinished() {
+  if (!SceneObjectExists()) return;
+  if (m_nSeen == DEF_SEEN_MENU) {
+    OnMenuChosen(m_pRaceMenu->m_nCursor);
+    return;
+  }
+  if (IsSelectScene(m_nSeen)) {
+    // Read the results before the switch deletes the object.
+    const int done = m_pSelectOption->m_bDone;
+    const int cursor = m_pSelectOption->m_nCursor;
+    OnListFinished(m_nSeen, done, cursor);
+  }
+}
+
+// ---- transitions, by the scene that finished; each takes the results it reads, so a scene
+//      calls it with its own fields and the switch is the last thing that happens.
+
+void CTarvelDlg::OnMenuChosen(int item) {
+  switch (item) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+      m_nRace = item;
+      ChgSeen(DEF_SEEN_COURSEMODE);
+      break;
+    case 4: ChgSeen(DEF_SEEN_TESTRUN); break;
+    case 5: ChgSeen(DEF_SEEN_SCHOOL); break;
+    case 6: ChgSeen(DEF_SEEN_CHKSOUND); break;
+    case 7: ChgSeen(DEF_SEEN_VOLUME); break;
+    case 8:
+      m_nSettingStep = 0;
+      ChgSeen(DEF_SEEN_SETTINGS);
+      break;
+    case 9: ChgSeen(DEF_SEEN_HELP); break;
+    case 10:
+      // Starts the lobby client, then ends the game whether or not it started.
+      frame_hooks::NotBuilt("StartNetMatch");
+      plat::EndDialog(1);
+      break;
+    case 11:
+      frame_hooks::NotBuilt("RunAutoUpdate");
+      plat::PostQuitMessage(0);
+      break;
+    case 12: plat::EndDialog(1); break;
+    default: break;
+  }
+}
+
+void CTarvelDlg::OnListFinished(int scene, int done, int cursor) {
+  switch (scene) {
+    case DEF_SEEN_COURSEMODE:
+      if (done) {
+        m_nCourseMode = cursor;
+        ChgSeen(CourseProgress() > 0 ? DEF_SEEN_COURSE : DEF_SEEN_EQUIP);
+      } else if (!m_bLobbyStart) {
+        ChgSeen(DEF_SEEN_MENU);
+      }
+      break;
+    case DEF_SEEN_COURSE:
+      if (done) {
+        m_nCourse = cursor;
+        ChgSeen(DEF_SEEN_EQUIP);
+      } else if (!m_bLobbyStart) {
+        ChgSeen(DEF_SEEN_MENU);
+      }
+      break;
+    case DEF_SEEN_EQUIP:
+      if (done) {
+        for (int i = 0; i < 9; ++i) m_nEquip[i] = 0;
+        if (cursor >= 0 && cursor < 10) m_nEquip[cursor] = 1;
+        if (m_bLobbyStart) {
+          frame_hooks::NotBuilt("SendNetSetup");
+          ChgSeen(DEF_SEEN_NETLOBBY);
+          frame_hooks::NotBuilt("AdvanceNetState");
+        } else if (m_nRace == 3) {
+          ChgSeen(DEF_SEEN_INFO);
+        } else if (m_nCourseMode < 5) {
+          ChgSeen(DEF_SEEN_RACE);
+        } else {
+          ChgSeen(DEF_SEEN_TAIKYU);
+        }
+      } else if (!m_bLobbyStart) {
+        ChgSeen(DEF_SEEN_MENU);
+      }
+      break;
+    case DEF_SEEN_SETTINGS:
+      // Every report counts, also Esc: the step's line is the setting's value.
+      if (m_nSettingStep == 0) g_Ini.yakan = cursor;
+      else if (m_nSettingStep == 1) g_Ini.gaidance_road = cursor;
+      else if (m_nSettingStep == 2) g_Ini.mause = cursor;
+      m_nSettingStep += 1;
+      if (m_nSettingStep < 3) {
+        ChgSeen(DEF_SEEN_SETTINGS);
+      } else {
+        ServiceMessageBoxOK("再起動後に有効になります");
+        ChgSeen(DEF_SEEN_MENU);
+      }
+      break;
+    case DEF_SEEN_NETRACE:
+      if (done) {
+        m_nRace = cursor;
+        ChgSeen(DEF_SEEN_COURSEMODE);
+      }
+      break;
+    case DEF_SEEN_NETRECORD:
+      if (cursor == 0) frame_hooks::NotBuilt("SendNetMatchResult");
+      plat::EndDialog(1);
+      break;
+    default:
+      break;
+  }
+}
+
+void CTarvelDlg::OnMenuEndChosen(int cursor) {
+  if (cursor == 0) {
+    // An endurance race on the last course has moved the course past it (it is not closed
+    // by the credits as a won race is): run the last course again, not one that is not there.
+    if (m_nCourse > m_nCourseCount - 1) m_nCourse = m_nCourseCount - 1;
+    ChgSeen(DEF_SEEN_EQUIP);
+  } else if (cursor == 1) {
+    ChgSeen(m_bStaffRoll ? DEF_SEEN_STAFFROLL : DEF_SEEN_MENU);
+  }
+}
+
+void CTarvelDlg::OnGameOverChosen(int cursor) {
+  if (cursor == 0) {
+    m_nCourse -= 1;
+    ChgSeen(DEF_SEEN_EQUIP);
+  } else if (cursor == 1) {
+    ChgSeen(DEF_SEEN_MENU);
+  }
+}
+
+void CTarvelDlg::OnResultChosen(int cursor) {
+  if (cursor != 0 && cursor != 1) return;
+  if (cursor == 0) frame_hooks::NotBuilt("RegisterNetRanking");
+  ChgSeen(m_bStaffRoll ? DEF_SEEN_STAFFROLL : DEF_SEEN_MENUEND);
+}
+
+void CTarvelDlg::OnRaceFinished(int testRun, int place, int exitRequest, int raceTime, int race, int courseMode,
+                                int course) {
+  if (testRun) {
+    ChgSeen(DEF_SEEN_MENU);
+    return;
+  }
+  m_nPlace = place;
+  if (m_bNetRace) {
+    m_nLastResult = raceTime;
+    if (exitRequest != 1) ChgSeen(DEF_SEEN_NETRECORD);
+    return;
+  }
+  if (place > 1) {
+    m_nContinue += 1;
+    ChgSeen(DEF_SEEN_GAMEOVER);
+    return;
+  }
+  if (exitRequest == 1) {
+    ChgSeen(DEF_SEEN_MENU);
+  } else if (exitRequest == 2 || exitRequest == 3) {
+    m_nLastResult = raceTime;
+    m_nResultSum += raceTime;
+    if (race >= 0 && race < 10 && courseMode >= 0 && courseMode < 10)
+      g_Ini.StageProgress[race][courseMode] = std::max(g_Ini.StageProgress[race][courseMode], course + 1);
+    frame_hooks::NotBuilt("SubmitHighScore");
+    if (exitRequest == 2) m_nContinue = 0;
+    if (exitRequest == 3 && course > 6) m_bStaffRoll = 1;
+    ChgSeen(DEF_SEEN_MENUNET);
+  }
+}
+
+void CTarvelDlg::OnDoneScene(int done) {
+  if (done == 1) ChgSeen(DEF_SEEN_MENU);
+}

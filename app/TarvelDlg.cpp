@@ -10,6 +10,8 @@
 #include "platform/clock.h"
 #include "platform/trace.h"
 #include "platform/window.h"
+#include "screens/ListScreen.h"
+#include "screens/ZuvRaceMenu.h"
 
 float g_fSpeedFactor = 1.0f;
 uint32_t g_dwSpeedProbeStart = 0;
@@ -98,6 +100,7 @@ int CTarvelDlg::DestroyWindow() {
   m_arNetObject.clear();
   frame_hooks::UnloadSpeech();
   DeleteScenes();
+  list_screen::ReleaseChoiceClick();
   g_Ini.eria = m_strEria;
   g_Ini.name = m_strName;
   g_Ini.syogai = m_strSyogai;
@@ -152,5 +155,6 @@ bool CTarvelDlg::PreTranslateMessage(const plat::Message& msg) {
 
 int CTarvelDlg::OnMenuMode(int open) {
   // The main menu pauses its own music player while the window menu is open.
+  if (m_pRaceMenu) m_pRaceMenu->PauseBgm(open ? 1 : 0);
   return 0;
 }

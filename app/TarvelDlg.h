@@ -48,6 +48,19 @@ class CTarvelDlg : public CZuvCardXBaseDlg {
   // After a finished scene: read its results and switch (key dispatch and transitions).
   void SceneFinished();
 
+  // Where a finished scene leads, from the results read off its object (SceneSwitch.cpp).
+  void OnMenuChosen(int item);
+  void OnListFinished(int scene, int done, int cursor);  // scenes 7, 8, 20, 40, 50, 120
+  void OnMenuEndChosen(int cursor);
+  void OnGameOverChosen(int cursor);
+  void OnResultChosen(int cursor);
+  void OnRaceFinished(int testRun, int place, int exitRequest, int raceTime, int race, int courseMode, int course);
+  void OnDoneScene(int done);  // credits, sound check, volume setting
+  // The window handle the scenes receive: the main window object stands for it.
+  void* WindowHandle();
+  // StageProgress of the current race and course mode.
+  int CourseProgress() const;
+
   CZuvCommon m_Common;
   int m_bNetRace = 0;
   std::vector<CObjectMaterial*> m_arNetObject;

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/audio_internal.h"
+#include "platform/harness.h"
 #include "platform/platform.h"
 
 namespace plat {
@@ -154,6 +155,12 @@ AudioDevice* OpenAudioDevice() {
   alcGetIntegerv(s.dev.device, ALC_HRTF_SOFT, 1, &hrtf);
   s.hrtf = hrtf != 0;
   if (s.dev.loopback) audio_detail::LoopbackStarted(s.dev.device);
+  static bool hooked = false;
+  if (!hooked) {
+    hooked = true;
+    // At the run's end: the headless mix is written out and the device let go.
+    AddShutdownHook([] { CloseAudioDevice(); });
+  }
   return &s.deviceToken;
 }
 

@@ -8,7 +8,6 @@
 #include "platform/audio.h"
 #include "platform/audio_internal.h"
 #include "platform/clock.h"
-#include "platform/harness.h"
 #include "platform/platform.h"
 
 namespace plat {
@@ -26,7 +25,6 @@ struct Loopback {
   std::vector<int16_t> captured;
   std::FILE* wav = nullptr;
   uint32_t wavFrames = 0;
-  bool hookAdded = false;
 };
 
 Loopback& L() {
@@ -127,13 +125,6 @@ void LoopbackStarted(ALCdevice* device) {
   if (!l.timeListener) {
     l.timeListener = AddTimeListener([](uint32_t from, uint32_t to) {
       detail::RenderAudioFrames((to - from) * static_cast<uint32_t>(detail::kLoopbackRate / 1000));
-    });
-  }
-  if (!l.hookAdded) {
-    l.hookAdded = true;
-    AddShutdownHook([] {
-      FinishWav();
-      CloseAudioDevice();
     });
   }
 }

@@ -1,6 +1,7 @@
 // What the player hears: the loopback mix of the sound player and the speech wrapper.
 #include <gtest/gtest.h>
 
+#include "platform/clock.h"
 #include "sound/AquesTalk.h"
 #include "sound/SoundPlay.h"
 #include "sound/SoundVolume.h"
@@ -21,6 +22,20 @@ class SoundRender : public LoopbackTest {
   }
   std::string tone_;
 };
+
+TEST_F(SoundRender, EachVirtualSpanRendersExactlyItsFrames) {
+  // Virtual time moved before the device opens renders nothing.
+  static uint32_t t = plat::detail::kHeadlessStartTick;
+  plat::detail::AdvanceVirtualTime(t += 10000);
+  EXPECT_TRUE(plat::detail::TakeAudioCapture().empty());
+  CSoundPlay p;
+  ASSERT_EQ(p.OpenDevice(Window()), 1);
+  plat::detail::AdvanceVirtualTime(t += 37);
+  EXPECT_EQ(plat::detail::TakeAudioCapture().size(), 37u * 48 * 2);
+  plat::detail::AdvanceVirtualTime(t += 1);
+  plat::detail::AdvanceVirtualTime(t += 1000);
+  EXPECT_EQ(plat::detail::TakeAudioCapture().size(), 1001u * 48 * 2);
+}
 
 TEST_F(SoundRender, PositionalSourceOnTheRightIsLouderOnTheRight) {
   CSoundPlay p;
