@@ -14,6 +14,11 @@ DATA = os.path.join(HERE, '..', '..', 'data')
 def dirv(h):
     return (math.sin(h), math.cos(h))
 
+def rounded(raw):
+    for P in raw:
+        P[0] = float(round(P[0])); P[1] = float(round(P[1]))
+    return raw
+
 # ---------------------------------------------------------------- turtle
 class Path:
     def __init__(self, x=0.0, z=0.0, h=0.0):
@@ -288,9 +293,9 @@ def closed_design(rnd, race, course):
     for idx, a in enumerate(seq):
         # corner sharpness: big angles drawn with larger steps on harder courses
         if abs(a) >= 150 and diff >= 1.5:
-            step, seg = 90, 400 + rnd.choice([0, 50, 100])        # hairpin
+            step, seg = 90, 420 + rnd.choice([0, 50, 100])        # hairpin
         elif diff >= 2.5:
-            step, seg = rnd.choice([45, 60, 90]), rnd.choice([400, 450, 550])
+            step, seg = rnd.choice([45, 60, 90]), rnd.choice([420, 450, 550])
         elif diff >= 1.0:
             step, seg = rnd.choice([30, 45, 60]), rnd.choice([450, 550, 650])
         else:
@@ -318,7 +323,7 @@ def make_closed(race, course, seed_base):
         p = solve_closed(cmds, close_len)
         if p is None:
             continue
-        raw = p.pts
+        raw = rounded(p.pts)
         # split the closing straight in one segment (it is the start straight's first half)
         length = sum(math.dist(raw[i][:2], raw[(i + 1) % len(raw)][:2]) for i in range(len(raw)))
         if not (12000 + 2000 * race <= length <= 22000 + 3000 * race):
@@ -382,7 +387,7 @@ def make_open(m, seed_base, x0, z0):
         if cmds is None:
             continue
         p, _ = build(cmds, h0=math.pi / 2)
-        raw = p.pts
+        raw = rounded(p.pts)
         if abs(math.remainder(p.h - math.pi / 2, 2 * math.pi)) > 1e-6:
             continue
         # every coordinate stays positive after the 5000 offset, alone and joined
@@ -422,11 +427,6 @@ def write_course(path, raw, closed, laps, texts=None):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, 'wb') as f:
         f.write(('\r\n'.join(lines) + '\r\n').encode('cp932'))
-
-def rounded(raw):
-    for P in raw:
-        P[0] = float(round(P[0])); P[1] = float(round(P[1]))
-    return raw
 
 def main():
     report = []
