@@ -395,12 +395,20 @@ TEST(DataSet, PicturesLoadWithTheirKeys) {
     const char* name;
     int w, h;
   } sizes[] = {{"image\\meter.png", 500, 300}, {"image\\meterhari.png", 64, 294}, {"image\\signal0.png", 500, 300},
-               {"image\\menu_car1.bmp", 150, 100}, {"image\\menu_title.bmp", 1920, 320}};
+               {"image\\menu_car1.bmp", 150, 100}, {"image\\menu_title.bmp", 1920, 256}};
   for (auto& s : sizes) {
     auto p = LoadPicture(s.name);
     ASSERT_TRUE(p.has_value()) << s.name;
     EXPECT_GE(p->w, s.w) << s.name;
     EXPECT_GE(p->h, s.h) << s.name;
+  }
+  // Titles are drawn at 0.7 from y 45 on a 1024-high window and the first text line starts at
+  // y 100: everything from picture row 74 down must be the transparent key.
+  for (const char* t : {"image\\menu_title.bmp", "image\\gameover_title.bmp", "image\\mode_title.bmp"}) {
+    auto p = LoadPicture(t);
+    ASSERT_TRUE(p.has_value()) << t;
+    for (int y = 74; y < p->h; y += 7)
+      for (int x = 0; x < p->w; x += 13) ASSERT_EQ(p->argb[size_t(y) * p->w + x], 0xFFFF0000u) << t << " " << x << "," << y;
   }
   // the dial's hub sits where the needle pivots: (274, 232) of the picture
   auto dial = LoadPicture("image\\meter.png");

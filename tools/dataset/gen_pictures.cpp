@@ -202,15 +202,17 @@ void MenuCars() {
   }
 }
 
-// Title pictures: the game draws the top-left W x H/6 of them scaled by 0.7, so the
-// text sits in the top-left and the rest is transparent red. 2048 x 512 covers 1920 x 320.
+// Title pictures: the game draws the top-left W x H/6 of them scaled by 0.7 from about
+// (0.07 W, 0.035 H), and the first text line starts at y 100. So the band is short enough to
+// end above that line (74 picture rows on a 1024-high window) and the rest is transparent
+// red. 2048 x 256 covers every window up to 2048 x 1536.
 void Title(gen::Font& font, const std::string& rel, const std::string& text, Rgba c, bool png = false) {
-  Image img(2048, 512, kKeyRed);
-  int px = 110;
+  Image img(2048, 256, kKeyRed);
+  int px = 46;
   int w = font.Measure(text, px);
-  img.FillRect(0, 8, w + 60, 8 + px + 36, {20, 30, 70, 255});
-  img.FillRect(0, 8 + px + 30, w + 60, 8 + px + 36, c);
-  font.Draw(img, text, 30, 8 + px + 8, px, c);
+  img.FillRect(0, 0, w + 40, px + 20, {20, 30, 70, 255});
+  img.FillRect(0, px + 16, w + 40, px + 20, c);
+  font.Draw(img, text, 20, px + 4, px, c);
   if (png) Png(rel, img);
   else Bmp(rel, img);
 }
