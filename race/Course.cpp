@@ -125,12 +125,10 @@ std::unique_ptr<CoursePoint> CourseData::MakeCoursePoint(float x, float y, float
   return p;
 }
 
-int CourseData::LoadCourseContents(const std::vector<CourseFileContent>& files) {
-  ClearCourse();
-  CoursePointList raw;
+int CourseData::JoinCourseFiles(const std::vector<CourseFileContent>& files, CoursePointList& raw) {
+  raw.clear();
   long long prevX = -1, prevZ = -1;            // the repeat filter's previous point
   long long lastX = 0, lastY = 0, lastZ = 0;   // the last point completed, for joining
-  bool outOfRange = false;
   for (size_t f = 0; f < files.size(); ++f) {
     const CourseFileContent& file = files[f];
     if (file.bHasLoop) m_bLoopCourse = file.nLoop;
@@ -145,11 +143,13 @@ int CourseData::LoadCourseContents(const std::vector<CourseFileContent>& files) 
         offZ = lastZ + b.z;
       }
       long long x = b.x + offX, y = b.y + offY, z = b.z + offZ;
+      if (std::llabs(x) > kMaxCourseCoord || std::llabs(y) > kMaxCourseCoord || std::llabs(z) > kMaxCourseCoord) {
+        raw.clear();
+        return 0;
+      }
       int role = b.nMode1;
       if (f > 0 && role == kRoleStart) role = kRoleJoin;
-      if (std::llabs(x) > kMaxCourseCoord || std::llabs(y) > kMaxCourseCoord || std::llabs(z) > kMaxCourseCoord)
-        outOfRange = true;
-      if (!(x == prevX && z == prevZ) && !outOfRange)
+      if (!(x == prevX && z == prevZ))
         raw.push_back(MakeCoursePoint(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), b.nTex,
                                       role, b.nMode2, b.strText1, b.strText2));
       prevX = x;
@@ -160,7 +160,13 @@ int CourseData::LoadCourseContents(const std::vector<CourseFileContent>& files) 
       first = false;
     }
   }
-  if (outOfRange) {
+  return 1;
+}
+
+int CourseData::LoadCourseContents(const std::vector<CourseFileContent>& files) {
+  ClearCourse();
+  CoursePointList raw;
+  if (!JoinCourseFiles(files, raw)) {
     ClearCourse();
     CourseLog("LoadCourse: course coordinates out of range");
     return 0;

@@ -45,6 +45,9 @@ struct CourseData {
   std::vector<std::string> CourseFileNames() const;
   // LoadCourse on the given files, in joining order.
   int LoadCourseFiles(const std::vector<std::string>& paths);
+  // The raw point list of the files read: scaled, joined, repeats dropped. 0 when a coordinate
+  // is out of any course's range.
+  int JoinCourseFiles(const std::vector<CourseFileContent>& files, CoursePointList& raw);
   // The steps after reading: joining, repeat filter, passes, start and goal.
   int LoadCourseContents(const std::vector<CourseFileContent>& files);
   std::unique_ptr<CoursePoint> MakeCoursePoint(float x, float y, float z, int nSurface, int nRole, int nMode2,

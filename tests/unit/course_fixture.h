@@ -20,6 +20,8 @@ struct Pt {
   double x = 0, y = 0, z = 0;
   int tex = 0, mode1 = 0;
   std::string text1, text2;  // UTF-8
+  Pt(double ax, double ay, double az, int atex = 0, int amode1 = 0, std::string t1 = "", std::string t2 = "")
+      : x(ax), y(ay), z(az), tex(atex), mode1(amode1), text1(std::move(t1)), text2(std::move(t2)) {}
 };
 
 // The text of a course file holding the points as blocks.
@@ -31,15 +33,15 @@ inline std::string CourseText(const std::vector<Pt>& pts, int loop = 0, int loop
   for (const Pt& p : pts) {
     s += "<MAPPOINT>\r\n";
     std::snprintf(buf, sizeof buf, "%g", p.x);
-    s += std::string("\t<X>") + buf + "</X>\r\n";
+    s += std::string("  <X>") + buf + "</X>\r\n";
     std::snprintf(buf, sizeof buf, "%g", p.y);
-    s += std::string("\t<Y>") + buf + "</Y>\r\n";
+    s += std::string("  <Y>") + buf + "</Y>\r\n";
     std::snprintf(buf, sizeof buf, "%g", p.z);
-    s += std::string("\t<Z>") + buf + "</Z>\r\n";
-    s += "\t<TEX1>" + std::to_string(p.tex) + "</TEX1>\r\n";
-    s += "\t<MODE1>" + std::to_string(p.mode1) + "</MODE1>\r\n";
-    if (!p.text1.empty()) s += "\t<TEXT1>" + p.text1 + "</TEXT1>\r\n";
-    if (!p.text2.empty()) s += "\t<TEXT2>" + p.text2 + "</TEXT2>\r\n";
+    s += std::string("  <Z>") + buf + "</Z>\r\n";
+    s += "  <TEX1>" + std::to_string(p.tex) + "</TEX1>\r\n";
+    s += "  <MODE1>" + std::to_string(p.mode1) + "</MODE1>\r\n";
+    if (!p.text1.empty()) s += "  <TEXT1>" + p.text1 + "</TEXT1>\r\n";
+    if (!p.text2.empty()) s += "  <TEXT2>" + p.text2 + "</TEXT2>\r\n";
     s += "</MAPPOINT>\r\n";
   }
   return s;
