@@ -236,6 +236,21 @@ TEST(CoursePasses, OpenCourseDropsItsEnds) {
     EXPECT_LT(d.m_arMapPoint[i]->x, d.m_arMapPoint[i + 1]->x);
 }
 
+TEST(CoursePasses, ClosedCourseEndingAtItsStartGetsNoEmptyClosingSegment) {
+  // A raised first point: the step that reaches it closes the lap at its own place.
+  CourseData d;
+  d.m_bLoopCourse = 1;
+  CoursePointList raw = List({{0, 0}, {3000, 0}, {3000, 3000}, {0, 3000}});
+  raw[0]->y = 30;
+  d.FinishCoursePath(raw);
+  ASSERT_GE(d.m_arMapPoint.size(), 3u);
+  const CoursePoint& first = *d.m_arMapPoint.front();
+  const CoursePoint& last = *d.m_arMapPoint.back();
+  EXPECT_FALSE(std::trunc(first.x) == std::trunc(last.x) && std::trunc(first.z) == std::trunc(last.z));
+  ASSERT_EQ(d.BuildRoad(), 1);
+  ExpectDrivable(d, "closed course ending at its start");
+}
+
 TEST(CoursePasses, PointDistanceIsThreeDimensional) {
   CourseData d;
   CoursePoint a, b;
