@@ -1,11 +1,11 @@
-// The oriented bounding box of a 3D object: its corners in model space, its three axes and
-// its half extents along them. Filled by the collision code; all zero with unit axes at start.
+// The oriented box an object is tested with: the corners of its mesh, its three axes (turned by
+// the object's rotation at every test) and half its size along each axis.
 #pragma once
 #include "platform/math3d.h"
 
 struct CollisionBox {
-  plat::Vec3 m_vMax;                           // maximum corner
-  plat::Vec3 m_vMin;                           // minimum corner
-  plat::Vec3 m_vAxis[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  float m_fLength[3] = {0, 0, 0};              // half extents along the axes
+  plat::Vec3 vMax;                                   // maximum corner of the mesh's vertices
+  plat::Vec3 vMin;                                   // minimum corner
+  plat::Vec3 vAxis[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  float fExtent[3] = {0, 0, 0};                      // half extents along the three axes
 };

@@ -4,7 +4,7 @@
 #include "platform/msgbox.h"
 #include "platform/platform.h"
 
-#if __has_include("display/Geometry.h")
+#if __has_include("display/Geometry.h") && defined(TARVEL_MATERIAL_BOX_READY)
 #include "display/Geometry.h"
 #define TARVEL_MATERIAL_GEOMETRY 1
 #else
