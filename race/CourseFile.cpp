@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 
+#include "app/Common.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -10,24 +11,6 @@ namespace {
 
 // A course file is a few kilobytes; anything this large is not one.
 constexpr size_t kMaxCourseFileBytes = 16u << 20;
-
-void EraseAll(std::string& s, const std::string& what) {
-  for (size_t p; (p = s.find(what)) != std::string::npos;) s.erase(p, what.size());
-}
-
-// The value of a tagged line: the whole line without its opening and closing tags and without
-// any ASCII blank.
-std::string GetTagText(const std::string& line, const std::string& tag) {
-  std::string s = line;
-  EraseAll(s, "<" + tag + ">");
-  EraseAll(s, "</" + tag + ">");
-  EraseAll(s, " ");
-  return s;
-}
-
-float GetTagFloat(const std::string& line, const std::string& tag) {
-  return static_cast<float>(plat::ParseDoubleC(GetTagText(line, tag)));
-}
 
 bool HasTag(const std::string& line, const char* tag) { return line.find(tag) != std::string::npos; }
 

@@ -1,11 +1,12 @@
 #include "race/CourseLog.h"
 
+#include "app/ZuvLog.h"
+
 namespace {
-CourseLogFn g_fnCourseLog = nullptr;
-}
+void WriteToGameLog(const std::string& line) { g_Log.Write(line); }
+CourseLogFn g_fnCourseLog = WriteToGameLog;
+}  // namespace
 
-void SetCourseLog(CourseLogFn fn) { g_fnCourseLog = fn; }
+void SetCourseLog(CourseLogFn fn) { g_fnCourseLog = fn ? fn : WriteToGameLog; }
 
-void CourseLog(const std::string& line) {
-  if (g_fnCourseLog) g_fnCourseLog(line);
-}
+void CourseLog(const std::string& line) { g_fnCourseLog(line); }

@@ -4,6 +4,6 @@
 
 using CourseLogFn = void (*)(const std::string& line);
 
-// nullptr writes nothing (the default).
+// The game log by default; tests may catch the lines (nullptr goes back to the game log).
 void SetCourseLog(CourseLogFn fn);
 void CourseLog(const std::string& line);
