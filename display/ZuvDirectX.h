@@ -8,14 +8,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/result.h"
 #include "platform/graphics.h"
 
-#ifndef TARVEL_HRESULT_DEFINED
-#define TARVEL_HRESULT_DEFINED
-using HRESULT = int32_t;
-constexpr HRESULT S_OK = 0;
-constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
-#endif
 
 // Our window handles: the game has one window; a non-null value stands for it.
 using HWND = void*;

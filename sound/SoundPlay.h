@@ -12,14 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/result.h"
 #include "platform/audio.h"
 
-#ifndef TARVEL_HRESULT_DEFINED
-#define TARVEL_HRESULT_DEFINED
-using HRESULT = int32_t;
-constexpr HRESULT S_OK = 0;
-constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
-#endif
 
 constexpr int kSoundSlots = 101;
 constexpr int PhraseBuffer = 0;

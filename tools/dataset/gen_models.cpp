@@ -162,8 +162,8 @@ struct Mesh {
   }
 };
 
-Material Col(float r, float g, float b, std::string tex = "", float power = 20, float spec = 0.3f) {
-  return {r, g, b, 1.0f, power, spec, spec, spec, 0, 0, 0, tex};
+Material Col(float r, float g, float b, std::string tex = "", float power = 20, float specular = 0.3f) {
+  return {r, g, b, 1.0f, power, specular, specular, specular, 0, 0, 0, tex};
 }
 Material Glow(float r, float g, float b) { return {r, g, b, 1.0f, 10, 0, 0, 0, r, g, b, ""}; }
 
