@@ -25,6 +25,11 @@ namespace {
 
 constexpr int kOutRate = 8000;
 constexpr int kNormalRate = espeakRATE_NORMAL;  // espeak-ng words per minute at speed 100
+// espeak-ng speaks at 40 % and we make up the level afterwards: when its own output clips,
+// it turns down a gain that recovers only while it speaks, so the next text would start
+// quieter than the same text did before.
+constexpr int kVoiceVolume = 40;
+constexpr float kMakeUpGain = 2.5f;
 
 // espeak-ng and kakasi keep global state: one synthesis at a time.
 std::mutex g_lock;
@@ -38,16 +43,19 @@ int OnSamples(short* wav, int count, espeak_EVENT*) {
   return 0;
 }
 
-// espeak-ng's Japanese voice with its pitch flutter and roughness off. Both run on counters
-// inside espeak-ng that carry from one text to the next and can't be reset, so with them
-// the same text would come out a little different each time.
+// espeak-ng's Japanese voice with its pitch flutter, roughness and echo off. Flutter and
+// roughness run on counters inside espeak-ng that carry from one text to the next and can't
+// be reset (roughness 8 is past the last row of its table: no modulation at all), and the
+// echo replays the end of the text before; with them the same text would come out a little
+// different each time.
 const char kSteadyVoice[] =
     "name Japanese\n"
     "language ja\n"
     "phonemes ja\n"
     "intonation 4\n"
     "flutter 0\n"
-    "roughness 0\n";
+    "roughness 8\n"
+    "echo 0 0\n";
 
 // espeak-ng reads a voice of ours only from a file: write it to a private temporary file,
 // load it and remove the file again. espeak-ng lower-cases the file name it is given, so the
@@ -90,21 +98,23 @@ bool Start() {
   return true;
 }
 
-// Cuts the silence espeak-ng puts before and after the speech, keeping a short margin.
+// Replaces the quiet run-in and run-out of espeak-ng by a short fixed margin of silence.
+// How long espeak-ng's own tail is depends on the text before, so keeping it would make
+// the same text come out in different lengths.
 void TrimSilence(std::vector<short>& s, int rate) {
-  const int threshold = 48;
+  const int threshold = 24;  // at the voice's reduced level
   size_t first = 0, last = s.size();
   while (first < s.size() && std::abs(s[first]) < threshold) ++first;
   while (last > first && std::abs(s[last - 1]) < threshold) --last;
-  size_t margin = static_cast<size_t>(rate / 100);  // 10 ms
-  first = first > margin ? first - margin : 0;
-  last = last + margin < s.size() ? last + margin : s.size();
   if (first >= last) {
     s.clear();
     return;
   }
-  s.erase(s.begin() + static_cast<long>(last), s.end());
-  s.erase(s.begin(), s.begin() + static_cast<long>(first));
+  size_t margin = static_cast<size_t>(rate / 50);  // 20 ms
+  std::vector<short> out(margin, 0);
+  out.insert(out.end(), s.begin() + static_cast<long>(first), s.begin() + static_cast<long>(last));
+  out.insert(out.end(), margin, 0);
+  s.swap(out);
 }
 
 std::vector<int16_t> Synthesize(const std::string& kana, int speed) {
@@ -114,6 +124,7 @@ std::vector<int16_t> Synthesize(const std::string& kana, int speed) {
   if (wpm < espeakRATE_MINIMUM) wpm = espeakRATE_MINIMUM;
   if (wpm > espeakRATE_MAXIMUM) wpm = espeakRATE_MAXIMUM;
   espeak_SetParameter(espeakRATE, wpm, 0);
+  espeak_SetParameter(espeakVOLUME, kVoiceVolume, 0);
   std::vector<short> samples;
   g_collect = &samples;
   espeak_ERROR err = espeak_Synth(kana.c_str(), kana.size() + 1, 0, POS_CHARACTER, 0,
@@ -123,7 +134,7 @@ std::vector<int16_t> Synthesize(const std::string& kana, int speed) {
   if (err != EE_OK) return none;
   TrimSilence(samples, g_voiceRate);
   if (samples.empty()) return none;
-  return g_resampler->Process(std::vector<int16_t>(samples.begin(), samples.end()));
+  return g_resampler->Process(std::vector<int16_t>(samples.begin(), samples.end()), kMakeUpGain);
 }
 
 }  // namespace

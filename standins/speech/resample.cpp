@@ -50,7 +50,7 @@ Resampler::Resampler(int inRate, int outRate) : inRate_(inRate), outRate_(outRat
   }
 }
 
-std::vector<int16_t> Resampler::Process(const std::vector<int16_t>& in) const {
+std::vector<int16_t> Resampler::Process(const std::vector<int16_t>& in, float gain) const {
   std::vector<int16_t> out;
   if (in.empty() || table_.empty()) return out;
   long long n = static_cast<long long>(in.size());
@@ -73,7 +73,7 @@ std::vector<int16_t> Resampler::Process(const std::vector<int16_t>& in) const {
         if (idx >= 0 && idx <= last) acc += h[k] * static_cast<float>(in[static_cast<size_t>(idx)]);
       }
     }
-    long v = std::lround(acc);
+    long v = std::lround(acc * gain);
     out[static_cast<size_t>(o)] = static_cast<int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
   }
   return out;

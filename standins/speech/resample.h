@@ -9,8 +9,9 @@ namespace zuvspeech {
 class Resampler {
  public:
   Resampler(int inRate, int outRate);
-  // Converts a whole signal; the output has about in.size() * outRate / inRate samples.
-  std::vector<int16_t> Process(const std::vector<int16_t>& in) const;
+  // Converts a whole signal, times `gain`; the output has about in.size() * outRate / inRate
+  // samples, held to the 16-bit range.
+  std::vector<int16_t> Process(const std::vector<int16_t>& in, float gain = 1.0f) const;
   int InRate() const { return inRate_; }
   int OutRate() const { return outRate_; }
 

@@ -199,6 +199,7 @@ const Counter kCounters[] = {
     {"%", "ぱーせんと", Rule::kPa},
     {"ヶ月", "かげつ", Rule::kKa}, {"ケ月", "かげつ", Rule::kKa}, {"カ月", "かげつ", Rule::kKa},
     {"か月", "かげつ", Rule::kKa}, {"箇所", "かしょ", Rule::kKa}, {"か所", "かしょ", Rule::kKa},
+    {"ヶ所", "かしょ", Rule::kKa}, {"カ所", "かしょ", Rule::kKa},
     {"本", "ほん", Rule::kHon}, {"杯", "はい", Rule::kHon}, {"匹", "ひき", Rule::kHon},
     {"回", "かい", Rule::kKa}, {"かい", "かい", Rule::kKa}, {"個", "こ", Rule::kKa},
     {"件", "けん", Rule::kKa}, {"階", "かい", Rule::kKai},
@@ -366,10 +367,11 @@ class Scanner {
     if (IsKana(c) || IsKanji(c) || c == 0x30FC || (c >= 0x309D && c <= 0x309E) ||
         (c >= 0x30FD && c <= 0x30FE)) {
       out_.push_back(c);
-    } else if (c == U'。' || c == '.' || c == '!' || c == '?' || c == U'！' || c == U'？' ||
-               c == ';' || c == ':') {
+    } else if (c == U'。' || c == '!' || c == '?' || c == U'！' || c == U'？') {
       Pause(U'。');
-    } else if (c == U'、' || c == ',' || c == U'，' || c == U'・') {
+    } else if (c == U'、' || c == ',' || c == U'，' || c == U'・' || c == '.' || c == ';' ||
+               c == ':') {
+      // The game separates the parts of a line with "." as well.
       Pause(U'、');
     } else if (c == '%') {
       Emit("ぱーせんと");
@@ -565,7 +567,11 @@ U32 ReadKanji(const U32& in, const KanjiReader& kanji) {
     }
     size_t j = i;
     bool hasKanji = false;
-    while (j < in.size() && inRun(in[j])) hasKanji |= IsKanji(in[j++]);
+    // A lone "ヶ" is read as a small "け" later; with kanji it is kakasi's.
+    while (j < in.size() && inRun(in[j])) {
+      hasKanji |= IsKanji(in[j]) && in[j] != U'ヶ';
+      ++j;
+    }
     U32 run(in.begin() + static_cast<long>(i), in.begin() + static_cast<long>(j));
     if (hasKanji && kanji) {
       U32 read = Decode(kanji(Encode(run)));
