@@ -53,28 +53,27 @@ Resampler::Resampler(int inRate, int outRate) : inRate_(inRate), outRate_(outRat
 std::vector<int16_t> Resampler::Process(const std::vector<int16_t>& in, float gain) const {
   std::vector<int16_t> out;
   if (in.empty() || table_.empty()) return out;
-  long long n = static_cast<long long>(in.size());
-  long long count = ((n - 1) * up_) / down_ + 1;
+  const long long n = static_cast<long long>(in.size());
+  const long long count = ((n - 1) * up_) / down_ + 1;
+  const int taps = 2 * half_;  // a multiple of 8
+  // The signal as floats with silence on both sides, so that no tap needs a range check.
+  std::vector<float> x(static_cast<size_t>(n + 2 * half_), 0.0f);
+  for (long long i = 0; i < n; ++i) x[static_cast<size_t>(i + half_)] = in[static_cast<size_t>(i)];
   out.resize(static_cast<size_t>(count));
-  const long long last = n - 1;
   for (long long o = 0; o < count; ++o) {
     long long pos = o * down_;
     long long base = pos / up_;  // input sample at or before the output position
     long long phase = pos % up_;
-    const float* h = &table_[static_cast<size_t>(phase) * 2 * half_];
-    long long first = base - half_ + 1;
-    float acc = 0.0f;
-    if (first >= 0 && first + 2 * half_ - 1 <= last) {
-      const int16_t* x = &in[static_cast<size_t>(first)];
-      for (int k = 0; k < 2 * half_; ++k) acc += h[k] * static_cast<float>(x[k]);
-    } else {
-      for (int k = 0; k < 2 * half_; ++k) {
-        long long idx = first + k;
-        if (idx >= 0 && idx <= last) acc += h[k] * static_cast<float>(in[static_cast<size_t>(idx)]);
-      }
-    }
-    long v = std::lround(acc * gain);
-    out[static_cast<size_t>(o)] = static_cast<int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+    const float* h = &table_[static_cast<size_t>(phase * taps)];
+    const float* xs = &x[static_cast<size_t>(base + 1)];  // input sample base - half_ + 1
+    // Eight running sums side by side, which the compiler turns into one vector operation.
+    float acc[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    for (int k = 0; k < taps; k += 8)
+      for (int l = 0; l < 8; ++l) acc[l] += h[k + l] * xs[k + l];
+    float sum = ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7]));
+    float v = sum * gain;
+    v = v > 32767.0f ? 32767.0f : v < -32768.0f ? -32768.0f : v;
+    out[static_cast<size_t>(o)] = static_cast<int16_t>(v < 0 ? v - 0.5f : v + 0.5f);
   }
   return out;
 }
