@@ -117,9 +117,22 @@ void TrimSilence(std::vector<short>& s, int rate) {
   s.swap(out);
 }
 
-std::vector<int16_t> Synthesize(const std::string& kana, int speed) {
+// espeak-ng spells a word it has no rule for letter by letter, in English ("Japanese
+// letter ..."): such a word is split until every part reads as Japanese.
+bool ReadsAsJapanese(const std::string& word) {
+  const void* p = word.c_str();
+  while (p) {
+    const char* phonemes = espeak_TextToPhonemes(&p, espeakCHARS_UTF8, 0);
+    if (phonemes && std::strstr(phonemes, "(en)")) return false;
+  }
+  return true;
+}
+
+std::vector<int16_t> Synthesize(const std::string& text, int speed) {
   std::vector<int16_t> none;
   if (!Start()) return none;
+  std::string kana = zuvspeech::MendWords(text, ReadsAsJapanese);
+  if (kana.empty()) return none;
   int wpm = kNormalRate * (speed > 0 ? speed : 100) / 100;
   if (wpm < espeakRATE_MINIMUM) wpm = espeakRATE_MINIMUM;
   if (wpm > espeakRATE_MAXIMUM) wpm = espeakRATE_MAXIMUM;

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -357,8 +358,11 @@ class Scanner {
       return Number(true);
     }
     if (IsAsciiLetter(c)) {
+      // Spelled letters are words of their own: "GP" is "じー ぴー".
+      if (letterEnd_ == out_.size() && !out_.empty()) out_.push_back(' ');
       char32_t up = c >= 'a' ? c - 32 : c;
       Emit(kLetterName[up - 'A']);
+      letterEnd_ = out_.size();
       ++i_;
       return;
     }
@@ -520,6 +524,7 @@ class Scanner {
   U32 s_;
   size_t i_ = 0;
   size_t numberEnd_ = static_cast<size_t>(-1);  // where the last number read ended
+  size_t letterEnd_ = static_cast<size_t>(-1);  // where the last letter name ended in out_
   U32 out_;
 };
 
@@ -667,6 +672,64 @@ std::string NumberReading(long long value, std::string_view counter) {
   std::string word(counter);
   if (mag >= kMaxGrouped) return sign + DigitByDigit(std::to_string(mag)) + word;
   return sign + ApplyCounter(mag, ReadNumber(mag), word);
+}
+
+std::vector<std::string> Morae(const std::string& word) {
+  std::vector<std::string> morae;
+  U32 w = Decode(word);
+  for (size_t i = 0; i < w.size();) {
+    size_t j = i + 1;
+    while (j < w.size() && ((IsSmall(w[j]) && w[j] != U'っ' && w[j] != U'ッ') || w[j] == 0x30FC)) ++j;
+    morae.push_back(Encode(U32(w.begin() + static_cast<long>(i), w.begin() + static_cast<long>(j))));
+    i = j;
+  }
+  return morae;
+}
+
+namespace {
+
+// The longest run of morae from the start that reads well, then the same for the rest.
+std::string Mend(const std::vector<std::string>& morae,
+                 const std::function<bool(const std::string&)>& readsWell) {
+  const size_t kLongest = 24;  // longer words are tried in pieces of this many morae
+  std::string out;
+  size_t from = 0;
+  while (from < morae.size()) {
+    size_t to = std::min(morae.size(), from + kLongest);
+    for (; to > from; --to) {
+      std::string part;
+      for (size_t k = from; k < to; ++k) part += morae[k];
+      if (readsWell(part)) {
+        if (!out.empty()) out += ' ';
+        out += part;
+        break;
+      }
+    }
+    from = to > from ? to : from + 1;  // a mora that reads as nothing is left out
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string MendWords(const std::string& kana, const std::function<bool(const std::string&)>& readsWell) {
+  std::string out, word;
+  auto flush = [&] {
+    if (word.empty()) return;
+    std::vector<std::string> morae = Morae(word);
+    out += Mend(morae, readsWell);
+    word.clear();
+  };
+  for (char32_t c : Decode(kana)) {
+    if (c == ' ' || c == U'、' || c == U'。') {
+      flush();
+      Put(out, c);
+    } else {
+      Put(word, c);
+    }
+  }
+  flush();
+  return out;
 }
 
 std::string TextToKana(std::string_view utf8, const KanjiReader& kanji) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zuvspeech {
 
@@ -25,5 +26,13 @@ std::string NumberReading(long long value, std::string_view counter);
 // The whole text (UTF-8) as the voice should get it: kana, spaces and the pauses "、" and
 // "。" only. Kanji runs go through `kanji` (left out when it is empty).
 std::string TextToKana(std::string_view utf8, const KanjiReader& kanji);
+
+// Splits a kana word into its morae: a kana with the small kana and "ー" that lean on it.
+std::vector<std::string> Morae(const std::string& word);
+
+// Hands the voice only words it can read: each word of `kana` (between spaces and pauses)
+// that `readsWell` refuses is cut into the longest runs of morae it accepts, from the
+// start; a single mora that is still refused is left out.
+std::string MendWords(const std::string& kana, const std::function<bool(const std::string&)>& readsWell);
 
 }  // namespace zuvspeech

@@ -119,9 +119,9 @@ TEST(SpeechText, GameTextsBecomeKana) {
       {"第3コーナー", "だいさんコーナー"},
       {"時々", "ときどき"},
       // Latin letters as Japanese letter names, full and half width forms
-      {"ABC", "えーびーしー"},
+      {"ABC", "えー びー しー"},
       {"f1", "えふいち"},
-      {"ＡＢ１", "えーびーいち"},
+      {"ＡＢ１", "えー びーいち"},
       {"ｶﾞｲﾄﾞ", "ガイド"},
       // what the voice would read as English is made kana or dropped
       {"ー", ""},
@@ -139,6 +139,24 @@ TEST(SpeechText, GameTextsBecomeKana) {
   };
   for (const TextCase& c : cases)
     EXPECT_EQ(zuvspeech::TextToKana(c.text, zuvspeech::KakasiRead), c.kana) << c.text;
+}
+
+TEST(SpeechText, MoraeKeepTheirSmallKanaAndLongMarks) {
+  EXPECT_EQ(zuvspeech::Morae("きゃーっとファン"),
+            (std::vector<std::string>{"きゃー", "っ", "と", "ファ", "ン"}));
+  EXPECT_TRUE(zuvspeech::Morae("").empty());
+}
+
+TEST(SpeechText, WordsTheVoiceCannotReadAreSplitUntilItCan) {
+  // A stand-in for the voice that cannot read "いいー" in one word, nor "ゑ" at all.
+  auto readsWell = [](const std::string& w) {
+    return w.find("いいー") == std::string::npos && w.find("ゑ") == std::string::npos;
+  };
+  EXPECT_EQ(zuvspeech::MendWords("ぶいいー、れーす", readsWell), "ぶい いー、れーす");
+  EXPECT_EQ(zuvspeech::MendWords("ゑ あ。", readsWell), " あ。");
+  EXPECT_EQ(zuvspeech::MendWords("いいーいいー", readsWell), "い いーい いー");
+  EXPECT_EQ(zuvspeech::MendWords("あゑい", readsWell), "あ い");
+  EXPECT_EQ(zuvspeech::MendWords("", readsWell), "");
 }
 
 TEST(SpeechText, WithoutAKanjiReaderKanjiAreLeftOut) {
@@ -264,7 +282,13 @@ TEST_F(SpeechLibrary, KanjiTagsAndLettersReachTheVoiceAsKana) {
   EXPECT_EQ(Speak("車ガイド左"), Speak("くるまガイドひだり"));
   EXPECT_EQ(Speak("タイム<NUMK VAL=1 COUNTER=ふん>"), Speak("タイムいっぷん"));
   EXPECT_EQ(Speak("1ふんをけいか"), Speak("いっぷんをけいか"));
-  EXPECT_EQ(Speak("GP"), Speak("じーぴー"));
+  EXPECT_EQ(Speak("GP"), Speak("じー ぴー"));
+}
+
+TEST_F(SpeechLibrary, WordsTheVoiceWouldSpellInEnglishAreSplit) {
+  // The voice spells "ぶいいー" as English letters; split, it reads as kana.
+  EXPECT_EQ(Speak("ぶいいー"), Speak("ぶい いー"));
+  EXPECT_LT(Speak("ぶいいー").size(), 8000u * 2);
 }
 
 TEST_F(SpeechLibrary, SameTextSameBytes) {
