@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -165,6 +166,7 @@ ZUV_EXPORT unsigned char* AquesTalkSynthe(const char* koe, int iSpeed, int* pSiz
     std::vector<int16_t> pcm = Synthesize(kana, iSpeed);
     if (pcm.empty()) return nullptr;
     size_t bytes = pcm.size() * 2;
+    if (bytes > static_cast<size_t>(INT32_MAX)) return nullptr;  // the size must fit its int
     auto* wave = static_cast<unsigned char*>(std::malloc(bytes));
     if (!wave) return nullptr;
     for (size_t i = 0; i < pcm.size(); ++i) {

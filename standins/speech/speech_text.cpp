@@ -471,7 +471,8 @@ class Scanner {
         ++i_;  // thousands separator
       } else if (c == U'十' || c == U'百' || c == U'千') {
         unsigned long long m = c == U'十' ? 10 : c == U'百' ? 100 : 1000;
-        section += (current == 0 ? 1 : current) * m;
+        if (current > kMaxGrouped / m || section > kMaxGrouped) overflow = true;
+        else section += (current == 0 ? 1 : current) * m;
         current = 0;
         mixed = true;
         ++i_;
@@ -479,7 +480,7 @@ class Scanner {
         unsigned long long m = c == U'万' ? 10000ULL : c == U'億' ? 100000000ULL : 1000000000000ULL;
         unsigned long long part = section + current;
         if (part == 0) part = 1;
-        if (part > kMaxGrouped / m) overflow = true;
+        if (part > kMaxGrouped / m || total > kMaxGrouped) overflow = true;
         else total += part * m;
         section = current = 0;
         mixed = true;

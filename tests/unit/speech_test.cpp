@@ -70,6 +70,10 @@ TEST(SpeechNumbers, ExtremeValuesStayReadable) {
   // positive twin and must not overflow.
   EXPECT_EQ(NumberReading(10000000000000000LL, "").rfind("いちぜろ", 0), 0u);
   EXPECT_EQ(NumberReading(INT64_MIN, "").rfind("まいなすきゅう", 0), 0u);
+  // Digits mixed with 千 past that range are read digit by digit as well.
+  std::string nines;
+  for (int i = 0; i < 38; ++i) nines += "きゅう";
+  EXPECT_EQ(zuvspeech::TextToKana("9999999999999999999千9999999999999999999千", {}), nines);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -114,6 +118,7 @@ TEST(SpeechText, GameTextsBecomeKana) {
       {"1かいめ", "いっかいめ"},
       {"1ふんかん", "いっぷんかん"},
       {"50%", "ごじゅっぱーせんと"},
+      {"1〜3", "いちからさん"},
       // kanji through kakasi, katakana kept
       {"車ガイド左", "くるまガイドひだり"},
       {"第3コーナー", "だいさんコーナー"},
