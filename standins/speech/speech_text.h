@@ -1,0 +1,38 @@
+// The reading side of the speech library: turns the game's text into the kana the voice
+// speaks. Numbers (the NUMK tag, plain digits, digits mixed with 万千百十) become kana with
+// their sound changes before a counter word, Latin letters become their Japanese letter
+// names, kanji go through a kanji reader, and whatever the voice would read as English is
+// made kana or dropped.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zuvspeech {
+
+// Gives the kana reading of a run of Japanese text that holds kanji (UTF-8 in and out).
+using KanjiReader = std::function<std::string(const std::string&)>;
+
+// Code page 932 to UTF-8; bytes that are not valid code page 932 are dropped.
+std::string Cp932ToUtf8(std::string_view cp932);
+
+// The kana reading of a whole number followed by a counter word (hiragana or katakana,
+// may be empty), with the sound changes: (1, "ふん") -> "いっぷん", (300, "") -> "さんびゃく".
+// Negative numbers start with "まいなす".
+std::string NumberReading(long long value, std::string_view counter);
+
+// The whole text (UTF-8) as the voice should get it: kana, spaces and the pauses "、" and
+// "。" only. Kanji runs go through `kanji` (left out when it is empty).
+std::string TextToKana(std::string_view utf8, const KanjiReader& kanji);
+
+// Splits a kana word into its morae: a kana with the small kana and "ー" that lean on it.
+std::vector<std::string> Morae(const std::string& word);
+
+// Hands the voice only words it can read: each word of `kana` (between spaces and pauses)
+// that `readsWell` refuses is cut into the longest runs of morae it accepts, from the
+// start; a single mora that is still refused is left out.
+std::string MendWords(const std::string& kana, const std::function<bool(const std::string&)>& readsWell);
+
+}  // namespace zuvspeech
