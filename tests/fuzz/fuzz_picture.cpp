@@ -20,7 +20,7 @@ std::string Bmp(int bpp, int w, int h, int palette) {
   f[0] = 'B'; f[1] = 'M';
   put(2, static_cast<uint32_t>(f.size()), 4); put(6, 0, 4); put(10, off, 4); put(14, 40, 4);
   put(18, w, 4); put(22, h, 4); put(26, 1, 2); put(28, bpp, 2); put(30, 0, 4); put(34, 0, 4);
-  put(38, 0, 16); put(46, palette, 4);
+  put(38, 0, 4); put(42, 0, 4); put(46, palette, 4); put(50, 0, 4);
   return f;
 }
 std::string Png() {
