@@ -356,6 +356,7 @@ Device::~Device() {
 
 void Device::Clear(uint32_t flags, Color color, float z) {
   detail::MakeCurrent();
+  impl_->appliedValid = false;
   glBindFramebuffer(GL_FRAMEBUFFER, impl_->fbo);
   glViewport(0, 0, bbWidth_, bbHeight_);
   glDisable(GL_SCISSOR_TEST);
@@ -386,8 +387,9 @@ void Device::EndScene() { impl_->inScene = false; }
 void Device::Present() {
   auto& c = Ctx();
   detail::MakeCurrent();
+  impl_->appliedValid = false;
   if (IsHeadless() || !c.window) {
-    glFlush();
+    glFinish();  // a headless frame is done when presented: shots and timings see it whole
     return;
   }
   int ww = 0, wh = 0;
@@ -495,82 +497,128 @@ std::vector<uint32_t> Device::ReadFrame() const {
   return px;
 }
 
+namespace {
+// Sampler objects keep the 3D pass's and the 2D passes' filtering apart without touching
+// each texture's own parameters on every draw.
+GLuint Sampler(bool linear) {
+  static GLuint s[2] = {0, 0};
+  GLuint& n = s[linear ? 1 : 0];
+  if (!n) {
+    glGenSamplers(1, &n);
+    glSamplerParameteri(n, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+    glSamplerParameteri(n, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+    GLint wrap = linear ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    glSamplerParameteri(n, GL_TEXTURE_WRAP_S, wrap);
+    glSamplerParameteri(n, GL_TEXTURE_WRAP_T, wrap);
+  }
+  return n;
+}
+bool Same(const void* a, const void* b, size_t n) { return std::memcmp(a, b, n) == 0; }
+}  // namespace
+
 void Device::Impl::Apply3D() {
   detail::MakeCurrent();
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  glDisable(GL_SCISSOR_TEST);
-  glMatrixMode(GL_PROJECTION);
-  glLoadMatrixf(&st.proj.m[0][0]);
+  // Only what changed since the last 3D draw goes to GL: the software rasteriser pays for
+  // every state change, and most draws of a frame change only the world matrix.
+  const bool full = !appliedValid;
+  const State& a = applied;
+  if (full) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glShadeModel(GL_SMOOTH);
+    glDisable(GL_COLOR_MATERIAL);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glCullFace(GL_BACK);
+  }
+  if (full || !Same(&a.proj, &st.proj, sizeof(Matrix))) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(&st.proj.m[0][0]);
+  }
   glMatrixMode(GL_MODELVIEW);
-  // The light is given in world space: place it under the view alone.
-  glLoadMatrixf(&st.view.m[0][0]);
-  if (st.lightOn) {
-    glEnable(GL_LIGHT0);
-    float d[4], s[4] = {0, 0, 0, 0}, a[4];
-    CvToFloats(st.light.diffuse, d);
-    CvToFloats(st.light.ambient, a);
-    Vec3 to = -st.light.direction;
-    float pos[4] = {to.x, to.y, to.z, 0};
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, d);
-    glLightfv(GL_LIGHT0, GL_SPECULAR, s);  // the old device draws no highlights unless asked
-    glLightfv(GL_LIGHT0, GL_AMBIENT, a);
-    glLightfv(GL_LIGHT0, GL_POSITION, pos);
-  } else {
-    glDisable(GL_LIGHT0);
+  bool lightChanged = full || !Same(&a.view, &st.view, sizeof(Matrix)) || a.lightOn != st.lightOn ||
+                      !Same(&a.light, &st.light, sizeof(Light));
+  if (lightChanged) {
+    // The light is given in world space: place it under the view alone.
+    glLoadMatrixf(&st.view.m[0][0]);
+    if (st.lightOn) {
+      glEnable(GL_LIGHT0);
+      float d[4], s[4] = {0, 0, 0, 0}, am[4];
+      CvToFloats(st.light.diffuse, d);
+      CvToFloats(st.light.ambient, am);
+      Vec3 to = -st.light.direction;
+      float pos[4] = {to.x, to.y, to.z, 0};
+      glLightfv(GL_LIGHT0, GL_DIFFUSE, d);
+      glLightfv(GL_LIGHT0, GL_SPECULAR, s);  // the old device draws no highlights unless asked
+      glLightfv(GL_LIGHT0, GL_AMBIENT, am);
+      glLightfv(GL_LIGHT0, GL_POSITION, pos);
+    } else {
+      glDisable(GL_LIGHT0);
+    }
   }
   Matrix wv = st.world * st.view;
   glLoadMatrixf(&wv.m[0][0]);
-  if (st.lighting) glEnable(GL_LIGHTING);
-  else glDisable(GL_LIGHTING);
-  float amb[4];
-  ColorToFloats(st.ambient, amb);
-  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, amb);
-  float md[4], ma[4], me[4], ms[4] = {0, 0, 0, 1};
-  CvToFloats(st.material.diffuse, md);
-  CvToFloats(st.material.ambient, ma);
-  CvToFloats(st.material.emissive, me);
-  glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, md);
-  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ma);
-  glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, me);
-  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, ms);
-  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(st.material.power, 0.0f, 128.0f));
-  glDisable(GL_COLOR_MATERIAL);
-  if (st.cull == CULL_NONE) {
-    glDisable(GL_CULL_FACE);
-  } else {
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    // CULL_CCW removes what the viewer sees counter-clockwise: clockwise is the front.
-    glFrontFace(st.cull == CULL_CCW ? GL_CW : GL_CCW);
+  if (full || a.lighting != st.lighting) {
+    if (st.lighting) glEnable(GL_LIGHTING);
+    else glDisable(GL_LIGHTING);
   }
-  if (st.zenable) {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_TRUE);
-  } else {
-    glDisable(GL_DEPTH_TEST);
+  if (full || a.ambient != st.ambient) {
+    float amb[4];
+    ColorToFloats(st.ambient, amb);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, amb);
   }
-  if (st.alphaTest) {
-    glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(CmpToGl(st.alphaFunc), st.alphaRef / 255.0f);
-  } else {
-    glDisable(GL_ALPHA_TEST);
+  if (full || !Same(&a.material, &st.material, sizeof(Material))) {
+    float md[4], ma[4], me[4], ms[4] = {0, 0, 0, 1};
+    CvToFloats(st.material.diffuse, md);
+    CvToFloats(st.material.ambient, ma);
+    CvToFloats(st.material.emissive, me);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, md);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ma);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, me);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, ms);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(st.material.power, 0.0f, 128.0f));
   }
-  glDisable(GL_BLEND);
-  glShadeModel(GL_SMOOTH);
-  if (st.texture && st.colorOp != TOP_DISABLE) {
-    glEnable(GL_TEXTURE_2D);
-    detail::BindTextureGl(st.texture);
-    // The old device samples the nearest texel unless told otherwise.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    SetCombiner(st.colorOp, st.alphaOp);
-  } else {
+  if (full || a.cull != st.cull) {
+    if (st.cull == CULL_NONE) {
+      glDisable(GL_CULL_FACE);
+    } else {
+      glEnable(GL_CULL_FACE);
+      // CULL_CCW removes what the viewer sees counter-clockwise: clockwise is the front.
+      glFrontFace(st.cull == CULL_CCW ? GL_CW : GL_CCW);
+    }
+  }
+  if (full || a.zenable != st.zenable) {
+    if (st.zenable) glEnable(GL_DEPTH_TEST);
+    else glDisable(GL_DEPTH_TEST);
+  }
+  if (full || a.alphaTest != st.alphaTest || a.alphaFunc != st.alphaFunc || a.alphaRef != st.alphaRef) {
+    if (st.alphaTest) {
+      glEnable(GL_ALPHA_TEST);
+      glAlphaFunc(CmpToGl(st.alphaFunc), st.alphaRef / 255.0f);
+    } else {
+      glDisable(GL_ALPHA_TEST);
+    }
+  }
+  bool textured = st.texture && st.colorOp != TOP_DISABLE;
+  if (textured) {
+    bool same = !full && a.texture == st.texture && appliedTex != 0 && st.texture->impl().gl == appliedTex &&
+                a.colorOp == st.colorOp && a.alphaOp == st.alphaOp && !st.texture->impl().dirty;
+    if (!same) {
+      glEnable(GL_TEXTURE_2D);
+      detail::BindTextureGl(st.texture);
+      // The old device samples the nearest texel unless told otherwise.
+      glBindSampler(0, Sampler(false));
+      SetCombiner(st.colorOp, st.alphaOp);
+      appliedTex = st.texture->impl().gl;
+    }
+  } else if (full || (a.texture && a.colorOp != TOP_DISABLE)) {
     // Without a texture the stage passes the lit colour on.
     glDisable(GL_TEXTURE_2D);
   }
+  applied = st;
+  if (!textured) applied.texture = nullptr;
+  appliedValid = true;
 }
 
 void Device::DrawPrimitiveUP(PrimitiveType type, int count, const void* vertices, int stride) {
@@ -599,6 +647,7 @@ void Device::DrawPrimitiveUP(PrimitiveType type, int count, const void* vertices
     if (st.lighting) {
       glEnable(GL_COLOR_MATERIAL);
       glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
+      impl_->appliedValid = false;  // colour material is not part of the cached state
     }
     off += 4;
   } else {
@@ -623,6 +672,7 @@ void Device::DrawPrimitiveUP(PrimitiveType type, int count, const void* vertices
 
 void Device::Impl::Begin2D(bool blend) {
   detail::MakeCurrent();
+  appliedValid = false;
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   GLint vp[4];
   glGetIntegerv(GL_VIEWPORT, vp);
@@ -644,6 +694,7 @@ void Device::Impl::Begin2D(bool blend) {
   }
   glEnable(GL_TEXTURE_2D);
   SetCombiner(TOP_MODULATE, TOP_MODULATE);
+  glBindSampler(0, 0);  // the 2D draws set their own texture filtering
 }
 
 void Device::Impl::End2D() {
@@ -751,10 +802,7 @@ void Sprite::Flush() {
   }
   for (const Item& it : queue_) {
     detail::BindTextureGl(it.tex);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindSampler(0, Sampler(true));
     float tw = float(it.tex->Width()), th = float(it.tex->Height());
     float w = float(it.src.right - it.src.left), h = float(it.src.bottom - it.src.top);
     float cx[4] = {0, w, w, 0}, cy[4] = {0, 0, h, h};

@@ -95,6 +95,9 @@ struct Device::State {
 
 struct Device::Impl {
   State st;
+  State applied;              // what the GL context holds of st, when appliedValid
+  bool appliedValid = false;  // any 2D draw or foreign GL use clears it
+  unsigned appliedTex = 0;    // GL name bound by the last 3D draw (a freed texture's address may be reused)
   bool inScene = false;
   unsigned fbo = 0, colorTex = 0, depthRb = 0;
   bool noAlphaGe = false;
