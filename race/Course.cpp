@@ -287,8 +287,10 @@ void CourseData::FinishCoursePath(CoursePointList& raw) {
     for (int i = 1; i <= n; ++i) {
       float t = static_cast<float>(i) / static_cast<float>(n);
       auto sp = std::make_unique<CoursePoint>();
-      sp->x = S.x + t * (E.x - S.x);
-      sp->z = S.z + t * (E.z - S.z);
+      // The last step is E itself; computed, it can miss E by a rounding step and then pass
+      // both the drop below and the repeat filter as a twin of E.
+      sp->x = i == n ? E.x : S.x + t * (E.x - S.x);
+      sp->z = i == n ? E.z : S.z + t * (E.z - S.z);
       sp->y = 0;
       sp->nSurface = S.nSurface;
       sp->nSideWall = S.nSideWall;

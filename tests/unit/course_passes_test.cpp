@@ -109,6 +109,23 @@ TEST(CoursePasses, ResamplingCounts) {
   }
 }
 
+TEST(CoursePasses, TheLastStepOfASegmentIsItsEndPointExactly) {
+  // S + 1 * (E - S) in float can miss E by a unit in the last place. With E just short of a
+  // whole number the twin truncates to the next one, passes the repeat filter, and after the
+  // move by 5000 lands on E: a segment of no length, which made a whole course unusable.
+  const float e = -120.999992f;
+  ASSERT_NE(10.0f + 1.0f * (e - 10.0f), e);
+  CourseData d;
+  CoursePointList raw;
+  for (float z : {100.0f, 10.0f, e, -220.0f, -300.0f}) raw.push_back(P(0, z));  // too close to be cut
+  d.FinishCoursePath(raw);
+  ASSERT_EQ(d.m_arMapPoint.size(), 2u);
+  EXPECT_FLOAT_EQ(d.m_arMapPoint[0]->z, 5010);
+  EXPECT_FLOAT_EQ(d.m_arMapPoint[1]->z, 5000 + e);
+  for (size_t i = 0; i + 1 < d.m_arMapPoint.size(); ++i)
+    EXPECT_GT(d.GetPointDistance(*d.m_arMapPoint[i], *d.m_arMapPoint[i + 1]), 1) << i;
+}
+
 TEST(CoursePasses, MovedByFiveThousandAlongXAndZ) {
   CourseData d;
   d.m_bLoopCourse = 1;

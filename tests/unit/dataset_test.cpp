@@ -603,6 +603,15 @@ void CheckShape(const std::string& name, const std::vector<Pt>& raw, bool loop, 
   if (Pieces(fin.size(), loop) < 40) err("fewer than 40 pieces");
   for (auto& p : fin)
     if (p.x < 0 || p.z < 0) err("final point negative");
+  // A corner the sweeps could cut only once (a leg under 450, or 450 rounded down) keeps half
+  // of its turn at one final point, and the road's corner pieces then cut its middle off.
+  size_t m = fin.size();
+  for (size_t i = loop ? 0 : 1; i < (loop ? m : m - 1); ++i) {
+    const Pt &a = fin[(i + m - 1) % m], &b = fin[i], &c = fin[(i + 1) % m];
+    double h1 = std::atan2(b.x - a.x, b.z - a.z), h2 = std::atan2(c.x - b.x, c.z - b.z);
+    double t = std::fabs(std::remainder(h2 - h1, 2 * M_PI)) * 180 / M_PI;
+    if (t > 30.5) err("final turn of " + std::to_string(int(t)) + " at final point " + std::to_string(i));
+  }
   if (!loop) {
     int s = -1, g = -1;
     for (size_t i = 0; i < fin.size(); ++i) {
@@ -611,6 +620,9 @@ void CheckShape(const std::string& name, const std::vector<Pt>& raw, bool loop, 
     }
     if (s < 0 || g < 0) err("start or goal missing after the passes");
     else if (PieceOf(g, false) - PieceOf(s, false) < 30) err("start and goal fewer than 30 pieces apart");
+    // the road begins a third into the first final segment: a start on the first final
+    // point lies before it (each stage is also raced on its own)
+    if (s == 0) err("start before the road begins");
     if (n < 6) err("fewer than six points");
   }
 }

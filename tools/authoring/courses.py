@@ -11,6 +11,14 @@ import math, os, random, sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.join(HERE, '..', '..', 'data')
 
+# The corner sweeps cut a corner by a third of its shorter leg and cut again only while the
+# nearer neighbour is 150 units away or more. A sharp corner between legs of 450 is cut twice
+# and its final turns stay at a quarter of it; shorter legs (or 450 rounded down to 449) leave
+# half of it at one final point, where the corner pieces cut the road's middle off. Legs next
+# to sharp corners are therefore at least MIN_LEG, and every final turn at most MAX_FINAL_TURN.
+MIN_LEG = 480
+MAX_FINAL_TURN = 30.5
+
 def dirv(h):
     return (math.sin(h), math.cos(h))
 
@@ -54,8 +62,8 @@ def feature_cmds(kind, sign, rnd, diff):
         return [('C', s * a, 30, seg), ('C', -s * 2 * a, 35, seg), ('C', s * a, 30, seg)]
     if kind == 'chicane':
         a = rnd.choice([45, 60]) if diff < 3 else rnd.choice([60, 75])
-        return [('C', s * a, 90, 450), ('C', -s * a, 90, 450), ('S', 500), ('C', -s * a, 90, 450),
-                ('C', s * a, 90, 450)]
+        return [('C', s * a, 90, 480), ('C', -s * a, 90, 480), ('S', 500), ('C', -s * a, 90, 480),
+                ('C', s * a, 90, 480)]
     raise ValueError(kind)
 
 def build(cmds, x0=0.0, z0=0.0, h0=0.0, stretch=None):
@@ -77,7 +85,7 @@ def build(cmds, x0=0.0, z0=0.0, h0=0.0, stretch=None):
 def solve_closed(cmds, close_len, fixed=(0,)):
     """Closes a lap that starts at the origin heading +z: the last point must land at
     (0, -close_len) heading +z. The straights share the correction with the least
-    change (a least-norm solution, straights held between 450 and 4500 units)."""
+    change (a least-norm solution, straights held between 480 and 4500 units)."""
     base, heads = build(cmds)
     if abs(math.remainder(base.h, 2 * math.pi)) > 1e-6:
         return None
@@ -103,8 +111,8 @@ def solve_closed(cmds, close_len, fixed=(0,)):
             d = u[0] * lx + u[1] * lz
             L = cmds[k][1] + delta[k] + d
             hi = max(4500, cmds[k][1])
-            if L < 450 or L > hi:
-                Lc = min(hi, max(450, L))
+            if L < MIN_LEG or L > hi:
+                Lc = min(hi, max(MIN_LEG, L))
                 step = Lc - cmds[k][1] - delta[k]
                 delta[k] += step
                 r[0] -= u[0] * step; r[1] -= u[1] * step
@@ -254,6 +262,20 @@ def check_course(raw, closed, errors, min_gap=160):
     pieces = 2 * len(fin) if closed else 2 * len(fin) - 5
     if pieces < 40:
         errors.append('only %d pieces' % pieces)
+    m = len(fin)
+    for i in range(m):
+        if not closed and (i == 0 or i == m - 1):
+            continue
+        a, b, c = fin[i - 1], fin[i], fin[(i + 1) % m]
+        h1 = math.atan2(b[0] - a[0], b[1] - a[1]); h2 = math.atan2(c[0] - b[0], c[1] - b[1])
+        t = abs(math.degrees(math.remainder(h2 - h1, 2 * math.pi)))
+        if t > MAX_FINAL_TURN:
+            errors.append('final turn %.1f at final point %d' % (t, i))
+    if not closed:
+        # the road starts a third into the first final segment: the start must lie beyond
+        starts = [i for i, P in enumerate(fin) if P[3] == 1]
+        if starts and starts[0] < 1:
+            errors.append('start on the first final point, before the road')
     return fin, pieces
 
 def piece_of(index, closed):
@@ -293,18 +315,18 @@ def closed_design(rnd, race, course):
     for idx, a in enumerate(seq):
         # corner sharpness: big angles drawn with larger steps on harder courses
         if abs(a) >= 150 and diff >= 1.5:
-            step, seg = 90, 420 + rnd.choice([0, 50, 100])        # hairpin
+            step, seg = 90, MIN_LEG + rnd.choice([0, 50, 100])    # hairpin
         elif diff >= 2.5:
-            step, seg = rnd.choice([45, 60, 90]), rnd.choice([420, 450, 550])
+            step, seg = rnd.choice([45, 60, 90]), rnd.choice([MIN_LEG, 500, 550])
         elif diff >= 1.0:
-            step, seg = rnd.choice([30, 45, 60]), rnd.choice([450, 550, 650])
+            step, seg = rnd.choice([30, 45, 60]), rnd.choice([MIN_LEG, 550, 650])
         else:
             step, seg = rnd.choice([30, 45]), rnd.choice([500, 600, 700])
         use_surface = surf_choices and rnd.random() < (0.25 if race == 0 else 0.45)
         if use_surface:
             cmds.append(('T', rnd.choice(surf_choices)))
         cmds.append(('C', a, step, seg))
-        straight = rnd.choice([600, 900, 1300, 2000]) if diff < 2 else rnd.choice([450, 600, 900, 1400])
+        straight = rnd.choice([600, 900, 1300, 2000]) if diff < 2 else rnd.choice([MIN_LEG, 600, 900, 1400])
         cmds.append(('S', straight))
         if True:
             if diff >= 0.5 and rnd.random() < min(0.45, 0.25 + 0.15 * diff):
@@ -338,7 +360,10 @@ def make_closed(race, course, seed_base):
 
 def open_design(rnd, m):
     """One map of the cross-country race: starts at the origin heading +x, ends heading +x."""
-    cmds = [('S', 900), ('S', 1000)]       # first point, start point, then the grid
+    # first point, start point, then the grid. The sweeps walk the start toward the first
+    # point by a third of its shorter leg each time; a long first leg and a short second one
+    # keep it well inside the road, which begins a third into the first final segment.
+    cmds = [('S', 1500), ('S', MIN_LEG)]
     h = 0
     diff = 2.0 + m / 3.0
     surf = [1, 2, 3, 4]
