@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "platform/graphics.h"
 
 namespace fs = std::filesystem;
 
@@ -213,6 +214,39 @@ TEST(MainMenu, ARaceIsChosenThroughTheListsUpToTheRace) {
       << music[0].raw;
   EXPECT_EQ(music[1].Get("op"), "stop");
   EXPECT_EQ(music[1].t, 1000);
+}
+
+}  // namespace
+
+namespace {
+
+// The main menu as a sighted player sees it: the title picture at the top left and the
+// thirteen items with the cursor line in yellow.
+TEST(MainMenu, TheFrameShowsTheTitleAndTheCursorLineInYellow) {
+  scenario::Run run = scenario::RunGame("500 shot menu\n700 end\n");
+  ASSERT_EQ(run.exitCode, 0);
+  plat::gfx::Picture pic;
+  ASSERT_TRUE(plat::gfx::LoadPicture(run.dir + "/frames/menu.png", &pic));
+  EXPECT_EQ(pic.width, 1280);
+  EXPECT_EQ(pic.height, 1024);
+  auto at = [&](int x, int y) { return pic.pixels[static_cast<size_t>(y) * pic.width + x] & 0xFFFFFFu; };
+  auto count = [&](int x0, int y0, int x1, int y1, auto pred) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += pred(at(x, y)) ? 1 : 0;
+    return n;
+  };
+  auto yellow = [](uint32_t c) { return (c >> 16 & 0xFF) > 200 && (c >> 8 & 0xFF) > 200 && (c & 0xFF) < 80; };
+  auto white = [](uint32_t c) { return (c >> 16 & 0xFF) > 200 && (c >> 8 & 0xFF) > 200 && (c & 0xFF) > 200; };
+  auto lit = [](uint32_t c) { return c != 0; };
+  // The title picture lands from (99, 45), 0.7 times its size, above the first line (y 100).
+  EXPECT_GT(count(100, 46, 500, 95, lit), 2000);
+  // Line 0 (the cursor) is yellow, line 1 is white and not yellow.
+  EXPECT_GT(count(100, 100, 400, 145, yellow), 200);
+  EXPECT_GT(count(100, 150, 400, 195, white), 200);
+  EXPECT_EQ(count(100, 150, 400, 195, yellow), 0);
+  // The last item, 終了, is drawn at y 700.
+  EXPECT_GT(count(100, 700, 300, 745, white), 100);
 }
 
 }  // namespace
