@@ -25,7 +25,8 @@ class SoundRender : public LoopbackTest {
 
 TEST_F(SoundRender, EachVirtualSpanRendersExactlyItsFrames) {
   // Virtual time moved before the device opens renders nothing.
-  static uint32_t t = plat::detail::kHeadlessStartTick;
+  // Counted from now: other tests in this process may have moved virtual time on.
+  uint32_t t = plat::GetTickCount();
   plat::detail::AdvanceVirtualTime(t += 10000);
   EXPECT_TRUE(plat::detail::TakeAudioCapture().empty());
   CSoundPlay p;
