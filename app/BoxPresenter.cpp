@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "app/FrameHooks.h"
+#include "app/TarvelDlg.h"
 #include "display/StaticMessage.h"
 #include "display/ZuvDirectX.h"
 #include "platform/msgbox.h"
@@ -23,7 +25,12 @@ void Install() {
     if (!panel) panel = std::make_unique<CStaticMessage>();
     std::string keys = (type & 0xF) == plat::MB_YESNO ? "\n\nはい: Enter　いいえ: Esc" : "\n\nEnter";
     panel->SetText(text + keys);
+    // A box can come before start-up has loaded the speech library (the second-copy refusal):
+    // a player who cannot see it must still hear it.
+    if (!g_AquesTalkDll.IsLoaded()) frame_hooks::LoadSpeech();
     g_AquesTalkDll.Speak(text);
+    // Draw it now: a box at start-up comes before the render timer runs.
+    if (g_pMainDlg) g_pMainDlg->RenderFrame();
   };
   p.close = [] {
     if (Panel()) Panel()->SetText("");

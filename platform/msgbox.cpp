@@ -6,6 +6,7 @@
 #include "platform/loop.h"
 #include "platform/platform.h"
 #include "platform/trace.h"
+#include "platform/window.h"
 
 namespace plat {
 
@@ -56,6 +57,7 @@ int MessageBox(const std::string& text, const std::string& caption, unsigned typ
     result = ToResult(type, g_pendingAnswers.front() != 0);
     g_pendingAnswers.pop_front();
   } else {
+    ShowMainWindow();
     BoxKeys keys;
     keys.type = type;
     result = RunModal(keys, ToResult(type, false));

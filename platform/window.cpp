@@ -93,6 +93,10 @@ Size WindowSize() {
   return {w.cx, w.cy};
 }
 
+void ShowMainWindow() {
+  if (W().sdl) SDL_ShowWindow(W().sdl);
+}
+
 void Maximize() {
   auto& w = W();
   w.maximized = true;

@@ -19,6 +19,8 @@ Size DesktopSize();
 // Moves and sizes the window, then shows it.
 void SetWindowRect(int x, int y, int cx, int cy);
 Size WindowSize();   // the client area
+// Shows the window where it stands (a box must be seen even before the first frame).
+void ShowMainWindow();
 void Maximize();
 bool IsMaximized();
 bool IsMinimized();
