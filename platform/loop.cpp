@@ -167,13 +167,17 @@ void Dispatch(const Message& m) {
   if (s.window) s.window->HandleMessage(m);
 }
 
-void KeyMessage(uint32_t msg, int vk, bool repeat) {
+// A key message as the desktop sends it: repeat count 1, bit 30 set on an auto-repeat (and on
+// every key-up), bit 31 on a key-up.
+Message KeyMessageOf(uint32_t msg, int vk, bool repeat) {
   Message m;
   m.message = msg;
   m.wParam = static_cast<uintptr_t>(vk);
   m.lParam = 1 | (repeat ? (1L << 30) : 0) | (msg == WM_KEYUP ? (3L << 30) : 0);
-  Dispatch(m);
+  return m;
 }
+
+void KeyMessage(uint32_t msg, int vk, bool repeat) { Dispatch(KeyMessageOf(msg, vk, repeat)); }
 
 void RunScriptEvent(const ScriptEvent& e) {
   switch (e.kind) {
@@ -222,15 +226,20 @@ bool Finished(ModalFrame* frame) {
   return s.dialogEnded;
 }
 
+// Dispatches the oldest posted message; false when there is none.
+bool DispatchPosted() {
+  auto& s = S();
+  if (s.posted.empty()) return false;
+  Message m = std::move(s.posted.front());
+  s.posted.pop_front();
+  Dispatch(m);
+  return true;
+}
+
 // One step of the headless loop: a posted message, else the next due script event or timer.
 void HeadlessStep() {
   auto& s = S();
-  if (!s.posted.empty()) {
-    Message m = std::move(s.posted.front());
-    s.posted.pop_front();
-    Dispatch(m);
-    return;
-  }
+  if (DispatchPosted()) return;
   auto* timer = NextTimer();
   bool haveScript = s.scriptPos < s.script.size();
   uint32_t scriptTick = haveScript ? s.startTick + s.script[s.scriptPos].at : 0;
@@ -267,12 +276,7 @@ void RealStep() {
       detail::SdlPumpWindowEvents(e);
     }
   }
-  if (!s.posted.empty()) {
-    Message m = std::move(s.posted.front());
-    s.posted.pop_front();
-    Dispatch(m);
-    return;
-  }
+  if (DispatchPosted()) return;
   auto* timer = NextTimer();
   uint32_t now = GetTickCount();
   if (timer && static_cast<int32_t>(timer->second.due - now) <= 0) {
@@ -314,13 +318,7 @@ bool StartLoop() {
   return true;
 }
 
-void PostKey(uint32_t msg, int vk, bool repeat) {
-  Message m;
-  m.message = msg;
-  m.wParam = static_cast<uintptr_t>(vk);
-  m.lParam = 1 | (repeat ? (1L << 30) : 0) | (msg == WM_KEYUP ? (3L << 30) : 0);
-  S().posted.push_back(m);
-}
+void PostKey(uint32_t msg, int vk, bool repeat) { S().posted.push_back(KeyMessageOf(msg, vk, repeat)); }
 }  // namespace detail
 
 void SetTimer(uint32_t id, uint32_t ms) {

@@ -114,26 +114,29 @@ std::string ProfilePath() {
   return ConfigHome() + "/Brennick/" + ProgramName() + "/main.ini";
 }
 
-int ProfileGetInt(const std::string& section, const std::string& key, int def) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+namespace {
+// The stored value of a key, or null; the caller holds the lock.
+const Value* FindLocked(const std::string& section, const std::string& key) {
   LoadLocked();
   auto s = g_store.sections.find(section);
-  if (s == g_store.sections.end()) return def;
+  if (s == g_store.sections.end()) return nullptr;
   auto v = s->second.find(key);
-  if (v == s->second.end()) return def;
-  if (v->second.isInt) return v->second.number;
-  return std::atoi(v->second.text.c_str());  // as the profile functions read a string value
+  return v == s->second.end() ? nullptr : &v->second;
+}
+}  // namespace
+
+int ProfileGetInt(const std::string& section, const std::string& key, int def) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  const Value* v = FindLocked(section, key);
+  if (!v) return def;
+  return v->isInt ? v->number : std::atoi(v->text.c_str());  // as the profile functions read a string value
 }
 
 std::string ProfileGetString(const std::string& section, const std::string& key, const std::string& def) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  LoadLocked();
-  auto s = g_store.sections.find(section);
-  if (s == g_store.sections.end()) return def;
-  auto v = s->second.find(key);
-  if (v == s->second.end()) return def;
-  if (v->second.isInt) return std::to_string(v->second.number);
-  return v->second.text;
+  const Value* v = FindLocked(section, key);
+  if (!v) return def;
+  return v->isInt ? std::to_string(v->number) : v->text;
 }
 
 bool ProfileWriteInt(const std::string& section, const std::string& key, int value) {

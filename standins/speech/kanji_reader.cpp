@@ -1,4 +1,5 @@
 #include "standins/speech/kanji_reader.h"
+#include "standins/speech/speech_text.h"
 
 #include <iconv.h>
 extern "C" {
@@ -16,30 +17,9 @@ namespace {
 std::mutex g_kakasiLock;
 int g_kakasiState = 0;  // 0 not started, 1 ready, -1 failed
 
-// One conversion; characters the target cannot hold are dropped one source byte at a time
-// (a multibyte source character then loses its trailing bytes as invalid input too).
-std::string Convert(const char* to, const char* from, const std::string& in) {
-  std::string out;
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return out;
-  std::vector<char> src(in.begin(), in.end());
-  char* sp = src.data();
-  size_t sl = src.size();
-  char buf[1024];
-  while (sl > 0) {
-    char* dp = buf;
-    size_t dl = sizeof buf;
-    size_t r = iconv(cd, &sp, &sl, &dp, &dl);
-    out.append(buf, static_cast<size_t>(dp - buf));
-    if (r != static_cast<size_t>(-1)) break;
-    if (errno == E2BIG) continue;
-    if (errno == EINVAL) break;
-    ++sp;
-    --sl;
-  }
-  iconv_close(cd);
-  return out;
-}
+// One conversion (shared with the reading layer): characters the target cannot hold are
+// dropped one source byte at a time.
+std::string Convert(const char* to, const char* from, const std::string& in) { return IconvConvert(to, from, in); }
 
 // UTF-8 to EUC-JP character by character, so that one character EUC-JP lacks costs only itself.
 std::string ToEuc(const std::string& utf8) {

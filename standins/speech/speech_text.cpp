@@ -643,9 +643,9 @@ U32 Clean(const U32& in) {
 
 }  // namespace
 
-std::string Cp932ToUtf8(std::string_view in) {
+std::string IconvConvert(const char* to, const char* from, std::string_view in) {
   std::string out;
-  iconv_t cd = iconv_open("UTF-8", "CP932");
+  iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return out;
   std::vector<char> src(in.begin(), in.end());
   char* sp = src.data();
@@ -659,12 +659,14 @@ std::string Cp932ToUtf8(std::string_view in) {
     if (r != static_cast<size_t>(-1)) break;
     if (errno == E2BIG) continue;
     if (errno == EINVAL) break;  // cut in the middle of a character at the end
-    ++sp;                        // not code page 932: drop the byte and go on
+    ++sp;                        // not decodable or not representable: drop the byte and go on
     --sl;
   }
   iconv_close(cd);
   return out;
 }
+
+std::string Cp932ToUtf8(std::string_view in) { return IconvConvert("UTF-8", "CP932", in); }
 
 std::string NumberReading(long long value, std::string_view counter) {
   unsigned long long mag = value < 0 ? 0ULL - static_cast<unsigned long long>(value)

@@ -17,6 +17,9 @@ using KanjiReader = std::function<std::string(const std::string&)>;
 
 // Code page 932 to UTF-8; bytes that are not valid code page 932 are dropped.
 std::string Cp932ToUtf8(std::string_view cp932);
+// One iconv conversion; a byte the source cannot decode or the target cannot hold is dropped
+// and the rest goes on; a character cut off at the end is dropped.
+std::string IconvConvert(const char* to, const char* from, std::string_view in);
 
 // The kana reading of a whole number followed by a counter word (hiragana or katakana,
 // may be empty), with the sound changes: (1, "ふん") -> "いっぷん", (300, "") -> "さんびゃく".
