@@ -1,6 +1,10 @@
 // Start-up and shutdown of the whole game, run headless.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -57,6 +61,65 @@ TEST(Startup, SettingsSurviveARunAndASecondRun) {
   scenario::Run second = scenario::RunGame("100 end\n", opt);
   ASSERT_EQ(second.exitCode, 0);
   EXPECT_NE(ReadAll(ini).find("color_masu=dword:4"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The live category volumes are held at -4000 and stored back at shutdown; the user strings
+// go back too, whatever ends the run.
+TEST(Startup, VolumesAreClampedAndStoredBackWithTheUserStrings) {
+  scenario::Run first = scenario::RunGame("100 end\n");
+  ASSERT_EQ(first.exitCode, 0);
+  fs::path ini = fs::path(first.dir) / "config/Brennick/Tarvel2/main.ini";
+  std::string text = ReadAll(ini);
+  auto set = [&](const std::string& key, const std::string& value) {
+    size_t p = text.find("\n" + key + "=");
+    ASSERT_NE(p, std::string::npos) << key;
+    size_t e = text.find('\n', p + 1);
+    text.replace(p + 1, e - p - 1, key + "=" + value);
+  };
+  set("soundvol_3", "dword:-5000");
+  set("soundvol_1", "dword:-1200");
+  set("name", "sz:たろう");
+  set("eria", "sz:大阪");
+  { std::ofstream(ini) << text; }
+  scenario::Options opt;
+  opt.reuseDir = first.dir;
+  scenario::Run second = scenario::RunGame("300 end\n", opt);  // the window is closed
+  ASSERT_EQ(second.exitCode, 0);
+  std::string after = ReadAll(ini);
+  EXPECT_NE(after.find("\nsoundvol_3=dword:-4000\n"), std::string::npos);
+  EXPECT_NE(after.find("\nsoundvol_1=dword:-1200\n"), std::string::npos);
+  EXPECT_NE(after.find("\nname=sz:たろう\n"), std::string::npos);
+  EXPECT_NE(after.find("\neria=sz:大阪\n"), std::string::npos);
+  EXPECT_NE(after.find("\nsyogai=sz:視覚障害\n"), std::string::npos);
+}
+
+// A second copy started by hand is refused with a spoken box and ends; the first keeps running.
+TEST(Startup, ASecondCopyIsRefused) {
+  scenario::Run first = scenario::RunGame("100 end\n");
+  ASSERT_EQ(first.exitCode, 0);
+  // Hold the marker as a running first copy would.
+  std::string marker = first.dir + "/runtime/Tarvel2.instance";
+  int fd = ::open(marker.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  scenario::Options opt;
+  opt.reuseDir = first.dir;
+  scenario::Run second = scenario::RunGame("50 answer 1\n60000 end\n", opt);
+  ::close(fd);
+  ASSERT_EQ(second.exitCode, 0);
+  auto boxes = second.Of("box");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Get("text"), "二重起動はできません");
+  auto spoken = second.Spoken();
+  ASSERT_FALSE(spoken.empty());
+  EXPECT_EQ(spoken.front(), "二重起動はできません");
+  // It ends as soon as its loop runs, long before the script would end it.
+  ASSERT_EQ(second.Of("exit").size(), 1u);
+  EXPECT_LT(second.Of("exit")[0].t, 1000);
 }
 
 }  // namespace
