@@ -237,4 +237,55 @@ TEST(SoundCheck, OneLinePerListEntryThenTheWayBack) {
   g_SoundVolume = saved;
 }
 
+TEST(SoundCheck, TheListScrollsWithTheCursorAtTheTopTheVolumeLinesDoNot) {
+  CSoundVolume saved = g_SoundVolume;
+  g_SoundVolume = CSoundVolume();
+  for (int i = 0; i < 23; ++i) g_SoundVolume.AddEntry("s" + std::to_string(i) + ".zwv", "音" + std::to_string(i), 0);
+  {
+    CZuvRaceChkSound s;
+    s.Init();
+    ASSERT_EQ(s.m_arItem.size(), 24u);
+    s.m_bVisible = 1;
+    s.m_nCursor = 20;
+    s.Draw();
+    for (int i = 20; i < 24; ++i) {
+      EXPECT_EQ(s.m_arLine[i].m_nX, 100) << i;
+      EXPECT_EQ(s.m_arLine[i].m_nY, 100 + 50 * (i - 20)) << i;
+    }
+    EXPECT_EQ(s.m_arLine[20].m_crColour, 0xFFFFFF00u);
+    EXPECT_EQ(s.m_arLine[21].m_crColour, 0xFFFFFFFFu);
+    EXPECT_EQ(s.m_arLine[19].m_nX, 50) << "lines above the cursor are not drawn";
+
+    s.m_nCursor = 0;
+    s.Draw();
+    EXPECT_EQ(s.m_arLine[13].m_nY, 100 + 50 * 13);
+    EXPECT_EQ(s.m_arLine[14].m_nX, 50) << "at most 14 lines";
+  }
+  g_SoundVolume = saved;
+
+  CZuvRaceChkSound v;
+  v.m_nMode = 1;
+  v.Init();
+  v.m_bVisible = 1;
+  v.m_nCursor = 3;
+  v.Draw();
+  EXPECT_EQ(v.m_arLine[0].m_nY, 100);
+  EXPECT_EQ(v.m_arLine[3].m_nY, 250);
+  EXPECT_EQ(v.m_arLine[3].m_crColour, 0xFFFFFF00u);
+  EXPECT_EQ(v.m_arLine[6].m_nY, 400);
+}
+
+TEST(CourseInfo, TheCursorLineIsAlwaysTheTopLine) {
+  CZuvRaceInfo info;
+  info.Init(1);
+  info.m_bVisible = 1;
+  info.OnKey(plat::VK_DOWN);
+  info.OnKey(plat::VK_DOWN);
+  info.Draw();
+  EXPECT_EQ(info.m_arLine[2].m_nX, 100);
+  EXPECT_EQ(info.m_arLine[2].m_nY, 100);
+  EXPECT_EQ(info.m_arLine[2].m_crColour, 0xFFFFFF00u);
+  EXPECT_EQ(info.m_arLine[0].m_nX, 50) << "lines above the cursor are not drawn";
+}
+
 }  // namespace
