@@ -11,6 +11,8 @@
 #include "app/ZuvLog.h"
 #include "platform/loop.h"
 #include "platform/msgbox.h"
+#include "screens/ZuvRaceChkSound.h"
+#include "screens/ZuvRaceInfo.h"
 #include "screens/ZuvRaceMenu.h"
 #include "screens/ZuvRaceSelectOption.h"
 
@@ -92,6 +94,32 @@ void CTarvelDlg::BuildScene(int scene) {
       list.m_bVisible = 1;
       break;
     }
+    case DEF_SEEN_CHKSOUND:
+    case DEF_SEEN_VOLUME: {
+      m_pChkSound.Reset(new CZuvRaceChkSound);
+      CZuvRaceChkSound& chk = *m_pChkSound.get();
+      chk.m_hWnd = WindowHandle();
+      chk.m_strFolder = m_strCurDir;
+      chk.m_nMode = scene == DEF_SEEN_VOLUME ? 1 : 0;
+      m_nSeen = scene;
+      chk.Init();
+      chk.m_bVisible = 1;
+      break;
+    }
+    case DEF_SEEN_INFO:
+    case DEF_SEEN_NETINFO: {
+      m_pRaceInfo.Reset(new CZuvRaceInfo);
+      CZuvRaceInfo& info = *m_pRaceInfo.get();
+      info.m_hWnd = WindowHandle();
+      info.m_strFolder = m_strCurDir;
+      info.m_nRace = m_nRace;
+      info.m_nCourse = m_nCourse;
+      if (scene == DEF_SEEN_NETINFO) info.m_nCourseMode = m_nCourseMode;
+      m_nSeen = scene;
+      info.Init(scene == DEF_SEEN_NETINFO ? 1 : 0);
+      info.m_bVisible = 1;
+      break;
+    }
     default: {
       m_nSeen = scene;
       char buf[48];
@@ -146,12 +174,16 @@ void CTarvelDlg::DrawScene() {
   if (!SceneObjectExists()) return;
   if (m_nSeen == DEF_SEEN_MENU) m_pRaceMenu->Draw();
   else if (IsSelectScene(m_nSeen)) m_pSelectOption->Draw();
+  else if (m_nSeen == DEF_SEEN_CHKSOUND || m_nSeen == DEF_SEEN_VOLUME) m_pChkSound->Draw();
+  else if (m_nSeen == DEF_SEEN_INFO || m_nSeen == DEF_SEEN_NETINFO) m_pRaceInfo->Draw();
 }
 
 int CTarvelDlg::SceneKey(int vk) {
   if (!SceneObjectExists()) return 0;
   if (m_nSeen == DEF_SEEN_MENU) return m_pRaceMenu->OnKey(vk);
   if (IsSelectScene(m_nSeen)) return m_pSelectOption->OnKey(vk);
+  if (m_nSeen == DEF_SEEN_CHKSOUND || m_nSeen == DEF_SEEN_VOLUME) return m_pChkSound->OnKey(vk);
+  if (m_nSeen == DEF_SEEN_INFO || m_nSeen == DEF_SEEN_NETINFO) return m_pRaceInfo->OnKey(vk);
   return 0;
 }
 
@@ -166,6 +198,16 @@ void CTarvelDlg::SceneFinished() {
     const int done = m_pSelectOption->m_bDone;
     const int cursor = m_pSelectOption->m_nCursor;
     OnListFinished(m_nSeen, done, cursor);
+    return;
+  }
+  if (m_nSeen == DEF_SEEN_CHKSOUND || m_nSeen == DEF_SEEN_VOLUME) {
+    // Every Enter reports; only a set done flag leaves.
+    OnDoneScene(m_pChkSound->m_bDone);
+    return;
+  }
+  if (m_nSeen == DEF_SEEN_INFO || m_nSeen == DEF_SEEN_NETINFO) {
+    OnInfoFinished(m_nSeen);
+    return;
   }
 }
 
@@ -328,4 +370,11 @@ void CTarvelDlg::OnRaceFinished(int testRun, int place, int exitRequest, int rac
 
 void CTarvelDlg::OnDoneScene(int done) {
   if (done == 1) ChgSeen(DEF_SEEN_MENU);
+}
+
+void CTarvelDlg::OnInfoFinished(int scene) {
+  // Whatever the cursor: the course information leads to the race, the net summary to the
+  // equipment choice.
+  if (scene == DEF_SEEN_INFO) ChgSeen(DEF_SEEN_RACE);
+  else if (scene == DEF_SEEN_NETINFO) ChgSeen(DEF_SEEN_EQUIP);
 }

@@ -56,6 +56,7 @@ class CTarvelDlg : public CZuvCardXBaseDlg {
   void OnResultChosen(int cursor);
   void OnRaceFinished(int testRun, int place, int exitRequest, int raceTime, int race, int courseMode, int course);
   void OnDoneScene(int done);  // credits, sound check, volume setting
+  void OnInfoFinished(int scene);  // course information 30, net course summary 31
   // The window handle the scenes receive: the main window object stands for it.
   void* WindowHandle();
   // StageProgress of the current race and course mode.

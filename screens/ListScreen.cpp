@@ -89,6 +89,16 @@ void DrawLines(CDispMessage* lines, int count, int cursor) {
   }
 }
 
+void DrawLineWindow(CDispMessage* lines, int count, int first, int shown, int cursor, int x) {
+  if (first < 0) first = 0;
+  for (int i = first; i < count && i - first < shown; ++i) {
+    lines[i].m_nX = x;
+    lines[i].m_nY = 100 + 50 * (i - first);
+    lines[i].m_crColour = i == cursor ? kCursorColour : kLineColour;
+    lines[i].Draw();
+  }
+}
+
 namespace {
 std::unique_ptr<CSoundPlay> g_pChoiceClick;
 std::string g_strChoiceFile;

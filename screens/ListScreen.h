@@ -40,6 +40,9 @@ int SpokenLineStep(int& cursor, const std::vector<std::string>& readings, CMater
 // Title picture in the top-left corner: scale 0.7 then (10, 10), left in force for the pass.
 void DrawTitle(CMaterial& title);
 void DrawLines(CDispMessage* lines, int count, int cursor);
+// A scrolling window: at most `shown` lines from line `first` on, placed anew at x and
+// y = 100 + 50 * (i - first), the cursor line yellow.
+void DrawLineWindow(CDispMessage* lines, int count, int first, int shown, int cursor, int x);
 // The window's size at the time of drawing or set-up.
 void WindowSize(int& width, int& height);
 

@@ -1,0 +1,260 @@
+// The sound check, the volume setting and the course information, reached from the main menu
+// and heard as a player hears them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kCheckGuide =
+    "おんせいかくにん、エンターキーでおんせいかくにん、じょうげキーでほかのおんせい、くるまガイドひだり";
+const char* const kVolumeGuide =
+    "おんりょうせってい、エンターキーでおんせいかくにん、じょうげキーでほかのおんせい、さゆうキーでボリュームちょうせい、びーじーえむ";
+const char* const kMenuGuide =
+    "ターベルつーきどう、エンターキーでゲームかいし、じょうげキーでほかモードへうつります";
+
+// One key every `gap` ms from `start`; returns the time after the last one.
+long Keys(std::ostringstream& script, long start, long gap, const std::string& key, int count) {
+  long t = start;
+  for (int i = 0; i < count; ++i, t += gap) script << t << " key " << key << "\n";
+  return t;
+}
+
+std::string Base(const std::string& path) {
+  size_t p = path.find_last_of("\\/");
+  return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+// "op file slot" of every sound event at time t (loads left out).
+std::vector<std::string> SoundsAt(const scenario::Run& run, long t) {
+  std::vector<std::string> out;
+  for (const auto& e : run.Of("sound")) {
+    if (e.t != t || e.Get("op") == "load") continue;
+    std::string s = e.Get("op") + " " + Base(e.Get("file")) + " " + e.Get("slot");
+    if (e.Get("op") == "volume") s += " " + e.Get("volume");
+    out.push_back(s);
+  }
+  return out;
+}
+
+std::vector<std::pair<long, std::string>> Scenes(const scenario::Run& run) {
+  std::vector<std::pair<long, std::string>> out;
+  for (const auto& e : run.Of("scene")) out.emplace_back(e.t, e.Get("id"));
+  return out;
+}
+
+std::vector<std::string> SpokenAt(const scenario::Run& run, long t) {
+  std::vector<std::string> out;
+  for (const auto& e : run.Of("speak"))
+    if (e.t == t) out.push_back(e.Get("text"));
+  return out;
+}
+
+// The last music volume asked for at or before t; "" when none.
+std::string MusicVolumeAt(const scenario::Run& run, long t) {
+  std::string v;
+  for (const auto& e : run.Of("music"))
+    if (e.t <= t && e.Get("op") == "volume") v = e.Get("volume");
+  return v;
+}
+
+std::string Ini(const scenario::Run& run) {
+  std::ifstream in(fs::path(run.dir) / "config/Brennick/Tarvel2/main.ini");
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool HasSetting(const std::string& ini, const std::string& key, int value) {
+  return ini.find("\n" + key + "=dword:" + std::to_string(value) + "\n") != std::string::npos ||
+         ini.find("\n" + key + "=" + std::to_string(value) + "\n") != std::string::npos;
+}
+
+TEST(SoundCheck, EachEntryLoopsUntilTheNextAndTheWayBackLeadsToTheMenu) {
+  std::ostringstream script;
+  long t = Keys(script, 500, 100, "Down", 6);  // 音声確認
+  const long open = t + 300;
+  script << open << " key Enter\n";
+  const long play0 = open + 500, down = play0 + 500, play1 = down + 100, up1 = play1 + 400, up2 = up1 + 100;
+  script << play0 << " key Enter\n" << down << " key Down\n" << play1 << " key Enter\n";
+  script << up1 << " key Up\n" << up2 << " key Up\n";
+  const long last = Keys(script, up2 + 300, 100, "Down", 25) - 100;  // to 戻る
+  const long back = last + 500;
+  script << back << " key Enter\n";
+  t = Keys(script, back + 500, 100, "Down", 6);
+  const long open2 = t + 300, esc = open2 + 500;
+  script << open2 << " key Enter\n" << esc << " key Esc\n" << esc + 500 << " end\n";
+
+  scenario::Run run = scenario::RunGame(script.str());
+  ASSERT_EQ(run.exitCode, 0);
+  std::vector<std::pair<long, std::string>> want = {{0, "0"}, {open, "2"}, {back, "0"}, {open2, "2"}, {esc, "0"}};
+  EXPECT_EQ(Scenes(run), want);
+
+  EXPECT_EQ(SpokenAt(run, open), std::vector<std::string>{kCheckGuide});
+  EXPECT_EQ(SpokenAt(run, down), std::vector<std::string>{"車ガイド右"});
+  EXPECT_EQ(SpokenAt(run, up1), std::vector<std::string>{"車ガイド左"});
+  EXPECT_EQ(SpokenAt(run, up2), std::vector<std::string>{"車ガイド左"});
+  EXPECT_EQ(SpokenAt(run, last), std::vector<std::string>{"もどる"});
+  EXPECT_TRUE(SpokenAt(run, play0).empty()) << "Enter plays the sound, it says nothing";
+
+  // The two guide entries share one file and are heard from their own sides.
+  EXPECT_EQ(SoundsAt(run, play0), (std::vector<std::string>{"loop Guide.zwv 0", "pos Guide.zwv 0"}));
+  EXPECT_EQ(SoundsAt(run, play1),
+            (std::vector<std::string>{"stop Guide.zwv 0", "loop Guide.zwv 1", "pos Guide.zwv 1"}));
+  std::vector<std::string> sides;
+  for (const auto& e : run.Of("sound"))
+    if (e.Get("op") == "pos" && (e.t == play0 || e.t == play1)) sides.push_back(e.Get("pos"));
+  ASSERT_EQ(sides.size(), 2u);
+  EXPECT_EQ(sides[0].rfind("[-", 0), 0u) << "車ガイド左 from the left: " << sides[0];
+  EXPECT_EQ(sides[1].rfind("[-", 0), std::string::npos) << "車ガイド右 from the right: " << sides[1];
+  // Up on the first line: the end click, then the line again with its click.
+  EXPECT_EQ(SoundsAt(run, up2), (std::vector<std::string>{"play ClickNG.zwv 2", "play ClickUpDown.zwv 1"}));
+
+  // Enter on 戻る: the looping sample stops with the music, and the menu's music comes back.
+  std::vector<std::string> musicAtBack;
+  for (const auto& e : run.Of("music"))
+    if (e.t == back) musicAtBack.push_back(e.Get("op"));
+  ASSERT_FALSE(musicAtBack.empty());
+  EXPECT_EQ(musicAtBack.front(), "stop");
+  EXPECT_EQ(musicAtBack.back(), "play");
+  EXPECT_EQ(SpokenAt(run, back), std::vector<std::string>{kMenuGuide});
+}
+
+TEST(VolumeSetting, LeftAndRightChangeTheCategoriesWhichTheSettingsKeep) {
+  std::ostringstream script;
+  long t = Keys(script, 500, 100, "Down", 7);  // 音量設定
+  const long open = t + 300;
+  script << open << " key Enter\n";
+  const long right = open + 500;
+  script << right << " key Right\n";            // BGM at 0 stays 0
+  const long lefts = right + 200;
+  t = Keys(script, lefts, 100, "Left", 10);     // BGM to -1000, game sounds with it
+  const long downGame = t + 200, enterGame = downGame + 200;
+  script << downGame << " key Down\n" << enterGame << " key Enter\n";
+  const long downVoice = enterGame + 300;
+  script << downVoice << " key Down\n";
+  t = Keys(script, downVoice + 200, 50, "Left", 41);  // 実況 to -4000 and one press more
+  const long enterVoice = t + 200;
+  script << enterVoice << " key Enter\n";
+  const long esc = enterVoice + 500;
+  script << esc << " key Esc\n" << esc + 500 << " end\n";
+
+  scenario::Run run = scenario::RunGame(script.str());
+  ASSERT_EQ(run.exitCode, 0);
+  std::vector<std::pair<long, std::string>> want = {{0, "0"}, {open, "42"}, {esc, "0"}};
+  EXPECT_EQ(Scenes(run), want);
+  EXPECT_EQ(SpokenAt(run, open), std::vector<std::string>{kVolumeGuide});
+
+  // The music follows BGM at once; Left and Right say nothing and click nothing.
+  EXPECT_EQ(MusicVolumeAt(run, right), "0");
+  EXPECT_EQ(MusicVolumeAt(run, lefts), "-100");
+  EXPECT_EQ(MusicVolumeAt(run, lefts + 900), "-1000");
+  for (long k = right; k < downGame; k += 100) {
+    EXPECT_TRUE(SpokenAt(run, k).empty()) << k;
+    EXPECT_TRUE(SoundsAt(run, k).empty()) << k;
+  }
+  EXPECT_EQ(SpokenAt(run, downGame), std::vector<std::string>{"げーむおん"});
+
+  // Enter on ゲーム音: its sample loops at the game-sound volume, which BGM moved.
+  std::vector<std::string> game = SoundsAt(run, enterGame);
+  ASSERT_FALSE(game.empty());
+  EXPECT_EQ(game.front(), "loop EngineStart.zwv 1");
+  EXPECT_NE(std::find(game.begin(), game.end(), "volume EngineStart.zwv 1 -1000"), game.end()) << ::testing::PrintToString(game);
+  EXPECT_EQ(MusicVolumeAt(run, enterGame), "-1000");
+
+  // Enter on 実況: the first sample stops and the commentary clip loops at the floor volume.
+  std::vector<std::string> voice = SoundsAt(run, enterVoice);
+  ASSERT_GE(voice.size(), 3u);
+  EXPECT_EQ(voice[0], "stop EngineStart.zwv 1");
+  auto loop = std::find(voice.begin(), voice.end(), "loop 10-1-1.zwv 2");
+  ASSERT_NE(loop, voice.end()) << ::testing::PrintToString(voice);
+  for (auto it = voice.begin(); it != loop; ++it) EXPECT_EQ(*it, "stop EngineStart.zwv 1");
+  EXPECT_NE(std::find(voice.begin(), voice.end(), "volume 10-1-1.zwv 2 -4000"), voice.end()) << ::testing::PrintToString(voice);
+
+  const std::string ini = Ini(run);
+  EXPECT_TRUE(HasSetting(ini, "soundvol_0", -1000)) << ini;
+  EXPECT_TRUE(HasSetting(ini, "soundvol_1", -1000));
+  EXPECT_TRUE(HasSetting(ini, "soundvol_2", -4000));
+  EXPECT_TRUE(HasSetting(ini, "soundvol_3", 0));
+
+  // The next run starts from the kept volumes; 初期値に戻す puts every one back at once.
+  std::ostringstream again;
+  t = Keys(again, 500, 100, "Down", 7);
+  again << t + 300 << " key Enter\n";
+  const long leftAgain = t + 800;
+  again << leftAgain << " key Left\n";  // BGM from the kept -1000
+  t = Keys(again, leftAgain + 200, 100, "Down", 5);
+  const long reset = t + 200;
+  again << reset << " key Enter\n" << reset + 500 << " key Esc\n" << reset + 1000 << " end\n";
+  scenario::Options opt;
+  opt.reuseDir = run.dir;
+  scenario::Run second = scenario::RunGame(again.str(), opt);
+  ASSERT_EQ(second.exitCode, 0);
+  EXPECT_EQ(MusicVolumeAt(second, leftAgain), "-1100");
+  EXPECT_EQ(SpokenAt(second, reset - 300), std::vector<std::string>{"しょきちにもどす"});
+  EXPECT_EQ(MusicVolumeAt(second, reset), "0");
+  const std::string ini2 = Ini(second);
+  for (int i : {0, 1, 2, 3, 4, 49}) EXPECT_TRUE(HasSetting(ini2, "soundvol_" + std::to_string(i), 0)) << i;
+}
+
+// A program folder holding one course of キャノンボール with two text points between others.
+std::string CourseFolder() {
+  fs::path dir = fs::temp_directory_path() / ("tarvel_info_run_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "map4");
+  // Code page 932 bytes of 梅田 / うめだ and 淀川 大橋 / よどがわ おおはし.
+  const std::string umeda = "\x94\x7e\x93\x63", umedaKana = "\x82\xa4\x82\xdf\x82\xbe";
+  const std::string yodo = "\x9f\x80\x90\xec \x91\xe5\x8b\xb4",
+                    yodoKana = "\x82\xe6\x82\xc7\x82\xaa\x82\xed \x82\xa8\x82\xa8\x82\xcd\x82\xb5";
+  std::ofstream out(dir / "map4" / "map1.xml", std::ios::binary);
+  out << "<BAISUU>1</BAISUU>\r\n<MAPLOOP>0</MAPLOOP>\r\n"
+      << "<MAPPOINT>\r\n<X>0</X>\r\n<Z>0</Z>\r\n<MODE1>1</MODE1>\r\n</MAPPOINT>\r\n"
+      << "<MAPPOINT>\r\n<X>0</X>\r\n<Z>100</Z>\r\n<MODE1>10</MODE1>\r\n<TEXT1>" << umeda << "</TEXT1>\r\n<TEXT2>"
+      << umedaKana << "</TEXT2>\r\n</MAPPOINT>\r\n"
+      << "<MAPPOINT>\r\n<X>0</X>\r\n<Z>200</Z>\r\n<MODE1>10</MODE1>\r\n<TEXT1>" << yodo << "</TEXT1>\r\n<TEXT2>"
+      << yodoKana << "</TEXT2>\r\n</MAPPOINT>\r\n"
+      << "<MAPPOINT>\r\n<X>0</X>\r\n<Z>300</Z>\r\n<MODE1>2</MODE1>\r\n</MAPPOINT>\r\n";
+  return dir.string();
+}
+
+TEST(CourseInformation, ComesBeforeACannonballCourseAndEveryLeavingKeyGoesToTheRace) {
+  const std::string folder = CourseFolder();
+  for (const char* leave : {"Enter", "Space", "Esc"}) {
+    std::ostringstream script;
+    long t = Keys(script, 500, 100, "Down", 3);  // キャノンボール
+    script << t << " key Enter\n" << t + 500 << " key Enter\n";  // ノーマル
+    const long info = t + 1000;
+    script << info << " key Enter\n";  // the first equipment
+    const long d1 = info + 500;
+    t = Keys(script, d1, 200, "Down", 5);  // three lines on, two past the end
+    const long leaveAt = t + 300;
+    script << leaveAt << " key " << leave << "\n" << leaveAt + 500 << " end\n";
+
+    scenario::Options opt;
+    opt.programDir = folder;
+    scenario::Run run = scenario::RunGame(script.str(), opt);
+    ASSERT_EQ(run.exitCode, 0) << leave;
+    std::vector<std::string> ids;
+    for (const auto& s : Scenes(run)) ids.push_back(s.second);
+    EXPECT_EQ(ids, (std::vector<std::string>{"0", "8", "7", "30", "1"})) << leave;
+    EXPECT_EQ(Scenes(run).back().first, leaveAt) << leave;
+
+    EXPECT_EQ(SpokenAt(run, info),
+              std::vector<std::string>{"こーすせつめい、じょうげきーでしょうさいせつめい、うめだ"}) << leave;
+    EXPECT_EQ(SpokenAt(run, d1), std::vector<std::string>{"よどがわおおはし"}) << "blanks are gone";
+    EXPECT_EQ(SpokenAt(run, d1 + 200), std::vector<std::string>{"ライバル、おおさかのおおかみ"});
+    EXPECT_EQ(SpokenAt(run, d1 + 400), std::vector<std::string>{"ひっさつ、ばくれつたーぼ"});
+    EXPECT_EQ(SpokenAt(run, d1 + 800), std::vector<std::string>{"ひっさつ、ばくれつたーぼ"}) << "stays on the last line";
+    EXPECT_TRUE(SpokenAt(run, leaveAt).empty()) << leave;
+  }
+  fs::remove_all(folder);
+}
+
+}  // namespace
