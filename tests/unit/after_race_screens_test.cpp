@@ -185,6 +185,7 @@ TEST_F(AfterRace, GameOverMenuIgnoresEscAndRetriesTheSameCourse) {
   EXPECT_TRUE(g_pD3DDevice && g_pD3DSprite && g_pBackBuffer) << "the device is there again";
   EXPECT_EQ(dlg.m_pGameOver->m_nContinue, 2);
   EXPECT_EQ(dlg.m_pGameOver->m_bVisible, 1);
+  dlg.DrawLayer(3);  // the screen draws on the new device
   for (int k : {kDown, kUp, kEnter})
     if (dlg.SceneKey(k)) dlg.SceneFinished();
   EXPECT_EQ(dlg.m_nSeen, DEF_SEEN_EQUIP);
@@ -243,6 +244,7 @@ TEST_F(AfterRace, CreditsEndOnEnterAtAnyTimeAndLeadToTheMenu) {
   ASSERT_EQ(dlg.m_nSeen, DEF_SEEN_STAFFROLL);
   for (int i = 0; i < 10; ++i) dlg.OnTimer(TIMER_GAME);
   EXPECT_EQ(dlg.m_pStaffRoll->m_arLine[0].m_nY, 280);
+  dlg.DrawLayer(3);
   for (int k : {kEsc, int('A'), kUp}) {
     EXPECT_EQ(dlg.SceneKey(k), 0);
     EXPECT_EQ(dlg.m_nSeen, DEF_SEEN_STAFFROLL);
