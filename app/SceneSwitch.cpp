@@ -13,8 +13,12 @@
 #include "platform/msgbox.h"
 #include "screens/ZuvRaceChkSound.h"
 #include "screens/ZuvRaceInfo.h"
+#include "screens/ZuvRaceHelp.h"
 #include "screens/ZuvRaceMenu.h"
+#include "screens/ZuvRaceMenuEnd.h"
+#include "screens/ZuvRaceMenuNet.h"
 #include "screens/ZuvRaceSelectOption.h"
+#include "screens/ZuvRaceStaffRoll.h"
 
 namespace {
 
@@ -46,6 +50,13 @@ int SelectModeOf(int scene) {
 void ServiceMessageBoxOK(const std::string& text) {
   frame_hooks::NotBuilt("DllMessageBoxOK");
   plat::MessageBox(text, "", plat::MB_OK);
+}
+
+// Registers a score in the net ranking through the service library; its answer, empty
+// while that library is not linked.
+std::string RegisterNetRanking(int /*score*/) {
+  frame_hooks::NotBuilt("RegisterNetRanking");
+  return std::string();
 }
 
 }  // namespace
@@ -120,6 +131,68 @@ void CTarvelDlg::BuildScene(int scene) {
       info.m_bVisible = 1;
       break;
     }
+    case DEF_SEEN_MENUEND: {
+      m_pMenuEnd.Reset(new CZuvRaceMenuEnd);
+      CZuvRaceMenuEnd& menu = *m_pMenuEnd.get();
+      menu.m_hWnd = WindowHandle();
+      menu.m_strFolder = m_strCurDir;
+      menu.m_nResultValue = m_nLastResult;
+      m_nSeen = scene;
+      menu.Init();
+      menu.m_bVisible = 1;
+      break;
+    }
+    case DEF_SEEN_GAMEOVER: {
+      // The game-over screen starts on a new device.
+      CZuvDirectX::ReleaseDevice();
+      m_pGameOver.Reset(new CZuvRaceMenuEndGameOver);
+      CZuvRaceMenuEndGameOver& menu = *m_pGameOver.get();
+      CZuvDirectX::CreateDevice(WindowHandle(), &menu);
+      menu.m_hWnd = WindowHandle();
+      menu.m_strFolder = m_strCurDir;
+      menu.m_nContinue = m_nContinue;
+      m_nSeen = scene;
+      menu.Init();
+      menu.m_bVisible = 1;
+      break;
+    }
+    case DEF_SEEN_MENUNET: {
+      m_pMenuNet.Reset(new CZuvRaceMenuNet);
+      CZuvRaceMenuNet& result = *m_pMenuNet.get();
+      result.m_hWnd = WindowHandle();
+      result.m_strFolder = m_strCurDir;
+      if (m_nCourseMode == 5) {
+        result.m_nResultValue = m_nDistance;
+        result.m_bDistance = 1;
+      } else {
+        result.m_nResultValue = m_nLastResult;
+      }
+      m_nSeen = scene;
+      result.Init();
+      result.m_bVisible = 1;
+      break;
+    }
+    case DEF_SEEN_STAFFROLL: {
+      m_pStaffRoll.Reset(new CZuvRaceStaffRoll);
+      CZuvRaceStaffRoll& roll = *m_pStaffRoll.get();
+      roll.m_hWnd = WindowHandle();
+      roll.m_strFolder = m_strCurDir;
+      m_nSeen = scene;
+      roll.Init();
+      roll.m_bVisible = 1;
+      break;
+    }
+    case DEF_SEEN_HELP: {
+      m_pHelp.Reset(new CZuvRaceHelp);
+      CZuvRaceHelp& help = *m_pHelp.get();
+      help.m_hWnd = WindowHandle();
+      help.m_pOwner = this;
+      help.m_strFolder = m_strCurDir;
+      m_nSeen = scene;
+      help.Init();
+      help.m_bVisible = 1;
+      break;
+    }
     default: {
       m_nSeen = scene;
       char buf[48];
@@ -164,6 +237,12 @@ bool CTarvelDlg::TickScene(unsigned id) {
         SpeedProbe();
       }
       break;
+    case DEF_SEEN_STAFFROLL:
+      if (id == TIMER_GAME) m_pStaffRoll->Tick();
+      break;
+    case DEF_SEEN_HELP:
+      if (id == TIMER_GAME) m_pHelp->Tick();
+      break;
     default:
       break;
   }
@@ -172,19 +251,38 @@ bool CTarvelDlg::TickScene(unsigned id) {
 
 void CTarvelDlg::DrawScene() {
   if (!SceneObjectExists()) return;
-  if (m_nSeen == DEF_SEEN_MENU) m_pRaceMenu->Draw();
-  else if (IsSelectScene(m_nSeen)) m_pSelectOption->Draw();
-  else if (m_nSeen == DEF_SEEN_CHKSOUND || m_nSeen == DEF_SEEN_VOLUME) m_pChkSound->Draw();
-  else if (m_nSeen == DEF_SEEN_INFO || m_nSeen == DEF_SEEN_NETINFO) m_pRaceInfo->Draw();
+  switch (m_nSeen) {
+    case DEF_SEEN_MENU: m_pRaceMenu->Draw(); break;
+    case DEF_SEEN_MENUEND: m_pMenuEnd->Draw(); break;
+    case DEF_SEEN_GAMEOVER: m_pGameOver->Draw(); break;
+    case DEF_SEEN_MENUNET: m_pMenuNet->Draw(); break;
+    case DEF_SEEN_STAFFROLL: m_pStaffRoll->Draw(); break;
+    case DEF_SEEN_HELP: m_pHelp->Draw(); break;
+    case DEF_SEEN_CHKSOUND:
+    case DEF_SEEN_VOLUME: m_pChkSound->Draw(); break;
+    case DEF_SEEN_INFO:
+    case DEF_SEEN_NETINFO: m_pRaceInfo->Draw(); break;
+    default:
+      if (IsSelectScene(m_nSeen)) m_pSelectOption->Draw();
+      break;
+  }
 }
 
 int CTarvelDlg::SceneKey(int vk) {
   if (!SceneObjectExists()) return 0;
-  if (m_nSeen == DEF_SEEN_MENU) return m_pRaceMenu->OnKey(vk);
-  if (IsSelectScene(m_nSeen)) return m_pSelectOption->OnKey(vk);
-  if (m_nSeen == DEF_SEEN_CHKSOUND || m_nSeen == DEF_SEEN_VOLUME) return m_pChkSound->OnKey(vk);
-  if (m_nSeen == DEF_SEEN_INFO || m_nSeen == DEF_SEEN_NETINFO) return m_pRaceInfo->OnKey(vk);
-  return 0;
+  switch (m_nSeen) {
+    case DEF_SEEN_MENU: return m_pRaceMenu->OnKey(vk);
+    case DEF_SEEN_MENUEND: return m_pMenuEnd->OnKey(vk);
+    case DEF_SEEN_GAMEOVER: return m_pGameOver->OnKey(vk);
+    case DEF_SEEN_MENUNET: return m_pMenuNet->OnKey(vk);
+    case DEF_SEEN_STAFFROLL: return m_pStaffRoll->OnKey(vk);
+    case DEF_SEEN_HELP: return m_pHelp->OnKey(vk);
+    case DEF_SEEN_CHKSOUND:
+    case DEF_SEEN_VOLUME: return m_pChkSound->OnKey(vk);
+    case DEF_SEEN_INFO:
+    case DEF_SEEN_NETINFO: return m_pRaceInfo->OnKey(vk);
+    default: return IsSelectScene(m_nSeen) ? m_pSelectOption->OnKey(vk) : 0;
+  }
 }
 
 void CTarvelDlg::SceneFinished() {
@@ -200,14 +298,18 @@ void CTarvelDlg::SceneFinished() {
     OnListFinished(m_nSeen, done, cursor);
     return;
   }
-  if (m_nSeen == DEF_SEEN_CHKSOUND || m_nSeen == DEF_SEEN_VOLUME) {
-    // Every Enter reports; only a set done flag leaves.
-    OnDoneScene(m_pChkSound->m_bDone);
-    return;
-  }
-  if (m_nSeen == DEF_SEEN_INFO || m_nSeen == DEF_SEEN_NETINFO) {
-    OnInfoFinished(m_nSeen);
-    return;
+  switch (m_nSeen) {
+    case DEF_SEEN_MENUEND: OnMenuEndChosen(m_pMenuEnd->m_nCursor); break;
+    case DEF_SEEN_GAMEOVER: OnGameOverChosen(m_pGameOver->m_nCursor); break;
+    case DEF_SEEN_MENUNET: OnResultChosen(m_pMenuNet->m_nCursor); break;
+    case DEF_SEEN_STAFFROLL: OnDoneScene(m_pStaffRoll->m_bDone); break;
+    case DEF_SEEN_HELP: ChgSeen(DEF_SEEN_MENU); break;
+    // Every Enter of the sound check reports; only a set done flag leaves.
+    case DEF_SEEN_CHKSOUND:
+    case DEF_SEEN_VOLUME: OnDoneScene(m_pChkSound->m_bDone); break;
+    case DEF_SEEN_INFO:
+    case DEF_SEEN_NETINFO: OnInfoFinished(m_nSeen); break;
+    default: break;
   }
 }
 
@@ -333,7 +435,7 @@ void CTarvelDlg::OnGameOverChosen(int cursor) {
 
 void CTarvelDlg::OnResultChosen(int cursor) {
   if (cursor != 0 && cursor != 1) return;
-  if (cursor == 0) frame_hooks::NotBuilt("RegisterNetRanking");
+  if (cursor == 0) RegisterNetRanking(m_nCourseMode == 5 ? -m_nDistance : m_nLastResult);
   ChgSeen(m_bStaffRoll ? DEF_SEEN_STAFFROLL : DEF_SEEN_MENUEND);
 }
 

@@ -1,0 +1,259 @@
+#include "screens/ZuvRaceHelp.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+#include "app/Common.h"
+#include "app/TarvelDlg.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/random.h"
+#include "platform/text.h"
+#include "screens/ListScreen.h"
+#include "sound/AquesTalk.h"
+#include "sound/SoundVolume.h"
+
+using namespace plat::gfx;
+
+namespace {
+
+void RemoveAll(std::string& s, const std::string& what) {
+  for (size_t p; (p = s.find(what)) != std::string::npos;) s.erase(p, what.size());
+}
+
+bool Has(const std::string& line, const char* tag) { return line.find(tag) != std::string::npos; }
+
+int TagInt(const std::string& line, const char* tag) {
+  return static_cast<int>(std::strtol(GetTagText(line, tag).c_str(), nullptr, 10));
+}
+
+// When the last detail line was read; one clock for every help screen of the run.
+bool s_bDetailClock = false;
+uint32_t s_dwLastDetail = 0;
+
+constexpr GdiColor kBack = 0xFFFF00, kBoxFill = 0xFFCCFF, kBorder = 0xFF00FF, kCurrent = 0x64FFFF,
+                   kPageFill = 0xFF0000, kPageText = 0xFFFFFF;
+
+}  // namespace
+
+int CHelpVoiceList::LoadVoiceList() {
+  if (!m_arVoice.empty()) return static_cast<int>(m_arVoice.size());
+  m_arVoice.clear();
+  const std::string name = m_bAltFolder ? "voiceh\\list.zxm" : "voice\\list.zxm";
+  auto path = plat::ResolveFile(name);
+  if (!path) return 0;
+  std::ifstream in(*path, std::ios::binary);
+  if (!in) return 0;
+  int serial = 1;
+  std::unique_ptr<VoiceEntry> cur;
+  for (std::string raw; std::getline(in, raw);) {
+    const std::string line = plat::RemoveCrLf(plat::Cp932ToUtf8(raw));
+    if (Has(line, "<DATA>")) cur = std::make_unique<VoiceEntry>();  // a record left open is dropped
+    if (!cur) continue;
+    if (Has(line, "<NAME>")) {
+      cur->NAME = GetTagText(line, "NAME");
+      cur->nSerial = serial++;
+    }
+    if (Has(line, "<TEXT>")) cur->TEXT = GetTagText(line, "TEXT");
+    if (Has(line, "<NO>")) cur->NO = TagInt(line, "NO");
+    if (Has(line, "<MODE1>")) cur->MODE1 = TagInt(line, "MODE1");
+    if (Has(line, "<MODE2>")) cur->MODE2 = TagInt(line, "MODE2");
+    if (Has(line, "<TITLE>")) cur->TITLE = GetTagText(line, "TITLE");
+    if (Has(line, "<KANA>")) cur->KANA = GetTagText(line, "KANA");
+    if (Has(line, "</DATA>")) {
+      for (std::string* s : {&cur->NAME, &cur->TEXT, &cur->TITLE, &cur->KANA}) {
+        RemoveAll(*s, " ");
+        RemoveAll(*s, "　");
+      }
+      m_arVoice.push_back(std::move(*cur));
+      cur.reset();
+    }
+  }
+  return static_cast<int>(m_arVoice.size());
+}
+
+const VoiceEntry* CHelpVoiceList::PickEntry(int category, int item) const {
+  std::vector<size_t> found;
+  for (size_t i = 0; i < m_arVoice.size(); ++i) {
+    const VoiceEntry& e = m_arVoice[i];
+    if (e.NO == category && e.MODE1 == item && e.MODE2 == 0) found.push_back(i);
+  }
+  if (found.empty()) return nullptr;
+  size_t k = static_cast<size_t>(plat::Rand() / 32768.0 * static_cast<double>(found.size()));
+  return &m_arVoice[found[std::min(k, found.size() - 1)]];
+}
+
+void CZuvRaceHelp::ItemList::Clear() {
+  TITLE.clear();
+  KANA.clear();
+  TEXT.clear();
+  NO.clear();
+  MODE1.clear();
+}
+
+void CZuvRaceHelp::ItemList::Add(const VoiceEntry& e) {
+  TITLE.push_back(e.TITLE);
+  KANA.push_back(e.KANA);
+  TEXT.push_back(e.TEXT);
+  NO.push_back(static_cast<unsigned>(e.NO));
+  MODE1.push_back(static_cast<unsigned>(e.MODE1));
+}
+
+const char* const CZuvRaceHelp::kGuide =
+    "ヘルプがめん、さゆうきーないようへんこう、じょうげきーでこうもくへんこう、すぺーすでないようさいせい、"
+    "えすけーぷでしゅうりょう";
+const char* const CZuvRaceHelp::kGuideText =
+    "ヘルプ画面。左右キーで内容変更、上下キーで項目変更、スペースで内容再生、エスケープで終了";
+const char* const CZuvRaceHelp::kPageName[5] = {"概要", "コース概要", "ライバル", "特殊コース", "アイテム"};
+
+CZuvRaceHelp::CZuvRaceHelp() = default;
+
+CZuvRaceHelp::~CZuvRaceHelp() { g_AquesTalkDll.StopSpeech(); }
+
+void CZuvRaceHelp::Init() {
+  m_Voice.m_bAltFolder = 1;
+  m_Voice.LoadVoiceList();
+  m_Voice.StopAllVoices();
+  LoadPage(0);
+  int w = 0, h = 0;
+  list_screen::WindowSize(w, h);
+  list_screen::PrepareClicks(m_Click, m_hWnd, g_strAppFolder + "\\sound\\");
+  m_Panel.m_rcPanel = Rect{5, h / 2, w - 10, h};
+  m_Panel.m_bHidden = 0;
+  m_Panel.m_pFont = CreatePointFont(500, "ＭＳ ゴシック");
+  m_Panel.m_crText = m_nDisplayMode == 1 ? 0xFFFFFF : 0x808000;
+  m_Panel.m_crBack = m_nDisplayMode == 1 ? 0x000000 : 0x80FFFF;
+  m_bVisible = 1;
+  g_AquesTalkDll.Speak(kGuide);
+  ShowText(kGuideText);
+}
+
+void CZuvRaceHelp::LoadPage(int nPage) {
+  m_Items.Clear();
+  for (int id = 1; id < 30000; ++id) {
+    if (id < 500 * nPage || id > 500 * nPage + 500) continue;
+    if (const VoiceEntry* e = m_Voice.PickEntry(id, 1)) m_Items.Add(*e);
+  }
+  m_nItem = 1;
+  m_nTopRow = 0;
+}
+
+void CZuvRaceHelp::LoadItemDetails(int nId) {
+  m_bDetailOn = 0;
+  m_nDetail = 0;
+  m_Details.Clear();
+  // The first record is the list's own heading, never a detail.
+  for (size_t i = 1; i < m_Voice.m_arVoice.size(); ++i) {
+    const VoiceEntry& e = m_Voice.m_arVoice[i];
+    if (e.NO == nId && e.MODE1 != 1) m_Details.Add(e);
+  }
+  if (m_Details.Count() > 0) m_bDetailOn = 1;
+}
+
+void CZuvRaceHelp::SpeakItem(int nItem) {
+  m_Voice.StopAllVoices();
+  if (nItem >= 0 && nItem < m_Items.Count()) {
+    g_AquesTalkDll.Speak(m_Items.KANA[static_cast<size_t>(nItem)]);
+    ShowText(m_Items.TITLE[static_cast<size_t>(nItem)]);
+  }
+}
+
+void CZuvRaceHelp::ShowText(const std::string& strText) {
+  m_Panel.SetText(strText);
+  m_Panel.DrawInOwnRect();
+}
+
+int CZuvRaceHelp::OnKey(int nKey) {
+  if (list_screen::IsChoice(nKey)) {
+    g_AquesTalkDll.StopSpeech();
+    SpeakItem(m_nItem);
+    LoadItemDetails(500 * m_nPage + m_nItem + 1);
+    return 0;
+  }
+  if (nKey == 27) return 1;
+  const bool move = nKey == 38 || nKey == 40;
+  if (nKey == 37 || nKey == 39) {
+    m_nPage = std::clamp(m_nPage + (nKey == 37 ? -1 : 1), 0, 4);
+    m_nItem = 0;
+    LoadPage(m_nPage);
+    ShowText("");
+  } else if (nKey == 38) {
+    m_nItem -= 1;
+  } else if (nKey == 40) {
+    m_nItem += 1;
+  }
+  m_nItem = std::max(std::min(m_nItem, m_Items.Count() - 1), 0);
+  if (move) {
+    g_AquesTalkDll.StopSpeech();
+    SpeakItem(m_nItem);
+    LoadItemDetails(500 * m_nPage + m_nItem + 1);
+  }
+  m_Click.PlaySound(list_screen::kClickUpDown, 0, 0);
+  for (int slot = list_screen::kClickOK; slot <= list_screen::kClickNG; ++slot)
+    m_Click.SetSoundVolume(slot, g_nSoundVol[4]);
+  return 0;
+}
+
+void CZuvRaceHelp::Tick() {
+  if (!m_bDetailOn) return;
+  const uint32_t now = plat::GetTickCount();
+  if (!s_bDetailClock) {
+    s_bDetailClock = true;
+    s_dwLastDetail = now;
+  }
+  if (now - s_dwLastDetail < 5000) return;
+  if (m_nDetail < m_Details.Count()) {
+    g_AquesTalkDll.Speak(m_Details.KANA[static_cast<size_t>(m_nDetail)]);
+    ShowText(m_Details.TEXT[static_cast<size_t>(m_nDetail)]);
+    m_nDetail += 1;
+    s_dwLastDetail = now;
+  } else {
+    m_bDetailOn = 0;
+  }
+}
+
+void CZuvRaceHelp::Draw() {
+  if (!m_bVisible) return;
+  Paint();
+  m_Panel.DrawInOwnRect();
+}
+
+void CZuvRaceHelp::CreateTextFont() { m_pFont = CreatePointFont(400, "ＭＳ ゴシック"); }
+
+void CZuvRaceHelp::Paint() {
+  if (!g_pBackBuffer) return;
+  Canvas* dc = g_pBackBuffer->GetDC();
+  if (!dc) return;
+  int w = 0, h = 0;
+  list_screen::WindowSize(w, h);
+  const int bottom = h;  // the frame is the window: its top edge is at 0
+  const bool dark = m_nDisplayMode == 1;
+  // One face for the screen's life: the same face every frame, without building it anew.
+  if (!m_pFont) CreateTextFont();
+  dc->SelectFont(m_pFont.get());
+  dc->SelectPen(1, 0);
+  dc->SelectBrush(dark ? 0x000000 : kBack);
+  dc->Rectangle(0, 0, w, h);
+  dc->SelectPen(2, dark ? 0xFFFFFF : kBorder);
+  dc->SelectBrush(dark ? 0x000000 : kBoxFill);
+  dc->Rectangle(3 * (w / 8), 5, w - 5, h / 2 - 5);
+  dc->SelectBrush(dark ? 0x000000 : kPageFill);
+  dc->Rectangle(10, bottom / 11, 3 * (w / 8), h / 4);
+  dc->SetBkMode(true);
+  dc->SetTextColor(dark ? 0xFFFFFF : kPageText);
+  dc->SetBkColor(dark ? 0x000000 : kPageFill);
+  Rect page{10, bottom / 11, 3 * (w / 8), h / 4};
+  const int p = std::clamp(m_nPage, 0, 4);
+  dc->DrawText(kPageName[p], &page, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  const int count = m_Items.Count();
+  m_nTopRow = std::max(std::min(m_nItem, count - 5), 0);
+  dc->SetBkColor(dark ? 0x000000 : kBoxFill);
+  for (int r = 0; r < 5 && m_nTopRow + r < count; ++r) {
+    const int i = m_nTopRow + r;
+    dc->SetTextColor(i == m_nItem ? (dark ? 0xFFFFFF : kCurrent) : (dark ? 0xFFFFFF : kBorder));
+    Rect rc{3 * (w / 8) + 10, 5 + 60 * r, w, 5 + 60 * r + 200};
+    dc->DrawText(m_Items.TITLE[static_cast<size_t>(i)], &rc, DT_TOP | DT_SINGLELINE);
+  }
+  g_pBackBuffer->ReleaseDC(dc);
+}

@@ -1,0 +1,75 @@
+#include "screens/ZuvRaceMenuEnd.h"
+
+#include "app/TarvelDlg.h"
+#include "screens/ListScreen.h"
+#include "sound/AquesTalk.h"
+#include "sound/WavPlayThread.h"
+
+// The course name is heard twice: once as the title, once in the question.
+const char* const CZuvRaceMenuEnd::kGuide =
+    "つぎのコースつぎのコースをはしりますか？エンターでけいぞく　したキーでこうもくせんたく";
+const char* const CZuvRaceMenuEndGameOver::kGuide = "ゲームオーバー　エンターで再挑戦　上下キーで選択してください";
+
+CZuvRaceMenuEnd::CZuvRaceMenuEnd() = default;
+
+CZuvRaceMenuEnd::~CZuvRaceMenuEnd() { g_AquesTalkDll.StopSpeech(); }
+
+void CZuvRaceMenuEnd::Init() {
+  m_arItem = {"続ける", "終了する"};
+  m_arReading = {"つづける", "しゅうりょうする"};
+  list_screen::SetupLines(m_arLine, 50, m_arItem, 50);
+  g_WavPlayThread.PostPlay(g_strAppFolder + "\\bgm\\menu_bak.zwv");
+  list_screen::PrepareClicks(m_Click, m_hWnd, "sound\\");
+  g_AquesTalkDll.Speak(kGuide);
+}
+
+int CZuvRaceMenuEnd::OnKey(int nKey) {
+  if (list_screen::IsChoice(nKey)) {
+    if (m_nCursor != 0) list_screen::PlayChoiceClick("sound\\ClickOK.zwv", m_hWnd);
+    return 1;
+  }
+  if (nKey == 27) return 1;
+  if (nKey == 38) m_nCursor -= 1;
+  else if (nKey == 40) m_nCursor += 1;
+  return list_screen::SpokenLineStep(m_nCursor, m_arReading, m_Click, true);
+}
+
+void CZuvRaceMenuEnd::Draw() {
+  if (!m_bVisible) return;
+  if (g_pD3DSprite) g_pD3DSprite->Begin(0);
+  list_screen::DrawLines(m_arLine, static_cast<int>(m_arItem.size()), m_nCursor);
+  if (g_pD3DSprite) g_pD3DSprite->End();
+}
+
+CZuvRaceMenuEndGameOver::CZuvRaceMenuEndGameOver() = default;
+
+CZuvRaceMenuEndGameOver::~CZuvRaceMenuEndGameOver() { g_AquesTalkDll.StopSpeech(); }
+
+void CZuvRaceMenuEndGameOver::Init() {
+  m_Title.LoadBoard(m_strFolder + "\\image", "gameover_title.bmp", list_screen::kPictureKey);
+  m_arItem = {"再挑戦", "終了"};
+  m_arReading = {"さいちょうせん", "しゅうりょう"};
+  list_screen::SetupLines(m_arLine, 50, m_arItem, 200);
+  g_WavPlayThread.PostPlay(m_strFolder + "\\bgm\\gamelose.zwv");
+  list_screen::PrepareClicks(m_Click, m_hWnd, "sound\\");
+  g_AquesTalkDll.Speak(kGuide);
+}
+
+int CZuvRaceMenuEndGameOver::OnKey(int nKey) {
+  if (list_screen::IsChoice(nKey)) {
+    list_screen::PlayChoiceClick("sound\\ClickOK.zwv", m_hWnd);
+    return 1;
+  }
+  // Esc is no way out here: it only repeats the cursor line.
+  if (list_screen::IsUp(nKey)) m_nCursor -= 1;
+  else if (list_screen::IsDown(nKey)) m_nCursor += 1;
+  return list_screen::SpokenLineStep(m_nCursor, m_arReading, m_Click, true);
+}
+
+void CZuvRaceMenuEndGameOver::Draw() {
+  if (!m_bVisible) return;
+  if (g_pD3DSprite) g_pD3DSprite->Begin(0);
+  list_screen::DrawTitle(m_Title);
+  list_screen::DrawLines(m_arLine, static_cast<int>(m_arItem.size()), m_nCursor);
+  if (g_pD3DSprite) g_pD3DSprite->End();
+}

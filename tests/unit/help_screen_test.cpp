@@ -1,0 +1,217 @@
+// The help screen over a small help list of its own: pages, items, detail queues, painting.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/TarvelDlg.h"
+#include "display/ZuvDirectX.h"
+#include "platform/keys.h"
+#include "platform/text.h"
+#include "platform/window.h"
+#include "screens/ZuvRaceHelp.h"
+#include "sound/AquesTalk.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kEnter = plat::VK_RETURN, kEsc = plat::VK_ESCAPE, kUp = plat::VK_UP, kDown = plat::VK_DOWN,
+              kLeft = plat::VK_LEFT, kRight = plat::VK_RIGHT;
+
+std::vector<std::string> g_said;
+unsigned char* RecordingSynthe(const char* cp932, int, int* size) {
+  g_said.push_back(plat::Cp932ToUtf8(cp932));
+  *size = 0;
+  return nullptr;
+}
+void FreeNothing(unsigned char*) {}
+
+struct Rec { int no; int mode1; int mode2; std::string title; std::string kana; std::string text; };
+
+// A program folder whose help list holds the records given, in order; the test runs in it.
+class HelpList : public ::testing::Test {
+ protected:
+  void Write(const std::vector<Rec>& recs) {
+    dir_ = fs::temp_directory_path() / ("tarvel_help_" + std::to_string(::getpid()));
+    fs::create_directories(dir_ / "voiceh");
+    std::string text;
+    int n = 0;
+    for (const Rec& r : recs) {
+      text += "<DATA>\r\n<NAME>c" + std::to_string(++n) + "</NAME>\r\n<TEXT>" + r.text + "</TEXT>\r\n";
+      if (!r.title.empty()) text += "<TITLE>" + r.title + "</TITLE>\r\n";
+      text += "<KANA>" + r.kana + "</KANA>\r\n<NO>" + std::to_string(r.no) + "</NO>\r\n<MODE1>" +
+              std::to_string(r.mode1) + "</MODE1>\r\n<MODE2>" + std::to_string(r.mode2) + "</MODE2>\r\n</DATA>\r\n";
+    }
+    std::ofstream(dir_ / "voiceh" / "list.zxm", std::ios::binary) << plat::Utf8ToCp932(text);
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  void SetUp() override {
+    g_said.clear();
+    g_AquesTalkDll.SetSynthesizerForTest(RecordingSynthe, FreeNothing);
+  }
+  void TearDown() override {
+    g_AquesTalkDll.SetSynthesizerForTest(nullptr, nullptr);
+    if (!old_.empty()) fs::current_path(old_);
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+  fs::path dir_, old_;
+};
+
+// Two items on page 0, three on page 1 (one of them withdrawn), seven on page 2; details
+// for ids 1, 2, 502 and 1004, one detail record with MODE1 = 1 that is no detail.
+std::vector<Rec> Fixture() {
+  std::vector<Rec> r = {
+      {0, 0, 0, "ヘルプ", "へるぷ", "ヘルプ"},
+      {1, 1, 0, "目的", "もくてき", "目的"},
+      {1, 2, 0, "", "いちのいち", "一の一"},
+      {1, 3, 0, "", "いちのに", "一の二"},
+      {1, 4, 0, "", "いちのさん", "一の三"},
+      {2, 1, 0, "操作", "そうさ", "操作"},
+      {2, 2, 0, "", "にのいち", "二の一"},
+      {501, 1, 0, "レース1", "れーすいち", "レース1"},
+      {502, 1, 0, "レース2", "れーすに", "レース2"},
+      {502, 2, 0, "", "れーすにのせつめい", "レース2の説明"},
+      {503, 1, 7, "消えた", "きえた", "消えた"},  // never picked
+      {504, 1, 0, "キャノンボール", "きゃのんぼーる", "キャノンボール"},
+  };
+  const char* names[] = {"一", "二", "三", "四", "五", "六", "七"};
+  for (int i = 0; i < 7; ++i)
+    r.push_back({1001 + i, 1, 0, std::string("ライバル") + names[i], std::string("らいばる") + names[i], ""});
+  r.push_back({1004, 2, 0, "", "よんのくわしく", "四の詳しく"});
+  r.push_back({1004, 3, 0, "", "よんのもうひとつ", "四のもう一つ"});
+  return r;
+}
+
+TEST_F(HelpList, OpensOnTheSecondItemOfTheFirstPageAndReadsItemsAsTheyAreHighlighted) {
+  Write(Fixture());
+  CZuvRaceHelp help;
+  help.Init();
+  EXPECT_EQ(help.m_bVisible, 1);
+  EXPECT_EQ(g_said, std::vector<std::string>{CZuvRaceHelp::kGuide});
+  ASSERT_EQ(help.m_Items.TITLE, (std::vector<std::string>{"目的", "操作"}));
+  EXPECT_EQ(help.m_nItem, 1);
+  EXPECT_EQ(help.m_Panel.m_strLine[0], CZuvRaceHelp::kGuideText);
+  g_said.clear();
+  EXPECT_EQ(help.OnKey(kUp), 0);
+  EXPECT_EQ(help.m_nItem, 0);
+  EXPECT_EQ(g_said, std::vector<std::string>{"もくてき"});
+  EXPECT_EQ(help.m_Panel.m_strLine[0], "目的");
+  EXPECT_EQ(help.m_Details.KANA, (std::vector<std::string>{"いちのいち", "いちのに", "いちのさん"}));
+  EXPECT_EQ(help.m_bDetailOn, 1);
+  // Up on the first item stays there and reads it again; no click marks the end.
+  g_said.clear();
+  help.OnKey(kUp);
+  EXPECT_EQ(help.m_nItem, 0);
+  EXPECT_EQ(g_said, std::vector<std::string>{"もくてき"});
+  EXPECT_EQ(help.OnKey(kEsc), 1);
+}
+
+TEST_F(HelpList, PageKeysReloadTheListWithoutSpeechAndStopAtBothEnds) {
+  Write(Fixture());
+  CZuvRaceHelp help;
+  help.Init();
+  g_said.clear();
+  struct Step { int key; int page; size_t items; };
+  const Step steps[] = {{kLeft, 0, 2}, {kRight, 1, 3}, {kRight, 2, 7}, {kRight, 3, 0},
+                        {kRight, 4, 0}, {kRight, 4, 0}, {kLeft, 3, 0}};
+  for (const Step& s : steps) {
+    help.OnKey(s.key);
+    EXPECT_EQ(help.m_nPage, s.page);
+    EXPECT_EQ(help.m_Items.TITLE.size(), s.items) << "page " << s.page;
+    EXPECT_EQ(help.m_nItem, s.items > 1 ? 1 : 0) << "page " << s.page;
+    EXPECT_EQ(help.m_Panel.m_strLine[0], "");
+  }
+  EXPECT_TRUE(g_said.empty());
+  // An empty page says nothing on Up or Down either.
+  help.OnKey(kDown);
+  help.OnKey(kEnter);
+  EXPECT_TRUE(g_said.empty());
+  EXPECT_EQ(help.m_nItem, 0);
+}
+
+TEST_F(HelpList, ItemsAreFoundByPageAndPositionAndTheirDetailsQueued) {
+  Write(Fixture());
+  CZuvRaceHelp help;
+  help.Init();
+  help.OnKey(kRight);  // page 1: レース1, レース2, キャノンボール (the withdrawn one is left out)
+  ASSERT_EQ(help.m_Items.TITLE, (std::vector<std::string>{"レース1", "レース2", "キャノンボール"}));
+  help.OnKey(kUp);
+  g_said.clear();
+  help.OnKey(kDown);  // the second item: id 500 + 1 + 1
+  EXPECT_EQ(g_said, std::vector<std::string>{"れーすに"});
+  EXPECT_EQ(help.m_Details.NO, std::vector<unsigned>{502});
+  EXPECT_EQ(help.m_Details.TEXT, std::vector<std::string>{"レース2の説明"});
+
+  help.OnKey(kRight);  // page 2, item 3 chosen with Enter: the details of id 1004
+  help.OnKey(kDown);
+  help.OnKey(kDown);
+  ASSERT_EQ(help.m_nItem, 3);
+  g_said.clear();
+  EXPECT_EQ(help.OnKey(kEnter), 0);
+  EXPECT_EQ(g_said, std::vector<std::string>{"らいばる四"});
+  EXPECT_EQ(help.m_Details.KANA, (std::vector<std::string>{"よんのくわしく", "よんのもうひとつ"}));
+  // A new item replaces the queue, also with nothing to read.
+  help.OnKey(kDown);
+  EXPECT_TRUE(help.m_Details.KANA.empty());
+  EXPECT_EQ(help.m_bDetailOn, 0);
+}
+
+TEST_F(HelpList, WithoutTheListOnlyTheGuideIsSpoken) {
+  dir_ = fs::temp_directory_path() / ("tarvel_help_none_" + std::to_string(::getpid()));
+  fs::create_directories(dir_);
+  old_ = fs::current_path();
+  fs::current_path(dir_);
+  CZuvRaceHelp help;
+  help.Init();
+  for (int k : {kDown, kUp, kEnter, kRight, kDown, kLeft, kUp}) EXPECT_EQ(help.OnKey(k), 0);
+  EXPECT_EQ(g_said, std::vector<std::string>{CZuvRaceHelp::kGuide});
+  EXPECT_EQ(help.m_nItem, 0);
+}
+
+TEST_F(HelpList, SevenItemsWithTheLastHighlightedPaintRowsTwoToSix) {
+  Write(Fixture());
+  const bool hadDevice = static_cast<bool>(g_pD3DDevice);
+  int window = 0;
+  if (!hadDevice) CZuvDirectX::CreateDevice(&window, nullptr);
+  if (!g_pBackBuffer) GTEST_SKIP() << "no device";
+  CZuvRaceHelp help;
+  help.Init();
+  help.OnKey(kRight);
+  help.OnKey(kRight);
+  for (int i = 0; i < 8; ++i) help.OnKey(kDown);
+  ASSERT_EQ(help.m_nItem, 6);
+  help.Draw();
+  EXPECT_EQ(help.m_nTopRow, 2);
+  help.OnKey(kUp);
+  help.OnKey(kUp);
+  help.OnKey(kUp);
+  help.Draw();
+  EXPECT_EQ(help.m_nTopRow, 2);  // the last five rows stay while the highlight is among them
+  help.OnKey(kUp);
+  help.OnKey(kUp);
+  help.Draw();
+  EXPECT_EQ(help.m_nTopRow, 1);
+  if (!hadDevice) CZuvDirectX::ReleaseDevice();
+}
+
+TEST_F(HelpList, EscFromTheHelpLeadsBackToTheMenu) {
+  Write(Fixture());
+  CTarvelDlg dlg;
+  dlg.ChgSeen(DEF_SEEN_HELP);
+  ASSERT_TRUE(dlg.m_pHelp);
+  EXPECT_EQ(dlg.m_pHelp->m_pOwner, &dlg);
+  for (int k : {kDown, kRight, kEnter, int('5')}) {
+    EXPECT_EQ(dlg.SceneKey(k), 0);
+    EXPECT_EQ(dlg.m_nSeen, DEF_SEEN_HELP);
+  }
+  if (dlg.SceneKey(kEsc)) dlg.SceneFinished();
+  EXPECT_EQ(dlg.m_nSeen, DEF_SEEN_MENU);
+  EXPECT_FALSE(dlg.m_pHelp);
+}
+
+}  // namespace
