@@ -92,9 +92,9 @@ void CWavPlayThread::PostPlay(const std::string& file) {
 
 int CWavPlayThread::PlayFile(const std::string& file) {
   if (!plat::FileExistsAnyCase(file)) return 0;
-  if (m_bDirectSound) {
-    // A box belongs to the window's thread: a file that is not a sound file is only logged
-    // here, and the music playing goes on.
+  {
+    // A box belongs to the window's thread: a file that is not a sound file the players take
+    // is only logged here, and the music playing goes on, as for a missing file.
     auto real = plat::ResolveFile(file);
     auto bytes = real ? plat::ReadFileBytes(*real, kMaxWaveFileBytes) : std::nullopt;
     std::string message;
@@ -102,6 +102,8 @@ int CWavPlayThread::PlayFile(const std::string& file) {
       plat::Trace("log").Str("text", "music: " + file + ": " + (message.empty() ? "cannot be read" : message)).Emit();
       return 0;
     }
+  }
+  if (m_bDirectSound) {
     std::lock_guard g(m_csThread);
     m_Sound.m_nDevice = 1;
     if (g_pDirectSound[1]) m_Sound.LoadSound(file, 0, 0);
@@ -114,10 +116,12 @@ int CWavPlayThread::PlayFile(const std::string& file) {
   {
     std::lock_guard g(m_csThread);
     m_Mci.Close();
-    m_Mci.LoadWave(file);
-    const int volume = m_nVolume;
-    if (volume != -1) m_Mci.SetVolume(volume);
-    m_Mci.OpenOut();
+    // A file that cannot be read plays nothing, rather than the samples of the one before.
+    if (m_Mci.LoadWave(file)) {
+      const int volume = m_nVolume;
+      if (volume != -1) m_Mci.SetVolume(volume);
+      m_Mci.OpenOut();
+    }
   }
   m_bStopping = 0;
   return 1;
