@@ -3,7 +3,8 @@
 // listener (clamped 1/d distance law), stereo buffers are panned by lowering the far channel.
 // Volumes are in hundredths of a decibel, 0 the loudest (gain = 10^(v/2000)).
 // Coordinates are the game's left-handed ones (x right, y up, z forward); the service flips
-// them for OpenAL.
+// them for OpenAL. The early music player streams through an AudioStream instead.
+// Every call may come from any thread: one lock serialises them with the headless render.
 // Real: the default playback device; without one the game runs silently, said once in the
 // log. Headless: the loopback device, rendered on virtual time; TARVEL_AUDIO_OUT receives the
 // whole stereo mix as a WAV file at shutdown.

@@ -52,7 +52,7 @@ class CWavPlayThread {
   void RegisterMessages();
   int InitInstance();
   void Run();
-  // 1 when the message was taken care of here (dropped or dispatched).
+  // Every message the thread takes from its queue: device messages, then its own two.
   void PreTranslateMessage(const plat::Message& msg);
   int ExitInstance();
   std::string File();
