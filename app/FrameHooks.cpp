@@ -53,9 +53,10 @@ void StoreSoundVolumes(int (&stored)[50]) {
   for (int i = 0; i < 50; ++i) stored[i] = g_nSoundVol[i];
 }
 
-void StartMusicThread() { NotBuilt("g_WavPlayThread"); }
+void StartMusicThread() { g_WavPlayThread.CreateThread(); }
 void StopMusic() { g_WavPlayThread.Stop(); }
-void JoinMusicThread() {}
+// The thread finishes what was asked of it and ends before the audio device closes.
+void JoinMusicThread() { g_WavPlayThread.Join(); }
 
 void EditUserInfo(CTarvelDlg&) { NotBuilt("EditUserInfo"); }
 

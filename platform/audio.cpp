@@ -5,9 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <thread>
+#include <tuple>
 
 #include "platform/audio_internal.h"
 #include "platform/harness.h"
@@ -34,8 +40,28 @@ struct Voice {
   bool positioned = false;
 };
 
+// One streaming voice: blocks queued on one source, in order.
+struct Stream {
+  PcmFormat fmt;
+  ALuint src = 0;
+  std::shared_ptr<AudioStream::Notify> notify;
+  struct Block {
+    int index = 0;
+    ALuint buf = 0;  // 0: an empty block, reported once those before it have played
+  };
+  std::deque<Block> queued;
+  std::vector<ALuint> spare;  // AL buffers that have played, ready for the next block
+  bool paused = false;
+  int volume = 0;
+};
+
 struct State {
   std::recursive_mutex lock;
+  std::map<int, Stream> streams;
+  int nextStream = 1;
+  // Real device: played blocks are noticed by this thread (headless: by the render).
+  std::thread poller;
+  std::atomic<bool> polling{false};
   audio_detail::OpenedDevice dev;
   bool tried = false;
   bool forceLoopback = false;
@@ -132,6 +158,76 @@ void FreeVoice(Voice& v) {
   alDeleteBuffers(v.nsrc, v.buf);
 }
 
+void FreeStream(Stream& st) {
+  alSourceStop(st.src);
+  alSourcei(st.src, AL_BUFFER, 0);
+  alDeleteSources(1, &st.src);
+  for (auto& b : st.queued)
+    if (b.buf) st.spare.push_back(b.buf);
+  st.queued.clear();
+  if (!st.spare.empty()) alDeleteBuffers(static_cast<ALsizei>(st.spare.size()), st.spare.data());
+  st.spare.clear();
+}
+
+using StreamReport = std::tuple<std::shared_ptr<AudioStream::Notify>, StreamEvent, int, int>;
+
+void Deliver(const std::vector<StreamReport>& reports) {
+  for (auto& [fn, ev, serial, block] : reports)
+    if (fn && *fn) (*fn)(ev, serial, block);
+}
+
+// Takes the blocks that have played off the stream's source, in order (lock held).
+void CollectDone(int serial, Stream& st, std::vector<StreamReport>& out) {
+  ALint processed = 0;
+  alGetSourcei(st.src, AL_BUFFERS_PROCESSED, &processed);
+  while (!st.queued.empty()) {
+    auto& b = st.queued.front();
+    if (b.buf) {
+      if (processed <= 0) break;
+      ALuint got = 0;
+      alSourceUnqueueBuffers(st.src, 1, &got);
+      st.spare.push_back(got);
+      --processed;
+    } else if (st.paused) {
+      break;
+    }
+    out.emplace_back(st.notify, StreamEvent::Done, serial, b.index);
+    st.queued.pop_front();
+  }
+}
+
+void PollStreamsNow(bool mayWait) {
+  auto& s = S();
+  std::vector<StreamReport> reports;
+  {
+    std::unique_lock g(s.lock, std::defer_lock);
+    if (mayWait) g.lock();
+    else if (!g.try_lock()) return;  // the device is being closed, or busy: next round
+    if (!s.dev.context) return;
+    for (auto& [serial, st] : s.streams) CollectDone(serial, st, reports);
+  }
+  // Outside the lock: the owner refills from its own thread while this one waits for it.
+  Deliver(reports);
+}
+
+void StartPoller() {
+  auto& s = S();
+  if (s.polling || s.dev.loopback) return;
+  s.polling = true;
+  s.poller = std::thread([] {
+    while (S().polling) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      PollStreamsNow(false);
+    }
+  });
+}
+
+void StopPoller() {
+  auto& s = S();
+  s.polling = false;
+  if (s.poller.joinable()) s.poller.join();
+}
+
 // Left-handed game coordinates to OpenAL's right-handed ones.
 void ToAl(float& z) { z = -z; }
 
@@ -179,8 +275,11 @@ void CloseAudioDevice() {
   auto& s = S();
   std::lock_guard g(s.lock);
   if (!s.dev.context) return;
+  StopPoller();
   for (auto& [id, v] : s.voices) FreeVoice(v);
   s.voices.clear();
+  for (auto& [id, st] : s.streams) FreeStream(st);
+  s.streams.clear();
   if (s.dev.loopback) audio_detail::LoopbackStopping();
   alcMakeContextCurrent(nullptr);
   alcDestroyContext(s.dev.context);
@@ -468,6 +567,174 @@ void AudioListener::SetDopplerFactor(float f) {
 void AudioListener::SetDistanceFactor(float) {
   // Distances stay in world units (one metre each); nothing moves fast enough to need more.
 }
+
+// ---- streams ----
+
+AudioStream::~AudioStream() { Close(); }
+
+AudioStream& AudioStream::operator=(AudioStream&& o) noexcept {
+  if (this != &o) {
+    Close();
+    id_ = o.id_;
+    o.id_ = 0;
+  }
+  return *this;
+}
+
+AudioStream AudioStream::Open(const PcmFormat& fmt, Notify notify) {
+  auto& s = S();
+  std::vector<StreamReport> reports;
+  AudioStream out;
+  {
+    std::lock_guard g(s.lock);
+    if (!s.dev.context) return out;
+    if ((fmt.bitsPerSample != 8 && fmt.bitsPerSample != 16) || fmt.samplesPerSec == 0) return out;
+    Stream st;
+    st.fmt = fmt;
+    st.notify = std::make_shared<Notify>(std::move(notify));
+    alGetError();
+    alGenSources(1, &st.src);
+    if (alGetError() != AL_NO_ERROR) return out;
+    alSourcei(st.src, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSource3f(st.src, AL_POSITION, 0, 0, 0);
+    // Both channels carry the samples as they are: no HRTF, no panning law.
+    alSourcei(st.src, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+    alSourcef(st.src, AL_GAIN, 1.0f);
+    int id = s.nextStream++;
+    reports.emplace_back(st.notify, StreamEvent::Open, id, -1);
+    s.streams.emplace(id, std::move(st));
+    out.id_ = id;
+    StartPoller();
+  }
+  Deliver(reports);
+  return out;
+}
+
+AudioStream::operator bool() const {
+  std::lock_guard g(S().lock);
+  return S().dev.context && S().streams.count(id_) != 0;
+}
+
+namespace {
+Stream* FindStream(int id) {
+  auto& s = S();
+  if (!s.dev.context) return nullptr;
+  auto it = s.streams.find(id);
+  return it == s.streams.end() ? nullptr : &it->second;
+}
+}  // namespace
+
+bool AudioStream::Write(int block, const void* data, size_t bytes) {
+  std::lock_guard g(S().lock);
+  Stream* st = FindStream(id_);
+  if (!st) return false;
+  const bool eight = st->fmt.bitsPerSample == 8;
+  const size_t unit = eight ? 1 : 2;
+  const size_t frames = data ? bytes / unit : 0;
+  Stream::Block b;
+  b.index = block;
+  if (frames > 0 && frames <= (1u << 28)) {
+    std::vector<uint8_t> both(frames * unit * 2);
+    const auto* in = static_cast<const uint8_t*>(data);
+    for (size_t f = 0; f < frames; ++f) {
+      std::memcpy(&both[f * unit * 2], in + f * unit, unit);
+      std::memcpy(&both[f * unit * 2 + unit], in + f * unit, unit);
+    }
+    alGetError();
+    if (!st->spare.empty()) {
+      b.buf = st->spare.back();
+      st->spare.pop_back();
+    } else {
+      alGenBuffers(1, &b.buf);
+      if (alGetError() != AL_NO_ERROR) return false;
+    }
+    alBufferData(b.buf, eight ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16, both.data(),
+                 static_cast<ALsizei>(both.size()), static_cast<ALsizei>(st->fmt.samplesPerSec));
+    alSourceQueueBuffers(st->src, 1, &b.buf);
+    if (alGetError() != AL_NO_ERROR) {
+      st->spare.push_back(b.buf);
+      return false;
+    }
+  }
+  st->queued.push_back(b);
+  if (b.buf && !st->paused) {
+    ALint state = AL_INITIAL;
+    alGetSourcei(st->src, AL_SOURCE_STATE, &state);
+    // A stream that ran dry starts again with the new block.
+    if (state != AL_PLAYING) alSourcePlay(st->src);
+  }
+  return true;
+}
+
+void AudioStream::Pause() {
+  std::lock_guard g(S().lock);
+  Stream* st = FindStream(id_);
+  if (!st) return;
+  st->paused = true;
+  alSourcePause(st->src);
+}
+
+void AudioStream::Restart() {
+  std::lock_guard g(S().lock);
+  Stream* st = FindStream(id_);
+  if (!st) return;
+  st->paused = false;
+  ALint queued = 0;
+  alGetSourcei(st->src, AL_BUFFERS_QUEUED, &queued);
+  if (queued > 0) alSourcePlay(st->src);
+}
+
+void AudioStream::Reset() {
+  std::lock_guard g(S().lock);
+  Stream* st = FindStream(id_);
+  if (!st) return;
+  alSourceStop(st->src);
+  alSourcei(st->src, AL_BUFFER, 0);
+  for (auto& b : st->queued)
+    if (b.buf) st->spare.push_back(b.buf);
+  st->queued.clear();
+}
+
+void AudioStream::Close() {
+  if (!id_) return;
+  auto& s = S();
+  std::vector<StreamReport> reports;
+  {
+    std::lock_guard g(s.lock);
+    if (Stream* st = FindStream(id_)) {
+      FreeStream(*st);
+      reports.emplace_back(st->notify, StreamEvent::Close, id_, -1);
+      s.streams.erase(id_);
+    }
+    id_ = 0;
+  }
+  Deliver(reports);
+}
+
+void AudioStream::SetVolume(int hundredthsDb) {
+  std::lock_guard g(S().lock);
+  Stream* st = FindStream(id_);
+  if (!st) return;
+  st->volume = std::clamp(hundredthsDb, kVolumeMin, kVolumeMax);
+  alSourcef(st->src, AL_GAIN, GainOf(st->volume));
+}
+
+int AudioStream::GetVolume() const {
+  std::lock_guard g(S().lock);
+  Stream* st = FindStream(id_);
+  return st ? st->volume : 0;
+}
+
+int AudioStream::Queued() const {
+  std::lock_guard g(S().lock);
+  Stream* st = FindStream(id_);
+  return st ? static_cast<int>(st->queued.size()) : 0;
+}
+
+namespace audio_detail {
+std::recursive_mutex& AudioLock() { return S().lock; }
+void PollStreams() { PollStreamsNow(true); }
+}  // namespace audio_detail
 
 namespace detail {
 void UseLoopbackAudio() {

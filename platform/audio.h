@@ -3,13 +3,15 @@
 // listener (clamped 1/d distance law), stereo buffers are panned by lowering the far channel.
 // Volumes are in hundredths of a decibel, 0 the loudest (gain = 10^(v/2000)).
 // Coordinates are the game's left-handed ones (x right, y up, z forward); the service flips
-// them for OpenAL.
+// them for OpenAL. The early music player streams through an AudioStream instead.
+// Every call may come from any thread: one lock serialises them with the headless render.
 // Real: the default playback device; without one the game runs silently, said once in the
 // log. Headless: the loopback device, rendered on virtual time; TARVEL_AUDIO_OUT receives the
 // whole stereo mix as a WAV file at shutdown.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace plat {
@@ -90,6 +92,41 @@ class SoundBuffer {
 
  private:
   explicit SoundBuffer(int id) : id_(id) {}
+  int id_ = 0;
+};
+
+// A streaming voice for the early music player, shaped after a wave-out device: blocks of
+// mono samples are queued and play one after another, centred at full level on both
+// channels. Each block that has played is reported to the owner, tagged with the stream's
+// serial: headless after each rendered span on the window's thread, real from a small poll
+// thread of the audio service. Opening and closing are reported too, from the caller.
+enum class StreamEvent { Open, Done, Close };
+class AudioStream {
+ public:
+  // event, the stream's serial (never 0), the block index given to Write (-1 for Open/Close)
+  using Notify = std::function<void(StreamEvent, int serial, int block)>;
+  AudioStream() = default;
+  ~AudioStream();
+  AudioStream(AudioStream&& o) noexcept : id_(o.id_) { o.id_ = 0; }
+  AudioStream& operator=(AudioStream&& o) noexcept;
+  AudioStream(const AudioStream&) = delete;
+  AudioStream& operator=(const AudioStream&) = delete;
+
+  // Empty without a device or on a bad format. Reports Open once it is there.
+  static AudioStream Open(const PcmFormat& fmt, Notify notify);
+  explicit operator bool() const;
+  int Serial() const { return id_; }
+  // Queues a copy of the block; an empty block is reported done once those before it are.
+  bool Write(int block, const void* data, size_t bytes);
+  void Pause();    // queued blocks wait
+  void Restart();  // plays what is queued, and what is queued later
+  void Reset();    // stops and drops every queued block; nothing is reported for them
+  void Close();    // Reset, frees the voice and reports Close; the stream is empty afterwards
+  void SetVolume(int hundredthsDb);  // clamped to kVolumeMin..kVolumeMax
+  int GetVolume() const;
+  int Queued() const;  // blocks not yet reported done
+
+ private:
   int id_ = 0;
 };
 

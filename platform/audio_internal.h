@@ -5,6 +5,7 @@
 #include <AL/alext.h>
 
 #include <cstdint>
+#include <mutex>
 
 namespace plat::audio_detail {
 
@@ -24,5 +25,10 @@ OpenedDevice OpenLoopbackDevice();
 void LoopbackStarted(ALCdevice* device);
 // Called before the loopback device closes.
 void LoopbackStopping();
+// The audio service's one lock: every AL call of the run is made holding it, so the headless
+// render on the window's thread never meets a call from the music thread half-way.
+std::recursive_mutex& AudioLock();
+// Reports the streams' played blocks (takes the lock itself; never call it holding it).
+void PollStreams();
 
 }  // namespace plat::audio_detail

@@ -3,6 +3,7 @@
 // trace's times; TARVEL_AUDIO_OUT receives the whole stereo mix as a WAV file.
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "platform/audio.h"
@@ -150,9 +151,20 @@ void RenderAudioFrames(uint32_t frames) {
   int16_t buf[1024 * 2];
   while (frames) {
     uint32_t n = frames < 1024 ? frames : 1024;
-    l.render(l.device, buf, static_cast<ALCsizei>(n));
-    audio_detail::Emit(buf, n);
+    {
+      // The music thread's calls wait while a piece of the mix is made.
+      std::lock_guard g(audio_detail::AudioLock());
+      if (!l.device) {
+        audio_detail::EmitSilence(frames);
+        break;
+      }
+      l.render(l.device, buf, static_cast<ALCsizei>(n));
+      audio_detail::Emit(buf, n);
+    }
     frames -= n;
+    // Between pieces the stream's owner refills what has played, so a stream never runs dry
+    // however long the span.
+    audio_detail::PollStreams();
   }
   if (l.wav) audio_detail::WriteWavHeader();
 }
