@@ -40,6 +40,8 @@ std::vector<std::string> SoundsAt(const scenario::Run& run, long t) {
   std::vector<std::string> out;
   for (const auto& e : run.Of("sound")) {
     if (e.t != t || e.Get("op") == "load") continue;
+    // The music thread's own player shows up here too; the music is checked by its own lines.
+    if (e.Get("file").find("bgm\\") != std::string::npos) continue;
     std::string s = e.Get("op") + " " + Base(e.Get("file")) + " " + e.Get("slot");
     if (e.Get("op") == "volume") s += " " + e.Get("volume");
     out.push_back(s);
