@@ -1,15 +1,12 @@
 #include "display/Material.h"
 
+#include <algorithm>
+#include <iterator>
+
+#include "display/Geometry.h"
 #include "platform/graphics.h"
 #include "platform/msgbox.h"
 #include "platform/platform.h"
-
-#if __has_include("display/Geometry.h") && defined(TARVEL_MATERIAL_BOX_READY)
-#include "display/Geometry.h"
-#define TARVEL_MATERIAL_GEOMETRY 1
-#else
-#define TARVEL_MATERIAL_GEOMETRY 0
-#endif
 
 using namespace plat::gfx;
 
@@ -96,9 +93,7 @@ int CMaterial::LoadMesh(const std::string& folder, const std::string& file, cons
     if (!m_ppTextures[i]) Box("テクスチャの作成に失敗しました");
   }
   m_nMode = 2;
-#if TARVEL_MATERIAL_GEOMETRY
   MakeCollisionBox();
-#endif
   return 1;
 }
 
@@ -189,4 +184,58 @@ void CMaterial::DrawTextToTextures(const std::string& text, int size, int margin
     }
     tex->Unlock();
   }
+}
+
+HRESULT CMaterial::MakeCollisionBox() {
+  if (!m_pMesh || !Geometry::ComputeBoxCorners(m_Box, m_pMesh->Vertices(), m_pMesh->NumVertices(), Mesh::kStride))
+    return E_FAIL;
+  // The box mesh is centred on the object's origin, as the test takes the box to be.
+  auto boxMesh = CreateBoxMesh(2 * m_Box.vMax.x, 2 * m_Box.vMax.y, 2 * m_Box.vMax.z);
+  if (!boxMesh) return E_FAIL;
+  m_pBoxMesh = std::move(boxMesh);
+  Geometry::SetHalfExtents(m_Box);
+  auto mat = std::make_unique<Material>();
+  mat->diffuse = {1, 1, 1, 0.3f};
+  mat->ambient = {1, 1, 1, 0.3f};
+  mat->specular = {1, 1, 1, 0};
+  mat->emissive = {0.1f, 0.1f, 0.1f, 0};
+  mat->power = 120.0f;
+  m_pBoxMaterial = std::move(mat);
+  return S_OK;
+}
+
+int CMaterial::HitTest(CMaterial& other) {
+  return Geometry::HitTest(m_Box, m_vPos, m_mRotation, other.m_Box, other.m_vPos, other.m_mRotation);
+}
+
+int CMaterial::OverlapOnAxis(const plat::Vec3& L, const CollisionBox& a, const plat::Vec3& T,
+                             const CollisionBox& b) const {
+  return Geometry::OverlapOnAxis(L, a, T, b);
+}
+
+int CMaterial::IsOnBoard(float x, float z) const { return Geometry::IsOnBoard(m_Quad, x, z); }
+
+int CMaterial::RayHit(const plat::Vec3& A, const plat::Vec3& B, float& dist) const {
+  if (!m_pMesh) return 0;
+  // The object's turn is not applied: the mesh is tested as if it faced heading 0.
+  float u = 0, v = 0, t = 0;
+  uint32_t face = 0;
+  if (!m_pMesh->Intersect(A - m_vPos, B - A, &face, &u, &v, &t)) return 0;
+  dist = t;
+  return 1;
+}
+
+plat::Vec3 CMaterial::GetLanePos(int nLane) const { return Geometry::GetLanePos(m_Quad, nLane); }
+
+int CMaterial::GetNearLane(const plat::Vec3& A, const plat::Vec3& B, float& dist) const {
+  return Geometry::GetNearLane(m_Quad, A, B, dist);
+}
+
+void CMaterial::CopyQuad(CMaterial& to) const { std::copy(std::begin(m_Quad), std::end(m_Quad), to.m_Quad); }
+
+void CMaterial::SetRoadPiece(const RoadPiece& piece) {
+  m_vPos = {piece.x, piece.y, piece.z};
+  m_fHeading = piece.fHeading;
+  std::copy(std::begin(piece.vtx), std::end(piece.vtx), m_Quad);
+  std::copy(std::begin(piece.nCornerValue), std::end(piece.nCornerValue), m_nCornerValue);
 }

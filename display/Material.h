@@ -9,21 +9,20 @@
 #include <vector>
 
 #include "display/CollisionBox.h"
+#include "display/Geometry.h"
+#include "display/InterSect.h"
+#include "display/RoadPiece.h"
 #include "display/ZuvDirectX.h"
 #include "platform/graphics.h"
 #include "platform/math3d.h"
-
-#if __has_include("sound/SoundPlay.h")
+#include "platform/result.h"
 #include "sound/SoundPlay.h"
-#define TARVEL_MATERIAL_SOUND 1
-#else
-#define TARVEL_MATERIAL_SOUND 0
-#endif
 
 // Path with a backslash appended when it does not end in one; empty stays empty.
 std::string AddPathSeparator(const std::string& path);
 
-struct QuadVertex { float x = 0, y = 0, z = 0, u = 0, v = 0; };
+// A board vertex: the same five floats as the vertex slot of a placed piece.
+using QuadVertex = VertexSlot;
 
 class CMaterial {
  public:
@@ -43,7 +42,27 @@ class CMaterial {
   void SetCamera(float ex, float ey, float ez, float tx, float ty, float tz);
   int SetView(const plat::Vec3& eye, const plat::Vec3& target, const plat::Vec3& up);
 
-  // Sound wrappers (slots 0 to 100); they act once the sound player is built in.
+  // Collision box, board and lane tests (display/Geometry.h does the geometry).
+  // The box from the mesh's vertices, with its own box mesh and material; E_FAIL without a mesh.
+  HRESULT MakeCollisionBox();
+  // 1 when this object's box and the other's overlap, each turned by its last drawn heading.
+  int HitTest(CMaterial& other);
+  int OverlapOnAxis(const plat::Vec3& L, const CollisionBox& a, const plat::Vec3& T, const CollisionBox& b) const;
+  // 1 when (x, z), truncated to whole numbers, lies in the quad.
+  int IsOnBoard(float x, float z) const;
+  // 1 when the ray from A towards B (object space: minus the position) meets the mesh; the
+  // distance in multiples of |B - A|.
+  int RayHit(const plat::Vec3& A, const plat::Vec3& B, float& dist) const;
+  // The point of lane -3..3 across the quad, height 0.
+  plat::Vec3 GetLanePos(int nLane) const;
+  // The lane whose point lies nearest the line through A and B; its distance in dist.
+  int GetNearLane(const plat::Vec3& A, const plat::Vec3& B, float& dist) const;
+  // The five vertex slots (not the corner values) into another object.
+  void CopyQuad(CMaterial& to) const;
+  // Position, heading, vertex slots and corner values from a placed piece.
+  void SetRoadPiece(const RoadPiece& piece);
+
+  // Sound wrappers (slots 0 to 100).
   void InitSound(HWND window, const std::string& folder);
   void AddSound(unsigned key, const std::string& file, unsigned value);
   int PlaySound(int slot, int loop, int reload);
@@ -58,9 +77,7 @@ class CMaterial {
   int m_nId = -1;
   int m_bHide = 0;
   int m_nMode = 0;  // 0 nothing, 1 board, 2 mesh
-#if TARVEL_MATERIAL_SOUND
   CSoundPlay m_Sound;
-#endif
   QuadVertex m_Quad[5];
   int m_nCornerValue[5] = {};
   std::unique_ptr<plat::gfx::Texture> m_pBoardTexture;
@@ -81,10 +98,8 @@ class CMaterial {
   int m_nFixedVolume = 0;
   std::unique_ptr<plat::gfx::Font> m_hFont;
   int m_bPlaying = 0;
-  // ---- collision and lanes: the geometry code adds `CInterSect m_InterSect;` and the lane
-  //      data of a road piece here (display/Geometry.h).
+  CInterSect m_InterSect;
   CollisionBox m_Box;
-  // ---- end of collision and lanes
   int m_bMute = 0;
 };
 

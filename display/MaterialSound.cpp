@@ -1,8 +1,5 @@
-// CMaterial's sound wrappers: thin calls into the embedded sound player. Until the sound
-// player is part of the build they do nothing (and report nothing played).
+// CMaterial's sound wrappers: thin calls into the embedded sound player's slot operations.
 #include "display/Material.h"
-
-#if TARVEL_MATERIAL_SOUND
 
 void CMaterial::InitSound(HWND window, const std::string& folder) {
   m_Sound.m_strFolder = folder;
@@ -27,26 +24,12 @@ void CMaterial::StopSound(int slot) {
 }
 
 void CMaterial::SetSoundFrequency(int slot, float frequency) {
-  if (frequency < 1.0f) frequency = 1.0f;
+  // Not-a-number counts as too low; a value past the integer range is held at its top.
+  if (!(frequency >= 1.0f)) frequency = 1.0f;
+  if (frequency >= 4294967040.0f) frequency = 4294967040.0f;
   m_Sound.SetFrequency(slot, static_cast<uint32_t>(frequency));
 }
 
 int CMaterial::SetSoundPos(int slot, float x, float y, float z) { return m_Sound.SetPosition(slot, x, y, z); }
 
 void CMaterial::SetSoundVolume(int slot, int volume) { m_Sound.SetVolume(slot, volume); }
-
-#else
-
-void CMaterial::InitSound(HWND, const std::string&) {}
-void CMaterial::AddSound(unsigned, const std::string&, unsigned) {}
-int CMaterial::PlaySound(int, int, int) {
-  if (m_bMute) return 0;
-  m_bPlaying = 1;
-  return 0;
-}
-void CMaterial::StopSound(int) { m_bPlaying = 0; }
-void CMaterial::SetSoundFrequency(int, float) {}
-int CMaterial::SetSoundPos(int, float, float, float) { return 0; }
-void CMaterial::SetSoundVolume(int, int) {}
-
-#endif
