@@ -193,6 +193,7 @@ class CCarMaterial : public CMaterial {
   int m_nFastCount = 0;
 
  private:
+  int EngineSlotIn(int driveState) const;  // the engine slot the car would use in that state
   void StopEngineSound();       // m_bSoundOff := 1 and the engine slot stops (unless already off)
   void StartEngineSound();      // m_bSoundOff := 0 and RestartEngineSound (when it was off)
   void PlayEffect(int slot);    // once, without reload, while neither muted nor sound-off
