@@ -107,14 +107,18 @@ void CZuvRaceGame::LoadRace() {
   // 18. Minimap picture, written by MakeMiniMap.
   m_MiniMap.LoadBoard(m_strDataFolder + "\\temp", "map.bmp", kRedKey);
   // 19. Every car reads the race's road pieces.
-  std::vector<RoadPiece*> pieces;
-  pieces.reserve(m_arRoadPiece.size());
-  for (auto& p : m_arRoadPiece) pieces.push_back(p.get());
-  for (auto& car : m_arCar) car->m_arPiece = pieces;
+  ShareRoadPieces();
   // 20.-22.
   m_BgmPlayer.InitSound(m_hWnd, "");
   g_AquesTalkDll.StopSpeech();
   LoadSurfaceSounds();
+}
+
+void CZuvRaceGame::ShareRoadPieces() {
+  std::vector<RoadPiece*> pieces;
+  pieces.reserve(m_arRoadPiece.size());
+  for (auto& p : m_arRoadPiece) pieces.push_back(p.get());
+  for (auto& car : m_arCar) car->m_arPiece = pieces;
 }
 
 void CZuvRaceGame::SetupMessageArea() {
@@ -167,6 +171,7 @@ void CZuvRaceGame::SetupCars() {
   in.bHide = m_bObjectHide;
   in.bMute = m_bObjectMute;
   in.nGameVolume = g_nSoundVol[1];
+  in.bLoadModels = m_bLoadModels;
   CarSetupOutput out;
   // Without its start piece the course has no grid: the race stays without cars.
   if (!SetupRaceCars(in, out)) return;

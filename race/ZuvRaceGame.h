@@ -40,6 +40,8 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   void SetupMessageArea();
   void LoadSurfaceSounds();
   void SetupCars();
+  // Every car gets the race's road pieces as its lap (the race keeps them).
+  void ShareRoadPieces();
   // Start and goal pieces (and every sign's piece) from the road pieces.
   void SetObjectPos();
   void PlaceTrees();
@@ -121,6 +123,7 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   int m_bNightMode = 0;
   int m_bObjectHide = 0;  // copied into every object the loading makes; nothing sets them
   int m_bObjectMute = 0;
+  int m_bLoadModels = 1;  // 0: cars without meshes and sound devices (tests)
   int m_nTopScore = -1;
   float m_fSpeedBonus = 1.0f;
   int m_nLapOverride = -1;
