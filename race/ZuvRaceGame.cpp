@@ -481,7 +481,12 @@ void CZuvRaceGame::RegulateFrameTimer() {
 
 int CZuvRaceGame::OnKey(int code) {
   CCarMaterial* player = PlayerCar();
-  if (!player) return 0;
+  if (!player) {
+    // A course or cars that failed to load leave nothing to drive; Esc must still lead out.
+    if (code != 27) return 0;
+    m_nExitRequest = kExitEsc;
+    return 1;
+  }
   if (player->m_nFinishState == 3) {
     if (code != 13 && code != 32) return 0;
     m_nExitRequest = m_nCourse >= m_nLastCourse ? kExitLastCourse : kExitFinished;

@@ -89,10 +89,10 @@ TEST_F(RaceFixture, AFreshRaceHasTheDefaultsTheMainWindowRelies) {
   EXPECT_EQ(race.m_nTopScore, -1);
   const int roles[8] = {1, 2, 2, 2, 2, 2, 2, 2};
   EXPECT_TRUE(std::equal(std::begin(roles), std::end(roles), std::begin(race.m_nCarRole)));
-  // Nothing runs, draws or answers keys before the start.
+  // Nothing runs or draws before the start.
   race.Tick();
   race.Draw();
-  EXPECT_EQ(race.OnKey(27), 0);
+  EXPECT_EQ(race.m_nCountdownStep, 0);
 }
 
 TEST_F(RaceFixture, ARaceWithoutCourseOrCarsNeverStarts) {
@@ -101,6 +101,14 @@ TEST_F(RaceFixture, ARaceWithoutCourseOrCarsNeverStarts) {
   race.StartRace();
   EXPECT_EQ(race.m_bRunning, 0);
   EXPECT_FALSE(plat::TimerActive(TIMER_RACE_START));
+  // The main window runs a test run all the same: with nothing to drive, only Esc answers,
+  // so the player is never held in an empty race.
+  race.m_bRunning = 1;
+  race.Tick();
+  EXPECT_EQ(race.OnKey(38), 0);
+  EXPECT_EQ(race.OnKey(13), 0);
+  EXPECT_EQ(race.OnKey(27), 1);
+  EXPECT_EQ(race.m_nExitRequest, kExitEsc);
 }
 
 TEST_F(RaceFixture, StartWaitsForTimerTwoAndGivesAmmunitionByCourse) {
