@@ -237,8 +237,8 @@ void CZuvRaceGame::TrackCar(CCarMaterial& car) {
   car.m_nOffRoad += 1;
   car.m_nWallCount -= 1;
   const int k = FindRoadPiece(car.m_vPos.x, car.m_vPos.z, WrapOnce(car.m_nPiece, n));
+  CMaterial& piece = m_TestPiece;
   if (k >= 0) {
-    CMaterial piece;
     piece.SetRoadPiece(*m_arRoadPiece[static_cast<size_t>(k)]);
     // The car's own list is the race's; a car without one stays unmeasured.
     const int r = k < n ? car.MeasureEdges(k) : -1;
@@ -257,7 +257,6 @@ void CZuvRaceGame::TrackCar(CCarMaterial& car) {
     return;
   }
   car.m_nWallCount -= 1;
-  CMaterial piece;
   const int last = WrapOnce(car.m_nPiece, n);
   if (last >= N) return;
   piece.SetRoadPiece(*m_arRoadPiece[static_cast<size_t>(last)]);
@@ -454,7 +453,7 @@ void CZuvRaceGame::GuideStep() {
   if (player->m_nPiece < 0 || m_arRoadPiece.empty()) return;
   const int t = GuideTargetPiece(m_nGuideMode, *player, m_arRoadPiece);
   if (t < 0 || t >= static_cast<int>(m_arRoadPiece.size())) return;
-  CMaterial piece;
+  CMaterial& piece = m_TestPiece;
   piece.SetRoadPiece(*m_arRoadPiece[static_cast<size_t>(t)]);
   if (!m_Guide.m_bOff) {
     float out = 0;

@@ -166,6 +166,9 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   uint32_t m_dwLastCommentTick = 0;
   std::vector<int> m_arFinishOrder;
   CStaticMessage m_MessagePanel;
+  // The road piece under test: one object re-pointed at each piece (an object with its
+  // sound player is too heavy to build per car and frame).
+  CMaterial m_TestPiece;
 
  private:
   void ReleaseCars();  // the frame on which the green signal came

@@ -116,3 +116,42 @@ TEST_F(RaceScene, ALostRaceLeadsToTheGameOverScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The joined last course of the fourth race: eight cars, six of them waiting at join pieces
+// until the player passes; every rival drives itself while the player holds the throttle.
+TEST_F(RaceScene, EightCarsRaceTheJoinedCourseAndWaitingRivalsJoinInTurn) {
+  dlg_.m_nRace = 3;
+  dlg_.m_nCourse = 7;
+  dlg_.ChgSeen(DEF_SEEN_RACE);
+  ASSERT_TRUE(dlg_.m_pRaceGame);
+  CZuvRaceGame& race = Race();
+  ASSERT_EQ(race.m_arCar.size(), 8u);
+  ASSERT_FALSE(race.m_arJoinPiece.empty());
+  int waiting = 0;
+  for (auto& car : race.m_arCar) waiting += car->m_bWaiting;
+  EXPECT_EQ(waiting, 6);
+  Advance(5000);
+  dlg_.OnTimer(TIMER_RACE_START);
+  CCarMaterial& p = *race.PlayerCar();
+  int maxPiece = 0;
+  for (int frame = 0; frame < 600; ++frame) {
+    race.Throttle(0.2f);
+    dlg_.OnTimer(TIMER_GAME);
+    Advance(100);
+    maxPiece = std::max(maxPiece, p.m_nPiece);
+  }
+  EXPECT_EQ(race.m_nRaceState, kRaceRunning);
+  // Places are a permutation of the ranked cars.
+  std::vector<int> places;
+  for (auto& car : race.m_arCar)
+    if (!car->m_bWaiting) places.push_back(car->m_nPlace);
+  std::sort(places.begin(), places.end());
+  for (size_t i = 0; i < places.size(); ++i) EXPECT_EQ(places[i], static_cast<int>(i) + 1);
+  // Every waiting rival whose join piece the player passed has been let go.
+  for (size_t s = 0; s < race.m_arJoinPiece.size() && s + 2 < race.m_arCar.size(); ++s)
+    if (maxPiece > race.m_arJoinPiece[s] && p.m_nLap == 0) EXPECT_EQ(race.m_arCar[s + 2]->m_bWaiting, 0) << s;
+}
+
+}  // namespace
