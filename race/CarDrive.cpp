@@ -1,6 +1,6 @@
 // The computer driver: throttle, lane steering, dodging, the rubber band and the special moves
 // of the rival personalities, and the choice of a weapon.
-#include <cstdlib>
+#include <cstdint>
 
 #include "platform/clock.h"
 #include "platform/random.h"
@@ -12,7 +12,9 @@ double Chance() { return (plat::Rand() + 1) / 32767.0; }
 
 int CCarMaterial::ChooseCpuWeapon(const std::vector<std::unique_ptr<RoadPiece>>& roadPieces) {
   const uint32_t now = plat::GetTickCount();
-  if (std::abs(static_cast<int32_t>(now - m_dwLastShot)) <= 5000) return kCpuNoWeapon;
+  // The distance either way round the tick counter.
+  const int64_t since = static_cast<int32_t>(now - m_dwLastShot);
+  if ((since < 0 ? -since : since) <= 5000) return kCpuNoWeapon;
   const int n = static_cast<int>(roadPieces.size());
   const CarParam& p = m_Param;
   int choice = kCpuNoWeapon;
