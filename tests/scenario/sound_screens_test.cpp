@@ -254,7 +254,13 @@ TEST(CourseInformation, ComesBeforeACannonballCourseAndEveryLeavingKeyGoesToTheR
     EXPECT_EQ(SpokenAt(run, d1 + 200), std::vector<std::string>{"ライバル、おおさかのおおかみ"});
     EXPECT_EQ(SpokenAt(run, d1 + 400), std::vector<std::string>{"ひっさつ、ばくれつたーぼ"});
     EXPECT_EQ(SpokenAt(run, d1 + 800), std::vector<std::string>{"ひっさつ、ばくれつたーぼ"}) << "stays on the last line";
-    EXPECT_TRUE(SpokenAt(run, leaveAt).empty()) << leave;
+    // The screen itself leaves without a word; whatever the race says once it is built
+    // comes after the switch.
+    for (const auto& e : run.events) {
+      if (e.t != leaveAt) continue;
+      if (e.kind == "scene") break;
+      EXPECT_NE(e.kind, "speak") << leave << ": " << e.Get("text");
+    }
   }
   fs::remove_all(folder);
 }
