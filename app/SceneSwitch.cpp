@@ -14,6 +14,7 @@
 #include "screens/ZuvRaceChkSound.h"
 #include "screens/ZuvRaceInfo.h"
 #include "screens/ZuvRaceHelp.h"
+#include "race/ZuvRaceGame.h"
 #include "screens/ZuvRaceMenu.h"
 #include "screens/ZuvRaceMenuEnd.h"
 #include "screens/ZuvRaceMenuNet.h"
@@ -57,6 +58,14 @@ void ServiceMessageBoxOK(const std::string& text) {
 std::string RegisterNetRanking(int /*score*/) {
   frame_hooks::NotBuilt("RegisterNetRanking");
   return std::string();
+}
+
+// The best score of a score category from the service library; until that library is
+// linked, none (-1).
+int ReadTopHighScore(int category) {
+  (void)category;
+  frame_hooks::NotBuilt("DllReadTopHightScore");
+  return -1;
 }
 
 }  // namespace
@@ -193,6 +202,49 @@ void CTarvelDlg::BuildScene(int scene) {
       help.m_bVisible = 1;
       break;
     }
+    case DEF_SEEN_RACE:
+    case DEF_SEEN_TESTRUN: {
+      m_pRaceGame.Reset(new CZuvRaceGame);
+      CZuvRaceGame& race = *m_pRaceGame.get();
+      race.m_hWnd = WindowHandle();
+      race.m_pDlg = this;
+      race.m_strFolder = m_strCurDir;
+      race.m_strDataFolder = m_strDataFolder;
+      race.m_bNightMode = g_Ini.yakan;
+      race.m_bGuideReverse = g_Ini.gaidance_road;
+      race.m_nCourseMode = m_nCourseMode;
+      if (scene == DEF_SEEN_RACE) {
+        race.m_nCourse = m_nCourse;
+        race.m_nRace = m_nRace;
+        race.m_nCarLevel = m_nCarLevel;
+        race.m_bNetMatch = m_bNetRace;
+        race.m_nTopScore = ReadTopHighScore(m_nCourse + 10 * m_nCourseMode + 100 * m_nRace + 111);
+        race.m_nLapOverride = m_nLapOverride;
+        race.m_nContinue = m_nContinue;
+        m_nSeen = DEF_SEEN_RACE;
+        m_bStaffRoll = 0;
+        m_nLastResult = 0;
+        m_nDistance = 0;
+        for (int i = 0; i < 10; ++i) race.m_nEquip[i] = m_nEquip[i];
+        race.m_nLastCourse = m_nCourseCount - 1;
+        if (m_bNetRace) frame_hooks::NotBuilt("net race set-up");
+        race.LoadRace();
+        if (!m_bNetRace) {
+          race.StartRace();
+          m_nCourse += 1;
+        }
+      } else {
+        race.m_bTestRun = 1;
+        race.m_nCourse = 0;
+        race.m_nRace = m_nRace;
+        m_nSeen = DEF_SEEN_RACE;
+        race.m_nLastCourse = 0;
+        race.LoadRace();
+        race.StartRace();
+        race.m_bRunning = 1;
+      }
+      break;
+    }
     default: {
       m_nSeen = scene;
       char buf[48];
@@ -243,6 +295,14 @@ bool CTarvelDlg::TickScene(unsigned id) {
     case DEF_SEEN_HELP:
       if (id == TIMER_GAME) m_pHelp->Tick();
       break;
+    case DEF_SEEN_RACE:
+      if (id == TIMER_GAME) {
+        m_pRaceGame->Tick();
+      } else if (id == TIMER_RACE_START) {
+        m_pRaceGame->m_nRaceState = kRaceCountdown;
+        plat::KillTimer(TIMER_RACE_START);
+      }
+      break;
     default:
       break;
   }
@@ -253,6 +313,10 @@ void CTarvelDlg::DrawScene() {
   if (!SceneObjectExists()) return;
   switch (m_nSeen) {
     case DEF_SEEN_MENU: m_pRaceMenu->Draw(); break;
+    case DEF_SEEN_RACE:
+      m_pRaceGame->Draw();
+      m_pRaceGame->m_MessagePanel.DrawInOwnRect();
+      break;
     case DEF_SEEN_MENUEND: m_pMenuEnd->Draw(); break;
     case DEF_SEEN_GAMEOVER: m_pGameOver->Draw(); break;
     case DEF_SEEN_MENUNET: m_pMenuNet->Draw(); break;
@@ -272,6 +336,7 @@ int CTarvelDlg::SceneKey(int vk) {
   if (!SceneObjectExists()) return 0;
   switch (m_nSeen) {
     case DEF_SEEN_MENU: return m_pRaceMenu->OnKey(vk);
+    case DEF_SEEN_RACE: return m_pRaceGame->OnKey(vk);
     case DEF_SEEN_MENUEND: return m_pMenuEnd->OnKey(vk);
     case DEF_SEEN_GAMEOVER: return m_pGameOver->OnKey(vk);
     case DEF_SEEN_MENUNET: return m_pMenuNet->OnKey(vk);
@@ -289,6 +354,12 @@ void CTarvelDlg::SceneFinished() {
   if (!SceneObjectExists()) return;
   if (m_nSeen == DEF_SEEN_MENU) {
     OnMenuChosen(m_pRaceMenu->m_nCursor);
+    return;
+  }
+  if (m_nSeen == DEF_SEEN_RACE) {
+    const CZuvRaceGame& race = *m_pRaceGame.get();
+    OnRaceFinished(race.m_bTestRun, race.m_nPlace, race.m_nExitRequest, race.m_nRaceTime, race.m_nRace,
+                   race.m_nCourseMode, race.m_nCourse);
     return;
   }
   if (IsSelectScene(m_nSeen)) {

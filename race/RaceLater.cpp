@@ -1,0 +1,20 @@
+// The race's calls into the commentary, the weapons, the item boxes and the thunder strikes.
+// Those parts are not in the game yet: each call is made where the race makes it and does
+// nothing, so adding a part means filling its function here.
+#include "race/ZuvRaceGame.h"
+
+std::string CZuvRaceGame::SayComment(RaceComment, int, int, int) { return std::string(); }
+void CZuvRaceGame::ScheduledCommentary(const std::vector<int>&) {}
+void CZuvRaceGame::CourseSections() {}
+void CZuvRaceGame::AnnounceElapsedTime(CCarMaterial&) {}
+void CZuvRaceGame::LoadCommentary() {}
+
+void CZuvRaceGame::FireWeapon(int, CCarMaterial&, int) {}
+void CZuvRaceGame::UseTurbo() {}
+void CZuvRaceGame::MoveProjectiles() {}
+void CZuvRaceGame::ThunderStrike() {}
+void CZuvRaceGame::RemoveSpentObjects() {}
+void CZuvRaceGame::HitObjects(CCarMaterial&) {}
+void CZuvRaceGame::ItemApproachSounds() {}
+void CZuvRaceGame::LoadWeapons() {}
+void CZuvRaceGame::PlaceItemBoxes() {}

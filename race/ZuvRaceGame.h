@@ -1,0 +1,187 @@
+// The race scene: one object holds everything of one race (course, road, cars, the guide
+// beep, the text lines and the message panel) from the scene switch that creates it to the
+// next one, which deletes it.
+//
+// The main window drives it: write the set-up fields, LoadRace, StartRace; on timer 2 set
+// m_nRaceState to 1 and kill timer 2; Tick on every game tick; Draw in render layer 3 (then
+// the message panel once more); every key-down to OnKey, and when it returns non-zero read
+// m_nExitRequest, m_nPlace and m_nRaceTime.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CardBaseSystem.h"
+#include "display/DispMessage.h"
+#include "display/Material.h"
+#include "display/StaticMessage.h"
+#include "race/CarGuide.h"
+#include "race/CarMaterial.h"
+#include "race/Course.h"
+
+// What the race asks the commentary to say (the arguments follow each event's generator).
+enum class RaceComment { RaceStart, RivalMove, ItemEvent, Crash, RearEnd, Finish };
+
+// Race states (m_nRaceState).
+enum RaceState { kRaceLoaded = 0, kRaceCountdown = 1, kRaceRunning = 2, kRaceOver = 3 };
+// Exit requests (m_nExitRequest).
+enum RaceExit { kExitNone = 0, kExitEsc = 1, kExitFinished = 2, kExitLastCourse = 3 };
+
+class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
+ public:
+  CZuvRaceGame();
+  ~CZuvRaceGame() override;
+  CZuvRaceGame(const CZuvRaceGame&) = delete;
+  CZuvRaceGame& operator=(const CZuvRaceGame&) = delete;
+
+  // ---- loading (RaceLoad.cpp)
+  void LoadRace();
+  void SetupMessageArea();
+  void LoadSurfaceSounds();
+  void SetupCars();
+  // Every car gets the race's road pieces as its lap (the race keeps them).
+  void ShareRoadPieces();
+  // Start and goal pieces (and every sign's piece) from the road pieces.
+  void SetObjectPos();
+  void PlaceTrees();
+  void PlaceSigns();
+  // Writes the minimap picture to the user data folder; its range into m_nMapMin/Max.
+  void MakeMiniMap();
+  // The 30,054 bytes of the minimap bitmap for the current road pieces (also sets the range).
+  std::vector<uint8_t> MiniMapBitmap();
+
+  // ---- start and frame (ZuvRaceGame.cpp)
+  void StartRace();
+  void Countdown();
+  void Tick();
+  void RegulateFrameTimer();
+  void SetSurfaceSound(int kind);
+  void AnnounceFinish(CCarMaterial& car);
+
+  // ---- keys
+  int OnKey(int code);
+  void Steer(float input);
+  void Throttle(float input);
+  int OnKeyboardKey(int scanCode);
+  void CycleGuideMode();
+
+  // ---- drawing (RaceDraw.cpp)
+  void Draw();
+  void DrawSignal(int step);
+  void DrawMiniMap();
+  void DrawSpeedMeter();
+  // The road piece ranges drawn around piece c of n pieces: [first, second) pairs; the
+  // second range is empty (start == end) when it is not drawn.
+  struct PieceRange { int nStart = 0, nEnd = 0; };
+  static void DrawRanges(int c, int n, PieceRange& first, PieceRange& second);
+  // The needle angle of the speedometer for a speed.
+  static float NeedleAngle(double speed);
+
+  CCarMaterial* PlayerCar() const;
+
+  // ---- the commentary, weapons, item boxes and thunder: called where the frame, the keys and
+  //      the loading use them; they do nothing until those parts are in (RaceLater.cpp)
+  std::string SayComment(RaceComment what, int a = 0, int b = 0, int c = 0);
+  void ScheduledCommentary(const std::vector<int>& order);
+  void CourseSections();
+  void AnnounceElapsedTime(CCarMaterial& car);
+  void LoadCommentary();
+  void FireWeapon(int kind, CCarMaterial& car, int serial);
+  void UseTurbo();
+  void MoveProjectiles();
+  void ThunderStrike();
+  void RemoveSpentObjects();
+  void HitObjects(CCarMaterial& car);  // projectiles and item boxes against one car
+  void ItemApproachSounds();
+  void LoadWeapons();
+  void PlaceItemBoxes();
+
+  // ---- set-up, state and results
+  HWND m_hWnd = nullptr;
+  int m_bRunning = 0;
+  int m_nCommentPhase = 0;  // 0 off, 1 just started, 2 running
+  int m_nPlace = 1;
+  int m_nRaceState = kRaceLoaded;
+  int m_nGuideMode = 3;     // 0 near, 1 middle, 2 long, 3 automatic
+  int m_nCountdownStep = 0;
+  uint32_t m_dwCountdownTick = 0;
+  int m_nExitRequest = kExitNone;
+  int m_nCommentChain = 0;
+  int m_nLastTimeKey = -1;
+  int m_nRaceTime = 0;
+  int m_nLastCourse = 0;
+  int m_bTestRun = 0;
+  int m_bEndurance = 0;
+  int m_nMaxCars = 8;
+  int m_nCarCount = 0;
+  int m_nEquip[10] = {};
+  int m_bItems = 0;
+  int m_nCourseMode = 0;
+  int m_nCarLevel = 0;
+  int m_bNetMatch = 0;
+  int m_bNightMode = 0;
+  int m_bObjectHide = 0;  // copied into every object the loading makes; nothing sets them
+  int m_bObjectMute = 0;
+  int m_bLoadModels = 1;  // 0: cars without meshes and sound devices (tests)
+  int m_nTopScore = -1;
+  float m_fSpeedBonus = 1.0f;
+  int m_nLapOverride = -1;
+  int m_nCommentGap = 3000;
+  uint32_t m_dwLastFrameTick = 0;
+  int m_nFrameInterval = 100;
+  int m_nContinue = 0;
+  int m_nStartPiece = 0;
+  int m_nGoalPiece = 0;
+  int m_bKeyDevice = 0;
+  void* m_pDlg = nullptr;
+  CTextureList m_TextureList;
+  int m_nPlayerCar = 0;
+  int m_nMapMinX = 0, m_nMapMaxX = 0, m_nMapMinZ = 0, m_nMapMaxZ = 0;
+  int m_nCarRole[8] = {1, 2, 2, 2, 2, 2, 2, 2};
+  int m_nLapCount = 2;
+  int m_bGuideReverse = 0;
+  std::string m_strFolder;
+  std::string m_strDataFolder;
+
+  // ---- owned objects and lists
+  std::vector<std::unique_ptr<CMaterial>> m_arTreeModel;
+  std::vector<std::unique_ptr<RoadPiece>> m_arTreeLeft, m_arTreeRight;
+  CarList m_arCar;
+  std::vector<std::unique_ptr<CMaterial>> m_arRoadBoard;  // by surface kind 0..4
+  std::vector<std::unique_ptr<CMaterial>> m_arWallBoard;  // by wall kind 0..4
+  CMaterial m_StartPole;
+  CMaterial m_SignModel;
+  int m_nSignShown = -1;  // the sign whose text the sign model's textures hold
+  std::vector<std::unique_ptr<RoadPiece>> m_arSign;
+  CMaterial m_SurfaceSound;
+  CMaterial m_Field, m_SpeedMeter, m_SpeedNeedle, m_MiniMap;
+  CMaterial m_CarIcon[10];
+  CMaterial m_SignalBoard[5];
+  CCarGuide m_Guide;
+  CCarGuide m_GuideSub[2];  // loaded as sound sources beside the guide; never sounded here
+  CDispMessage m_MsgLine[13];
+  CMaterial m_BgmPlayer;
+  std::string m_strComment;
+  uint32_t m_dwLastCommentTick = 0;
+  std::vector<int> m_arFinishOrder;
+  CStaticMessage m_MessagePanel;
+  // The road piece under test: one object re-pointed at each piece (an object with its
+  // sound player is too heavy to build per car and frame).
+  CMaterial m_TestPiece;
+
+ private:
+  void ReleaseCars();  // the frame on which the green signal came
+  void DriveCars();
+  void FinishCar(CCarMaterial& car);
+  void TrackCar(CCarMaterial& car);
+  void CollideCars(CCarMaterial& car);
+  void RankCars(std::vector<int>& order);
+  void ProbeAhead(CCarMaterial& player);
+  void SwitchEngineSounds(int ranked);
+  void ShowResults();
+  void GuideStep();
+  void DrawPieces(int s, int e, int playerAhead);
+  void DrawSign(int c, int playerAhead);
+  void ShowComment();
+};

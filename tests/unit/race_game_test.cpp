@@ -1,0 +1,399 @@
+// The race scene on a small loop course of its own, on virtual time: the start and countdown,
+// the keys, laps, finishes and exit requests, the frame regulator, the drawn window of road
+// and the minimap picture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/DialogBase.h"
+#include "course_fixture.h"
+#include "platform/clock.h"
+#include "platform/loop.h"
+#include "race/ZuvRaceGame.h"
+
+extern float g_fSpeedFactor;
+
+namespace {
+
+void Advance(uint32_t ms) { plat::detail::AdvanceVirtualTime(plat::GetTickCount() + ms); }
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A square loop of 3000 units a side, two laps, built without models or sound devices.
+class RaceFixture : public testing::Test {
+ protected:
+  void Build(int testRun, int course = 0) {
+    const std::string path = dir_.Write(
+        "map1/map1.xml",
+        coursetest::CourseText({{0, 0, 0}, {0, 0, 3000}, {3000, 0, 3000}, {3000, 0, 0}}, /*loop=*/1, /*laps=*/2));
+    race_ = std::make_unique<CZuvRaceGame>();
+    race_->m_nRace = 0;
+    race_->m_nCourse = course;
+    race_->m_bTestRun = testRun;
+    race_->m_bLoadModels = 0;
+    race_->m_strFolder = "C:\\game";
+    ASSERT_EQ(race_->LoadCourseFiles({path}), 1);
+    ASSERT_EQ(race_->BuildRoad(), 1);
+    race_->SetObjectPos();
+    race_->SetupCars();
+    race_->ShareRoadPieces();
+    ASSERT_FALSE(race_->m_arCar.empty());
+  }
+
+  // StartRace, timer 2, and frames every 100 ms until the cars are released.
+  void StartAndRelease() {
+    race_->StartRace();
+    Advance(5000);
+    race_->m_nRaceState = kRaceCountdown;
+    for (int i = 0; i < 100 && race_->m_nRaceState == kRaceCountdown; ++i) {
+      race_->Tick();
+      Advance(100);
+    }
+    ASSERT_EQ(race_->m_nRaceState, kRaceRunning);
+  }
+
+  CCarMaterial& Car(int i) { return *race_->m_arCar[static_cast<size_t>(i)]; }
+  int Pieces() const { return static_cast<int>(race_->m_arRoadPiece.size()); }
+
+  // Puts a car on the centre of a road piece, standing.
+  void PutOn(CCarMaterial& car, int piece) {
+    CMaterial m;
+    m.SetRoadPiece(*race_->m_arRoadPiece[static_cast<size_t>(WrapPiece(piece, Pieces()))]);
+    plat::Vec3 c = m.GetLanePos(0);
+    car.m_vPos = car.m_vPrevPos = plat::Vec3{c.x, 0, c.z};
+  }
+
+  coursetest::TempDir dir_;
+  std::unique_ptr<CZuvRaceGame> race_;
+};
+
+TEST_F(RaceFixture, AFreshRaceHasTheDefaultsTheMainWindowRelies) {
+  CZuvRaceGame race;
+  EXPECT_EQ(race.m_nRaceState, kRaceLoaded);
+  EXPECT_EQ(race.m_nGuideMode, 3);
+  EXPECT_EQ(race.m_nPlace, 1);
+  EXPECT_EQ(race.m_nExitRequest, 0);
+  EXPECT_EQ(race.m_nLapCount, 2);
+  EXPECT_EQ(race.m_nMaxCars, 8);
+  EXPECT_EQ(race.m_nCommentGap, 3000);
+  EXPECT_EQ(race.m_nFrameInterval, 100);
+  EXPECT_FLOAT_EQ(race.m_fSpeedBonus, 1.0f);
+  EXPECT_EQ(race.m_nLapOverride, -1);
+  EXPECT_EQ(race.m_nTopScore, -1);
+  const int roles[8] = {1, 2, 2, 2, 2, 2, 2, 2};
+  EXPECT_TRUE(std::equal(std::begin(roles), std::end(roles), std::begin(race.m_nCarRole)));
+  // Nothing runs or draws before the start.
+  race.Tick();
+  race.Draw();
+  EXPECT_EQ(race.m_nCountdownStep, 0);
+}
+
+TEST_F(RaceFixture, ARaceWithoutCourseOrCarsNeverStarts) {
+  CZuvRaceGame race;
+  plat::KillTimer(TIMER_RACE_START);
+  race.StartRace();
+  EXPECT_EQ(race.m_bRunning, 0);
+  EXPECT_FALSE(plat::TimerActive(TIMER_RACE_START));
+  // The main window runs a test run all the same: with nothing to drive, only Esc answers,
+  // so the player is never held in an empty race.
+  race.m_bRunning = 1;
+  race.Tick();
+  EXPECT_EQ(race.OnKey(38), 0);
+  EXPECT_EQ(race.OnKey(13), 0);
+  EXPECT_EQ(race.OnKey(27), 1);
+  EXPECT_EQ(race.m_nExitRequest, kExitEsc);
+}
+
+TEST_F(RaceFixture, StartWaitsForTimerTwoAndGivesAmmunitionByCourse) {
+  Build(0, 2);
+  race_->m_bItems = 1;
+  race_->StartRace();
+  EXPECT_EQ(race_->m_bRunning, 1);
+  EXPECT_EQ(plat::TimerInterval(TIMER_RACE_START), 5000u);
+  // The third course starts every car with two of each weapon.
+  for (auto& car : race_->m_arCar) {
+    EXPECT_EQ(car->m_nAmmo[5], 2);
+    EXPECT_EQ(car->m_nAmmo[7], 2);
+  }
+  // State 0 frames do nothing until the owner's timer 2 sets the countdown.
+  Advance(3000);
+  race_->Tick();
+  EXPECT_EQ(race_->m_nCountdownStep, 0);
+  EXPECT_EQ(race_->m_nRaceState, kRaceLoaded);
+}
+
+// Countdown frames `gap` ms apart: the times (from the first countdown frame) at which the
+// boards sound and the green signal comes.
+struct CountdownCase {
+  uint32_t gap;
+  std::vector<uint32_t> boards;  // steps 1..4 reached
+  uint32_t green;
+};
+
+class Countdown : public RaceFixture, public testing::WithParamInterface<CountdownCase> {};
+
+TEST_P(Countdown, BoardsOneSecondApartAndGreenAfterTheLast) {
+  const CountdownCase c = GetParam();
+  Build(0);
+  race_->StartRace();
+  Advance(5000);
+  race_->m_nRaceState = kRaceCountdown;
+  const uint32_t t0 = plat::GetTickCount();
+  std::vector<uint32_t> boards;
+  uint32_t green = 0;
+  int step = race_->m_nCountdownStep;
+  for (int i = 0; i < 200 && race_->m_nRaceState == kRaceCountdown; ++i) {
+    race_->Tick();
+    if (race_->m_nCountdownStep != step && race_->m_nCountdownStep <= 4)
+      boards.push_back(plat::GetTickCount() - t0);
+    step = race_->m_nCountdownStep;
+    if (race_->m_nRaceState == kRaceRunning) green = plat::GetTickCount() - t0;
+    else Advance(c.gap);
+  }
+  EXPECT_EQ(boards, c.boards);
+  EXPECT_EQ(green, c.green);
+  // The green frame releases every car at once: race times count from it.
+  for (auto& car : race_->m_arCar) {
+    EXPECT_EQ(car->m_nDriveState, kDriveRunning);
+    EXPECT_EQ(car->m_dwStartTick, t0 + c.green);
+    EXPECT_EQ(car->m_dwEndTick, car->m_dwStartTick);
+  }
+  EXPECT_EQ(race_->m_nCommentPhase, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FrameGaps, Countdown,
+    testing::Values(CountdownCase{100, {0, 1000, 2000, 3000}, 4000},
+                    // Slow frames: each board waits for the next frame; green is at least
+                    // 2000 ms after board 2's frame and never on board 3's own frame.
+                    CountdownCase{1500, {0, 1500, 3000, 4500}, 6000},
+                    CountdownCase{2500, {0, 2500, 5000, 7500}, 10000}));
+
+TEST_F(RaceFixture, KeysSteerAndThrottleThePlayersCarInSteps) {
+  Build(1);
+  CCarMaterial& p = Car(race_->m_nPlayerCar);
+  const float rate = p.m_fSteerRate;
+  // Before the start the car steers but does not accelerate.
+  const double speed0 = p.m_dSpeed;
+  EXPECT_EQ(race_->OnKey(38), 0);
+  EXPECT_DOUBLE_EQ(p.m_dSpeed, speed0);
+  struct KeyCase { int code; float steer; };
+  for (const KeyCase k : {KeyCase{37, -1}, KeyCase{74, -1}, KeyCase{39, 1}, KeyCase{76, 1}}) {
+    const float before = p.m_fSteer;
+    EXPECT_EQ(race_->OnKey(k.code), 0);
+    EXPECT_NEAR(p.m_fSteer - before, k.steer * 0.6f * rate, 1e-6) << k.code;
+  }
+  StartAndRelease();
+  struct ThrottleCase { int code; double sign; };
+  for (const ThrottleCase k : {ThrottleCase{38, 1}, ThrottleCase{73, 1}, ThrottleCase{40, -1}, ThrottleCase{75, -1}}) {
+    const double before = p.m_dSpeed;
+    EXPECT_EQ(race_->OnKey(k.code), 0);
+    EXPECT_NEAR(p.m_dSpeed - before, k.sign * p.m_Param.fAccel * 0.2, 1e-6) << k.code;
+  }
+  // A keyboard device, once it has spoken, takes the arrows over.
+  race_->m_bKeyDevice = 1;
+  const float steer = p.m_fSteer;
+  race_->OnKey(37);
+  EXPECT_FLOAT_EQ(p.m_fSteer, steer);
+}
+
+TEST_F(RaceFixture, EscEndsTheRaceEvenDuringTheCountdown) {
+  Build(0);
+  race_->StartRace();
+  Advance(5000);
+  race_->m_nRaceState = kRaceCountdown;
+  race_->Tick();
+  EXPECT_EQ(race_->OnKey(27), 1);
+  EXPECT_EQ(race_->m_nExitRequest, kExitEsc);
+  EXPECT_EQ(race_->m_nPlace, 1);  // the place is written only at the finish
+}
+
+TEST_F(RaceFixture, TheGuideModeKeyCyclesThroughTheFourModes) {
+  Build(1);
+  std::vector<int> modes;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(race_->OnKey(88), 0);
+    modes.push_back(race_->m_nGuideMode);
+  }
+  EXPECT_EQ(modes, (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST_F(RaceFixture, ATestRunCountsTwoLapsFinishesFirstAndEnterGivesTheLastCourse) {
+  Build(1);
+  ASSERT_EQ(race_->m_arCar.size(), 1u);
+  StartAndRelease();
+  CCarMaterial& p = Car(race_->m_nPlayerCar);
+  const uint32_t start = p.m_dwStartTick;
+  const int n = Pieces();
+  int piece = race_->m_nStartPiece;
+  int frames = 0;
+  // One piece a frame round the course until the car has finished.
+  while (p.m_nFinishState != 3 && frames < 4 * n) {
+    PutOn(p, ++piece);
+    race_->Tick();
+    Advance(100);
+    ++frames;
+  }
+  ASSERT_EQ(p.m_nFinishState, 3);
+  EXPECT_EQ(p.m_nLap, 2);
+  EXPECT_GT(frames, n);  // a lap counts only after passing the whole course
+  EXPECT_EQ(race_->m_nPlace, 1);
+  EXPECT_EQ(race_->m_nRaceTime, static_cast<int>(p.m_dwEndTick - start));
+  EXPECT_EQ(race_->m_nRaceState, kRaceOver);
+  EXPECT_EQ(race_->m_Guide.m_bOff, 1);
+  ASSERT_FALSE(race_->m_BgmPlayer.m_Sound.m_strFiles.empty());
+  EXPECT_TRUE(EndsWith(race_->m_BgmPlayer.m_Sound.m_strFiles.back(), "\\bgm\\gamewin.zwv"));
+  EXPECT_EQ(race_->m_arFinishOrder, (std::vector<int>{0}));
+  EXPECT_FALSE(race_->m_MsgLine[3].m_strText.empty());
+  // After the finish only Enter and Space end the scene; Esc does nothing.
+  EXPECT_EQ(race_->OnKey(27), 0);
+  EXPECT_EQ(race_->OnKey(37), 0);
+  EXPECT_EQ(race_->OnKey(13), 1);
+  EXPECT_EQ(race_->m_nExitRequest, kExitLastCourse);
+}
+
+TEST_F(RaceFixture, ARivalFinishingFirstLeavesThePlayerSecondWithTheLosingTune) {
+  Build(0);
+  ASSERT_GE(race_->m_arCar.size(), 2u);
+  race_->m_nLastCourse = 7;
+  StartAndRelease();
+  CCarMaterial& p = Car(race_->m_nPlayerCar);
+  // Every rival stands still except car 1, which the test carries one piece ahead of the player.
+  for (size_t i = 1; i < race_->m_arCar.size(); ++i) Car(static_cast<int>(i)).m_bFrozen = 1;
+  CCarMaterial& rival = Car(1);
+  const int n = Pieces();
+  int piece = race_->m_nStartPiece;
+  for (int frames = 0; p.m_nFinishState != 3 && frames < 4 * n; ++frames) {
+    ++piece;
+    PutOn(p, piece);
+    PutOn(rival, piece + 1);
+    race_->Tick();
+    Advance(100);
+  }
+  ASSERT_EQ(p.m_nFinishState, 3);
+  EXPECT_EQ(rival.m_nFinishPlace, 1);
+  EXPECT_EQ(p.m_nFinishPlace, 2);
+  EXPECT_EQ(race_->m_nPlace, 2);
+  EXPECT_TRUE(EndsWith(race_->m_BgmPlayer.m_Sound.m_strFiles.back(), "\\bgm\\gamelose.zwv"));
+  // Over at the player's finish, in finishing order; the standing cars race on unlisted.
+  EXPECT_EQ(race_->m_nRaceState, kRaceOver);
+  EXPECT_EQ(race_->m_arFinishOrder, (std::vector<int>{1, 0}));
+  EXPECT_EQ(race_->OnKey(32), 1);
+  EXPECT_EQ(race_->m_nExitRequest, kExitFinished);  // course 0 of a race of eight
+}
+
+struct RegulatorCase {
+  uint32_t gap;
+  int frames;
+  std::vector<int> intervals;  // after each frame
+};
+
+class Regulator : public testing::TestWithParam<RegulatorCase> {};
+
+TEST_P(Regulator, MovesTheGameTickOneMillisecondAFrame) {
+  const RegulatorCase c = GetParam();
+  g_fSpeedFactor = 1.0f;
+  CZuvRaceGame race;
+  plat::SetTimer(TIMER_GAME, 100);
+  std::vector<int> got;
+  for (int i = 0; i < c.frames; ++i) {
+    race.RegulateFrameTimer();
+    got.push_back(race.m_nFrameInterval);
+    Advance(c.gap);
+  }
+  EXPECT_EQ(got, c.intervals);
+  EXPECT_EQ(plat::TimerInterval(TIMER_GAME), static_cast<uint32_t>(got.back()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, Regulator,
+                         testing::Values(
+                             // The first frame only records its tick.
+                             RegulatorCase{150, 4, {100, 99, 98, 97}}, RegulatorCase{50, 3, {100, 101, 102}},
+                             RegulatorCase{101, 3, {100, 100, 100}}, RegulatorCase{99, 3, {100, 100, 100}}));
+
+TEST(RaceRegulator, NeverGoesBelowTenMilliseconds) {
+  g_fSpeedFactor = 1.0f;
+  CZuvRaceGame race;
+  race.m_nFrameInterval = 11;
+  for (int i = 0; i < 5; ++i) {
+    race.RegulateFrameTimer();
+    Advance(500);
+  }
+  EXPECT_EQ(race.m_nFrameInterval, 10);
+  EXPECT_EQ(plat::TimerInterval(TIMER_GAME), 10u);
+}
+
+struct RangeCase {
+  int c, n;
+  int s1, e1, s2, e2;  // second range 0, 0 when it is not drawn
+};
+
+class DrawnRoad : public testing::TestWithParam<RangeCase> {};
+
+TEST_P(DrawnRoad, WindowOfPiecesAroundThePlayer) {
+  const RangeCase rc = GetParam();
+  CZuvRaceGame::PieceRange a, b;
+  CZuvRaceGame::DrawRanges(rc.c, rc.n, a, b);
+  EXPECT_EQ(a.nStart, rc.s1);
+  EXPECT_EQ(a.nEnd, rc.e1);
+  EXPECT_EQ(b.nStart, rc.s2);
+  EXPECT_EQ(b.nEnd, rc.e2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, DrawnRoad,
+                         testing::Values(RangeCase{5, 200, 0, 40, 195, 200}, RangeCase{190, 200, 170, 200, 0, 40},
+                                         RangeCase{100, 200, 80, 130, 0, 0},
+                                         // A lap shorter than 40 pieces is drawn whole, once.
+                                         RangeCase{15, 30, 0, 30, 0, 0}));
+
+TEST(RaceDrawing, TheNeedleStaysAtStandstillForANegativeSpeed) {
+  EXPECT_NEAR(CZuvRaceGame::NeedleAngle(0), -1.8849556f, 1e-6);
+  EXPECT_FLOAT_EQ(CZuvRaceGame::NeedleAngle(-5), CZuvRaceGame::NeedleAngle(0));
+  EXPECT_NEAR(CZuvRaceGame::NeedleAngle(9.42 / 0.3), 1.8849556f, 1e-2);
+}
+
+TEST_F(RaceFixture, TheMinimapIsAHundredPixelSquareBitmapWithTheRoadInBlue) {
+  // 3000 units across in x, 2500 in z: both axes share E = 3000 (plus the road's width).
+  const std::string path = dir_.Write(
+      "map1/map1.xml",
+      coursetest::CourseText({{0, 0, 0}, {0, 0, 2500}, {3000, 0, 2500}, {3000, 0, 0}}, /*loop=*/1, /*laps=*/2));
+  CZuvRaceGame race;
+  ASSERT_EQ(race.LoadCourseFiles({path}), 1);
+  ASSERT_EQ(race.BuildRoad(), 1);
+  std::vector<uint8_t> bmp = race.MiniMapBitmap();
+  ASSERT_EQ(bmp.size(), 30054u);
+  EXPECT_EQ(bmp[0], 'B');
+  EXPECT_EQ(bmp[1], 'M');
+  auto u32 = [&](size_t at) { return bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 | uint32_t(bmp[at + 3]) << 24; };
+  EXPECT_EQ(u32(2), 30054u);
+  EXPECT_EQ(u32(10), 54u);
+  EXPECT_EQ(u32(18), 100u);
+  EXPECT_EQ(u32(22), 100u);
+  EXPECT_EQ(bmp[28], 24);
+  int minX = 100, maxX = -1, minRow = 100, maxRow = -1, other = 0;
+  for (int row = 0; row < 100; ++row)
+    for (int x = 0; x < 100; ++x) {
+      const size_t at = 54 + static_cast<size_t>((99 - row) * 100 + x) * 3;  // bottom row first
+      const bool red = bmp[at] == 0 && bmp[at + 1] == 0 && bmp[at + 2] == 255;
+      const bool blue = bmp[at] == 220 && bmp[at + 1] == 0 && bmp[at + 2] == 0;
+      if (!red && !blue) ++other;
+      if (!blue) continue;
+      minX = std::min(minX, x), maxX = std::max(maxX, x);
+      minRow = std::min(minRow, row), maxRow = std::max(maxRow, row);
+    }
+  EXPECT_EQ(other, 0);
+  // The centre line spans nearly the full width and about five sixths of the height.
+  EXPECT_LE(minX, 2);
+  EXPECT_GE(maxX, 96);
+  EXPECT_LE(minRow, 2);
+  EXPECT_NEAR(maxRow, 83, 3);
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// The main window with a race scene on the built data set: what a race and a test run receive,
+// the countdown timer, and where their results lead.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "app/DialogBase.h"
+#include "app/TarvelDlg.h"
+#include "app/TarvelIni.h"
+#include "platform/clock.h"
+#include "platform/loop.h"
+#include "race/ZuvRaceGame.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Advance(uint32_t ms) { plat::detail::AdvanceVirtualTime(plat::GetTickCount() + ms); }
+
+// Runs in the built program folder, as the game does.
+class RaceScene : public testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = fs::current_path();
+    fs::current_path(std::string(TARVEL_BUILD_DIR) + "/data");
+    dlg_.m_strCurDir = fs::current_path().string();
+    dlg_.m_strDataFolder = (fs::temp_directory_path() / "tarvel_race_scene").string();
+    fs::create_directories(fs::path(dlg_.m_strDataFolder) / "temp");
+    std::copy(&g_Ini.StageProgress[0][0], &g_Ini.StageProgress[0][0] + 100, &saved_[0][0]);
+  }
+  void TearDown() override {
+    dlg_.DeleteScenes();
+    std::copy(&saved_[0][0], &saved_[0][0] + 100, &g_Ini.StageProgress[0][0]);
+    fs::current_path(old_);
+  }
+  CZuvRaceGame& Race() { return *dlg_.m_pRaceGame.get(); }
+
+  fs::path old_;
+  CTarvelDlg dlg_;
+  int saved_[10][10] = {};
+};
+
+TEST_F(RaceScene, ARaceStartsOnItsCourseAdvancesTheCourseAndAWinLeadsToTheResult) {
+  dlg_.m_nRace = 0;
+  dlg_.m_nCourseMode = 0;
+  dlg_.m_nCourse = 2;
+  dlg_.m_nContinue = 1;
+  dlg_.m_nEquip[1] = 1;
+  dlg_.ChgSeen(DEF_SEEN_RACE);
+  ASSERT_TRUE(dlg_.m_pRaceGame);
+  CZuvRaceGame& race = Race();
+  EXPECT_EQ(dlg_.m_nSeen, DEF_SEEN_RACE);
+  EXPECT_EQ(race.m_nCourse, 2);
+  EXPECT_EQ(dlg_.m_nCourse, 3);  // advanced as soon as the race starts
+  EXPECT_EQ(race.m_nLastCourse, 7);
+  EXPECT_EQ(race.m_nContinue, 1);
+  EXPECT_EQ(race.m_nEquip[1], 1);
+  EXPECT_EQ(race.m_bRunning, 1);
+  EXPECT_EQ(static_cast<int>(race.m_arCar.size()), 7);  // course index 2: 2 * 2 + 3 cars
+  EXPECT_EQ(plat::TimerInterval(TIMER_RACE_START), 5000u);
+
+  // Timer 2 starts the countdown and is not heard again.
+  Advance(5000);
+  dlg_.OnTimer(TIMER_RACE_START);
+  EXPECT_EQ(race.m_nRaceState, kRaceCountdown);
+  EXPECT_FALSE(plat::TimerActive(TIMER_RACE_START));
+  dlg_.OnTimer(TIMER_GAME);
+  EXPECT_EQ(race.m_nCountdownStep, 1);
+
+  // A won course: Enter after the finish reads the race's results.
+  CCarMaterial& p = *race.PlayerCar();
+  p.m_nFinishState = 3;
+  race.m_nPlace = 1;
+  race.m_nRaceTime = 90000;
+  EXPECT_EQ(dlg_.SceneKey(13), 1);
+  dlg_.SceneFinished();
+  EXPECT_EQ(dlg_.m_nSeen, DEF_SEEN_MENUNET);
+  EXPECT_EQ(dlg_.m_nLastResult, 90000);
+  EXPECT_EQ(g_Ini.StageProgress[0][0], std::max(saved_[0][0], 3));
+  EXPECT_EQ(dlg_.m_nContinue, 0);
+  EXPECT_FALSE(dlg_.m_pRaceGame);
+}
+
+TEST_F(RaceScene, ATestRunDrivesAloneOnTheFirstCourseAndEscReturnsToTheMenu) {
+  dlg_.m_nRace = 1;
+  dlg_.m_nCourse = 4;
+  dlg_.ChgSeen(DEF_SEEN_TESTRUN);
+  ASSERT_TRUE(dlg_.m_pRaceGame);
+  CZuvRaceGame& race = Race();
+  EXPECT_EQ(dlg_.m_nSeen, DEF_SEEN_RACE);  // the test run counts as a race
+  EXPECT_EQ(race.m_bTestRun, 1);
+  EXPECT_EQ(race.m_nCourse, 0);
+  EXPECT_EQ(race.m_nRace, 1);
+  EXPECT_EQ(race.m_nLastCourse, 0);
+  EXPECT_EQ(dlg_.m_nCourse, 4);  // a test run does not advance the course
+  EXPECT_EQ(race.m_arCar.size(), 1u);
+  EXPECT_FALSE(race.m_arRoadPiece.empty());
+  EXPECT_EQ(dlg_.SceneKey(27), 1);
+  dlg_.SceneFinished();
+  EXPECT_EQ(dlg_.m_nSeen, DEF_SEEN_MENU);
+}
+
+TEST_F(RaceScene, ALostRaceLeadsToTheGameOverScreen) {
+  dlg_.m_nRace = 0;
+  dlg_.m_nCourse = 0;
+  dlg_.ChgSeen(DEF_SEEN_RACE);
+  ASSERT_TRUE(dlg_.m_pRaceGame);
+  Race().PlayerCar()->m_nFinishState = 3;
+  Race().m_nPlace = 2;
+  EXPECT_EQ(dlg_.SceneKey(32), 1);
+  dlg_.SceneFinished();
+  EXPECT_EQ(dlg_.m_nSeen, DEF_SEEN_GAMEOVER);
+  EXPECT_EQ(dlg_.m_nContinue, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The joined last course of the fourth race: eight cars, six of them waiting at join pieces
+// until the player passes; every rival drives itself while the player holds the throttle.
+TEST_F(RaceScene, EightCarsRaceTheJoinedCourseAndWaitingRivalsJoinInTurn) {
+  dlg_.m_nRace = 3;
+  dlg_.m_nCourse = 7;
+  dlg_.ChgSeen(DEF_SEEN_RACE);
+  ASSERT_TRUE(dlg_.m_pRaceGame);
+  CZuvRaceGame& race = Race();
+  ASSERT_EQ(race.m_arCar.size(), 8u);
+  ASSERT_FALSE(race.m_arJoinPiece.empty());
+  int waiting = 0;
+  for (auto& car : race.m_arCar) waiting += car->m_bWaiting;
+  EXPECT_EQ(waiting, 6);
+  Advance(5000);
+  dlg_.OnTimer(TIMER_RACE_START);
+  CCarMaterial& p = *race.PlayerCar();
+  int maxPiece = 0;
+  for (int frame = 0; frame < 600; ++frame) {
+    race.Throttle(0.2f);
+    dlg_.OnTimer(TIMER_GAME);
+    Advance(100);
+    maxPiece = std::max(maxPiece, p.m_nPiece);
+  }
+  EXPECT_EQ(race.m_nRaceState, kRaceRunning);
+  // Places are a permutation of the ranked cars.
+  std::vector<int> places;
+  for (auto& car : race.m_arCar)
+    if (!car->m_bWaiting) places.push_back(car->m_nPlace);
+  std::sort(places.begin(), places.end());
+  for (size_t i = 0; i < places.size(); ++i) EXPECT_EQ(places[i], static_cast<int>(i) + 1);
+  // Every waiting rival whose join piece the player passed has been let go.
+  for (size_t s = 0; s < race.m_arJoinPiece.size() && s + 2 < race.m_arCar.size(); ++s)
+    if (maxPiece > race.m_arJoinPiece[s] && p.m_nLap == 0) EXPECT_EQ(race.m_arCar[s + 2]->m_bWaiting, 0) << s;
+}
+
+}  // namespace
