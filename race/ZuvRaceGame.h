@@ -177,7 +177,7 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   void TrackCar(CCarMaterial& car);
   void CollideCars(CCarMaterial& car);
   void RankCars(std::vector<int>& order);
-  void ProbeAhead(CCarMaterial& player);
+  void ProbeAhead(CCarMaterial& player, int ranked);
   void SwitchEngineSounds(int ranked);
   void ShowResults();
   void GuideStep();
