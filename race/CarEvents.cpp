@@ -69,7 +69,7 @@ int CCarMaterial::BounceOffWall(int side) {
     for (int i = m_nPiece - 2; i <= m_nPiece + 2; ++i) {
       if (i < 0 || i >= n || !m_arPiece[i]) continue;
       scanned = true;
-      CMaterial piece;
+      CMaterial& piece = m_ScanPiece;
       piece.SetRoadPiece(*m_arPiece[i]);
       m_vPos = moved;  // every piece is asked about the same new point
       bool held = piece.IsOnBoard(moved.x, moved.z) != 0;

@@ -138,6 +138,7 @@ class CCarMaterial : public CMaterial {
   //      and model turn angle are CMaterial's m_vPos, m_vPrevPos, m_fHeading, m_fModelAngle)
   int m_nDriveState = 0;
   CMaterial m_WorkPiece;                 // copy of the road piece last measured on
+  CMaterial m_ScanPiece;                 // the piece a wall bounce is testing (kept: a 3D object is not cheap to make)
   std::vector<RoadPiece*> m_arPiece;     // the course's road pieces (owned by the race)
   int m_nLap = 0;
   int m_nLapPhase = 0;
