@@ -697,7 +697,18 @@ void Device::Impl::Begin2D(bool blend) {
   glBindSampler(0, 0);  // the 2D draws set their own texture filtering
 }
 
+// Sprites and device text keep the device's depth state and lie at depth 0, the nearest: what
+// they draw before the 3D scene (the race's heads-up display and text lines) stays in front.
+void Device::Impl::NearestDepth() {
+  if (!st.zenable) return;
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  glDepthRange(0.0, 0.0);
+}
+
 void Device::Impl::End2D() {
+  glDepthRange(0.0, 1.0);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);
 }
@@ -793,6 +804,7 @@ void Sprite::Flush() {
   }
   auto& im = device_->impl();
   im.Begin2D(false);
+  im.NearestDepth();
   // The device's alpha test stays as the game set it: colour-keyed texels drop out.
   if (im.st.alphaTest) {
     glEnable(GL_ALPHA_TEST);
@@ -875,6 +887,10 @@ int Font::DrawText(const std::string& utf8, Rect* rc, unsigned format, Color col
   }
   auto& dim = dev->impl();
   dim.Begin2D(true);
+  // Text goes through the device's sprite: blended, its empty texels dropped, at depth 0.
+  glEnable(GL_ALPHA_TEST);
+  glAlphaFunc(GL_GREATER, 0.0f);
+  dim.NearestDepth();
   if (!(format & DT_NOCLIP)) {
     glEnable(GL_SCISSOR_TEST);
     int w = std::max(0, rc->right - rc->left), h = std::max(0, rc->bottom - rc->top);

@@ -110,6 +110,7 @@ struct Device::Impl {
   void Apply3D();
   // Sets pixel-space drawing for the sprite, fonts and the canvas.
   void Begin2D(bool blend);
+  void NearestDepth();
   void End2D();
 };
 

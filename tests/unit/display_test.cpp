@@ -259,6 +259,30 @@ TEST_F(Display, BoardsShowTheirTextureUnderTheRacesBlendAndASpritePassRestoresSt
   EXPECT_EQ(Px(f, 120, 80), 0xFF0000FFu);
 }
 
+// A sprite pass drawn before the 3D scene stays in front of it, as the race's heads-up display
+// does: sprites lie at the nearest depth (its keyed texels write nothing).
+TEST_F(Display, SpritesDrawnBeforeTheSceneStayInFrontOfIt) {
+  WriteFile(dir_ / "pic" / "board.bmp", Bmp24(2, 2, {0xFF0000, 0x00FF00, 0x00FF00, 0x00FF00}));
+  ASSERT_EQ(Create(), 1);
+  CMaterial hud, board, cam;
+  ASSERT_EQ(hud.LoadBoard("pic", "board.bmp", 0xFFFF0000), 1);
+  ASSERT_EQ(board.LoadBoard("pic", "board.bmp", 0xFFFF0000), 1);
+  // A board far larger than the view, right in front of the camera.
+  const float q[4][5] = {{-50, 50, 0, 0.5f, 0.5f}, {50, 50, 0, 1, 0.5f}, {50, -50, 0, 1, 1}, {-50, -50, 0, 0.5f, 1}};
+  for (int i = 0; i < 4; ++i) board.m_Quad[i] = {q[i][0], q[i][1], q[i][2], q[i][3], q[i][4]};
+  cam.SetCamera(0, 0, -40, 0, 0, 0);
+  g_pD3DDevice->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF0000FF, 1.0f);
+  g_pD3DSprite->Begin(0);
+  g_pD3DSprite->SetTransform(plat::Scaling(50, 50, 1));
+  g_pD3DSprite->Draw(hud.m_pBoardTexture.get(), nullptr, nullptr, nullptr, 0xFFFFFFFF);
+  g_pD3DSprite->End();
+  board.Draw();
+  auto f = g_pD3DDevice->ReadFrame();
+  EXPECT_EQ(Px(f, 75, 25) & 0xFFFFFF00u, 0xFF00FF00u);  // the sprite's green texel is still there
+  EXPECT_NE(Px(f, 10, 10), 0xFF0000FFu);                // its keyed texel let the board through
+  EXPECT_NE(Px(f, 200, 160), 0xFF0000FFu);              // and the board covers the rest
+}
+
 TEST_F(Display, TimedTextLineHasItsOutline) {
   ASSERT_EQ(Create(), 1);
   auto countBlackAndWhite = [&](int outline) {
