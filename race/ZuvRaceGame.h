@@ -19,6 +19,7 @@
 #include "race/CarGuide.h"
 #include "race/CarMaterial.h"
 #include "race/Course.h"
+#include "race/VoiceAnnouncement.h"
 
 // What the race asks the commentary to say (the arguments follow each event's generator).
 enum class RaceComment { RaceStart, RivalMove, ItemEvent, Crash, RearEnd, Finish };
@@ -166,6 +167,7 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   uint32_t m_dwLastCommentTick = 0;
   std::vector<int> m_arFinishOrder;
   CStaticMessage m_MessagePanel;
+  CVoiceAnnouncement m_Announcer;
   // The road piece under test: one object re-pointed at each piece (an object with its
   // sound player is too heavy to build per car and frame).
   CMaterial m_TestPiece;
