@@ -82,7 +82,7 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   CCarMaterial* PlayerCar() const;
 
   // ---- the commentary, weapons, item boxes and thunder: called where the frame, the keys and
-  //      the loading use them; they do nothing until those are in the game (RaceLater.cpp)
+  //      the loading use them (commentary: RaceCommentary.cpp; the rest: RaceLater.cpp)
   std::string SayComment(RaceComment what, int a = 0, int b = 0, int c = 0);
   void ScheduledCommentary(const std::vector<int>& order);
   void CourseSections();
