@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,7 @@ std::vector<Rec> Fixture() {
   range(20, 1, 3);
   range(30, 1, 1);
   range(40, 1, 1);
+  range(41, 1, 6);
   range(50, 1, 5);
   range(51, 1, 10);
   range(52, 1, 59);
@@ -76,7 +78,7 @@ std::vector<Rec> Fixture() {
   range(202, 4, 4);
   range(300, 1, 7);
   range(310, 1, 1);
-  range(320, 1, 8);
+  for (int c : {320, 330, 331, 340, 341, 350, 351, 360, 361, 370, 371}) range(c, 1, 8);
   // two alternatives, one withdrawn record, one name written with blanks
   r.push_back({99, 1, 0, ""});
   r.push_back({99, 1, 0, ""});
@@ -434,6 +436,35 @@ TEST_F(Commentary, StartDamageEventsFinishAndLessons) {
   EXPECT_EQ(v_.SayFinish(&t.car, 3), "[51,1][52,35][3,3][1,3][20,3]");
   EXPECT_EQ(Heard(v_), (Clips{{51, 1}, {52, 35}, {3, 3}, {1, 3}, {20, 3}}));
   EXPECT_EQ(v_.SayFinish(&t.car, 1), "[51,1][52,35][20,1]");
+}
+
+TEST_F(Commentary, PaceAgainstTheCourseRecord) {
+  TestCar t(40);
+  v_.m_nPaceLimit = 100000;                        // 1:40
+  v_.m_dwStartTick = plat::GetTickCount() - 30000;  // 30 s driven
+  t.car.m_nPiece = 20;                             // a quarter of two laps: 25 s at record pace
+  EXPECT_EQ(v_.SayPace(&t.car), "[41,1][51,1][52,40][41,2]");
+  EXPECT_EQ(v_.SayPace(&t.car), "[41,5][52,5][41,6]");  // 5 s behind
+  EXPECT_EQ(v_.SayPace(&t.car), "");
+  EXPECT_EQ(v_.SayPace(&t.car), "[41,1][51,1][52,40][41,2]");
+  t.car.m_nPiece = 36;  // 45 s at record pace: 15 s ahead
+  EXPECT_EQ(v_.SayPace(&t.car), "[41,3][52,15][41,4]");
+  v_.m_nPaceLimit = -1;  // no record: nothing, while the count goes on (past 2, unrestarted)
+  EXPECT_EQ(v_.SayPace(&t.car), "");
+  EXPECT_EQ(g_VoiceMemory.nPace, 3);
+  v_.m_bEndurance = 1;
+  v_.m_nPaceLimit = 100000;
+  EXPECT_EQ(v_.SayPace(&t.car), "");
+  EXPECT_EQ(g_VoiceMemory.nPace, 3);
+}
+
+TEST_F(Commentary, BattlesCallNamedCarsByTheirNames) {
+  v_.m_bNamedCar[0] = v_.m_bNamedCar[1] = 1;
+  EXPECT_EQ(v_.SayLeadBattle(0, 3), "[330,1][341,4]");
+  EXPECT_EQ(v_.SayLeadBattle(3, 1), "[340,4][331,2]");
+  const std::tuple<int, int, const char*> close[] = {
+      {0, 1, "[350,2]"}, {0, 4, "[351,5]"}, {1, 0, "[360,1]"}, {1, 2, "[361,3]"}, {2, 1, "[370,2]"}, {2, 6, "[371,7]"}, {3, 1, ""}};
+  for (auto& [kind, index, text] : close) EXPECT_EQ(v_.SayRivalClose(kind, index), text) << kind << " " << index;
 }
 
 TEST(NumberToKana, ReadsEachPlaceWithItsSoundChanges) {
