@@ -1,5 +1,6 @@
 // What the commentary says: the start, the standings, the progress, the road ahead, and the
 // single events (items, collisions, rival moves, finishes, the driving school's lines).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -144,7 +145,9 @@ std::string CVoiceAnnouncement::SayPace(CCarMaterial* car) {
     text += SayMinSec(m_nPaceLimit);
     text += SayPart(2, 41, 1);
   } else if (c == 2) {
-    const int f = static_cast<int>(std::trunc(m_nPaceLimit * share / 100.0 - elapsed));
+    // Held well inside int, so that its negation is too.
+    const double lead = std::clamp(std::trunc(m_nPaceLimit * share / 100.0 - elapsed), -1e9, 1e9);
+    const int f = static_cast<int>(lead);
     if (f >= 1) {
       text = SayPart(3, 41, 1);
       text += SayMinSec(f);
@@ -299,7 +302,8 @@ std::string CVoiceAnnouncement::SayRivalClose(int kind, int index) {
 // ---- speed, items, driving style
 
 std::string CVoiceAnnouncement::SaySpeedChange(CCarMaterial* car) {
-  const int v = car ? static_cast<int>(car->m_dSpeed) : -1;
+  // Whole units; a speed past any the cars reach (or not a number) is held, not converted blindly.
+  const int v = car ? static_cast<int>(std::clamp(std::isnan(car->m_dSpeed) ? 0.0 : car->m_dSpeed, -1.0, 10000.0)) : -1;
   const bool same = v == g_VoiceMemory.nLastSpeed;
   g_VoiceMemory.nLastSpeed = v;
   if (same || v < 1) return std::string();
