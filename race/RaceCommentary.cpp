@@ -62,6 +62,9 @@ void CZuvRaceGame::LoadCommentary() {
     if (p) m_Announcer.m_arRoadPiece.push_back(*p);
 }
 
+// The arguments by event: RaceStart (form), RivalMove (kind, item), ItemEvent (event, item
+// kind, car number), Crash (code, first car, second car), RearEnd (rammer, victim),
+// Finish (kind, car number); car numbers are 0-based.
 std::string CZuvRaceGame::SayComment(RaceComment what, int a, int b, int c) {
   auto carNo = [this](int no) -> CCarMaterial* {
     for (auto& car : m_arCar)
