@@ -3,12 +3,14 @@
 // voice list (no sound device: the phrases are silent, their texts are still returned).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "course_fixture.h"
+#include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "race/ZuvRaceGame.h"
@@ -122,4 +124,43 @@ TEST_F(RaceCommentary, AnEventCommentWinsAndTheChainsTakeTurns) {
   r.ScheduledCommentary(order);
   EXPECT_FALSE(r.m_strComment.empty());
   EXPECT_EQ(r.m_nCommentChain, 2);
+}
+
+TEST(RaceCommentaryClips, TheStartPhraseIsMadeOfTheGamesOwnClips) {
+  // The race distance and the field lie past the hundredth record of the list: their clips
+  // are read by key, not from a slot.
+  plat::detail::UseLoopbackAudio();
+  fs::path old = fs::current_path();
+  fs::current_path(fs::path(TARVEL_BUILD_DIR) / "data");
+  {
+    static int window;
+    CZuvRaceGame race;
+    race.m_hWnd = &window;
+    race.m_nCarCount = 3;
+    race.LoadCommentary();
+    CCarMaterial car;
+    std::vector<RoadPiece> lap(120);
+    for (auto& p : lap) car.m_arPiece.push_back(&p);
+    car.m_nLapTarget = 2;
+    const std::string text = race.m_Announcer.SayRaceStart(&car, 0);
+    EXPECT_NE(text.find("24"), std::string::npos) << text;  // 2 laps of 120 pieces: 24 km
+    CSoundPlay& s = race.m_Announcer.m_Sound;
+    ASSERT_TRUE(s.HasBuffer(0));
+    auto check = [&](const char* what) {
+      const size_t used = s.m_dwWriteOffset[0];
+      EXPECT_GT(used, 4000u) << what;  // over an eighth of a second of speech
+      EXPECT_LE(used, s.m_pDSBuffer[0].Bytes()) << what;
+      size_t loud = 0;
+      for (size_t i = 0; i + 1 < used; i += 2)
+        if (std::abs(static_cast<int16_t>(s.m_pDSBuffer[0].Data()[i] | (s.m_pDSBuffer[0].Data()[i + 1] << 8))) > 800) ++loud;
+      EXPECT_GT(loud, used / 40) << what;
+    };
+    check("start");
+    EXPECT_EQ(race.m_Announcer.m_nVoiceSlot, 0);
+    ASSERT_GT(race.m_Announcer.PickEntry(60, 3)->nSerial, 100);
+    EXPECT_FALSE(race.m_Announcer.SayPhrase(60, 3).empty());
+    check("the field alone");
+  }
+  fs::current_path(old);
+  plat::CloseAudioDevice();
 }
