@@ -398,6 +398,12 @@ TEST_F(Commentary, StatusCycleCarriesOverAndHoldsToFourInTheFinalStretch) {
   g_VoiceMemory.nStatus = 6;
   next.SayStatusText(&t.car, {});
   EXPECT_EQ(g_VoiceMemory.nStatus, 3);
+  // in the endurance race the distance is the one covered: a lap and 35 pieces
+  next.m_bFinalStretch = 0;
+  next.m_bEndurance = 1;
+  t.car.m_nLap = 1;
+  g_VoiceMemory.nStatus = 3;
+  EXPECT_EQ(next.SayStatusText(&t.car, {}), "[19,6]7[50,5]5[50,2]");
 }
 
 TEST_F(Commentary, StartDamageEventsFinishAndLessons) {
