@@ -179,6 +179,8 @@ void CZuvRaceGame::SetupCars() {
   m_nLapCount = out.nLapCount;
   m_nPlayerCar = out.nPlayerCar;
   for (auto& car : out.arCar) m_arCar.push_back(std::move(car));
+  if (out.bOwnNameSet)
+    for (int i = 0; i < 8; ++i) m_Announcer.m_bNamedCar[i] = out.nOwnName[i];
 }
 
 void CZuvRaceGame::SetObjectPos() {

@@ -388,6 +388,7 @@ void CZuvRaceGame::RankCars(std::vector<int>& order) {
 
   ProbeAhead(*player, K);
   player->UpdateListener();
+  m_Announcer.UpdateVoicePosition();
   SwitchEngineSounds(K);
 }
 

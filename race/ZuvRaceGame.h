@@ -19,6 +19,7 @@
 #include "race/CarGuide.h"
 #include "race/CarMaterial.h"
 #include "race/Course.h"
+#include "race/VoiceAnnouncement.h"
 
 // What the race asks the commentary to say (the arguments follow each event's generator).
 enum class RaceComment { RaceStart, RivalMove, ItemEvent, Crash, RearEnd, Finish };
@@ -81,7 +82,7 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   CCarMaterial* PlayerCar() const;
 
   // ---- the commentary, weapons, item boxes and thunder: called where the frame, the keys and
-  //      the loading use them; they do nothing until those are in the game (RaceLater.cpp)
+  //      the loading use them (commentary: RaceCommentary.cpp; the rest: RaceLater.cpp)
   std::string SayComment(RaceComment what, int a = 0, int b = 0, int c = 0);
   void ScheduledCommentary(const std::vector<int>& order);
   void CourseSections();
@@ -166,6 +167,7 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   uint32_t m_dwLastCommentTick = 0;
   std::vector<int> m_arFinishOrder;
   CStaticMessage m_MessagePanel;
+  CVoiceAnnouncement m_Announcer;
   // The road piece under test: one object re-pointed at each piece (an object with its
   // sound player is too heavy to build per car and frame).
   CMaterial m_TestPiece;

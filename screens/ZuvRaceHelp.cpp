@@ -18,16 +18,6 @@ using namespace plat::gfx;
 
 namespace {
 
-void RemoveAll(std::string& s, const std::string& what) {
-  for (size_t p; (p = s.find(what)) != std::string::npos;) s.erase(p, what.size());
-}
-
-bool Has(const std::string& line, const char* tag) { return line.find(tag) != std::string::npos; }
-
-int TagInt(const std::string& line, const char* tag) {
-  return static_cast<int>(std::strtol(GetTagText(line, tag).c_str(), nullptr, 10));
-}
-
 // When the last detail line was read; one clock for every help screen of the run.
 bool s_bDetailClock = false;
 uint32_t s_dwLastDetail = 0;
@@ -36,53 +26,6 @@ constexpr GdiColor kBack = 0xFFFF00, kBoxFill = 0xFFCCFF, kBorder = 0xFF00FF, kC
                    kPageFill = 0xFF0000, kPageText = 0xFFFFFF;
 
 }  // namespace
-
-int CHelpVoiceList::LoadVoiceList() {
-  if (!m_arVoice.empty()) return static_cast<int>(m_arVoice.size());
-  m_arVoice.clear();
-  const std::string name = m_bAltFolder ? "voiceh\\list.zxm" : "voice\\list.zxm";
-  auto path = plat::ResolveFile(name);
-  if (!path) return 0;
-  std::ifstream in(*path, std::ios::binary);
-  if (!in) return 0;
-  int serial = 1;
-  std::unique_ptr<VoiceEntry> cur;
-  for (std::string raw; std::getline(in, raw);) {
-    const std::string line = plat::RemoveCrLf(plat::Cp932ToUtf8(raw));
-    if (Has(line, "<DATA>")) cur = std::make_unique<VoiceEntry>();  // a record left open is dropped
-    if (!cur) continue;
-    if (Has(line, "<NAME>")) {
-      cur->NAME = GetTagText(line, "NAME");
-      cur->nSerial = serial++;
-    }
-    if (Has(line, "<TEXT>")) cur->TEXT = GetTagText(line, "TEXT");
-    if (Has(line, "<NO>")) cur->NO = TagInt(line, "NO");
-    if (Has(line, "<MODE1>")) cur->MODE1 = TagInt(line, "MODE1");
-    if (Has(line, "<MODE2>")) cur->MODE2 = TagInt(line, "MODE2");
-    if (Has(line, "<TITLE>")) cur->TITLE = GetTagText(line, "TITLE");
-    if (Has(line, "<KANA>")) cur->KANA = GetTagText(line, "KANA");
-    if (Has(line, "</DATA>")) {
-      for (std::string* s : {&cur->NAME, &cur->TEXT, &cur->TITLE, &cur->KANA}) {
-        RemoveAll(*s, " ");
-        RemoveAll(*s, "　");
-      }
-      m_arVoice.push_back(std::move(*cur));
-      cur.reset();
-    }
-  }
-  return static_cast<int>(m_arVoice.size());
-}
-
-const VoiceEntry* CHelpVoiceList::PickEntry(int category, int item) const {
-  std::vector<size_t> found;
-  for (size_t i = 0; i < m_arVoice.size(); ++i) {
-    const VoiceEntry& e = m_arVoice[i];
-    if (e.NO == category && e.MODE1 == item && e.MODE2 == 0) found.push_back(i);
-  }
-  if (found.empty()) return nullptr;
-  size_t k = static_cast<size_t>(plat::Rand() / 32768.0 * static_cast<double>(found.size()));
-  return &m_arVoice[found[std::min(k, found.size() - 1)]];
-}
 
 void CZuvRaceHelp::ItemList::Clear() {
   TITLE.clear();
@@ -145,7 +88,7 @@ void CZuvRaceHelp::LoadItemDetails(int nId) {
   m_Details.Clear();
   // The first record is the list's own heading, never a detail.
   for (size_t i = 1; i < m_Voice.m_arVoice.size(); ++i) {
-    const VoiceEntry& e = m_Voice.m_arVoice[i];
+    const VoiceEntry& e = *m_Voice.m_arVoice[i];
     if (e.NO == nId && e.MODE1 != 1) m_Details.Add(e);
   }
   if (m_Details.Count() > 0) m_bDetailOn = 1;

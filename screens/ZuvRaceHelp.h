@@ -9,27 +9,7 @@
 #include "display/Material.h"
 #include "display/StaticMessage.h"
 #include "platform/graphics.h"
-
-// One record of a voice list.
-struct VoiceEntry {
-  std::string NAME, TEXT, TITLE, KANA;
-  int nSerial = 0;
-  int NO = 0, MODE1 = 0, MODE2 = 0;
-};
-
-// The voice list as the help screen uses it: the records only, no clips.
-class CHelpVoiceList {
- public:
-  // Reads "voice\list.zxm" (or "voiceh\list.zxm" with m_bAltFolder) once; the record count.
-  int LoadVoiceList();
-  // One of the records with NO = category, MODE1 = item and MODE2 = 0, chosen at random; null
-  // when there is none.
-  const VoiceEntry* PickEntry(int category, int item) const;
-  void StopAllVoices() {}  // no clip of this list is ever loaded
-
-  int m_bAltFolder = 0;
-  std::vector<VoiceEntry> m_arVoice;
-};
+#include "race/VoiceAnnouncement.h"
 
 class CZuvRaceHelp : public CZuvCardBaseSystem {
  public:
@@ -61,7 +41,7 @@ class CZuvRaceHelp : public CZuvCardBaseSystem {
 
   int m_nDisplayMode = 0;
   int m_bVisible = 0;
-  CHelpVoiceList m_Voice;
+  CVoiceAnnouncement m_Voice;  // its list supplies the pages; its clips are never loaded
   int m_nItem = 0;
   int m_nTopRow = 0;
   int m_nPage = 0;

@@ -220,7 +220,9 @@ HRESULT CSoundPlay::ClearPhraseBuffer() {
 }
 
 HRESULT CSoundPlay::AppendClip(int slot, int append) {
-  if (!ValidSlot(slot)) return E_FAIL;
+  // On the stereo device a clip is only a registration key, read from its file: the voice
+  // list numbers its clips past the last slot. Elsewhere the clip is a slot's buffer.
+  if (slot < 0 || (!(m_nDevice == 1 && slot > 0) && !ValidSlot(slot))) return E_FAIL;
   plat::SoundBuffer& phrase = m_pDSBuffer[PhraseBuffer];
   if (!phrase && DeviceExists()) LoadSound("", PhraseBuffer, 1);
   if (!phrase) return E_FAIL;

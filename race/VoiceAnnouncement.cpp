@@ -1,0 +1,182 @@
+// The voice list, the clip registration, picking and phrase assembly, and the spoken numbers,
+// times and car names every generator rests on.
+#include "race/VoiceAnnouncement.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+#include "app/Common.h"
+#include "platform/files.h"
+#include "platform/random.h"
+#include "platform/text.h"
+#include "sound/SoundVolume.h"
+
+VoiceMemory g_VoiceMemory;
+
+namespace {
+
+void RemoveAll(std::string& s, const std::string& what) {
+  for (size_t p; (p = s.find(what)) != std::string::npos;) s.erase(p, what.size());
+}
+
+bool Has(const std::string& line, const char* tag) { return line.find(tag) != std::string::npos; }
+
+int TagInt(const std::string& line, const char* tag) {
+  return static_cast<int>(std::strtol(GetTagText(line, tag).c_str(), nullptr, 10));
+}
+
+}  // namespace
+
+CVoiceAnnouncement::~CVoiceAnnouncement() {
+  StopAllVoices();
+  ClearVoiceList();
+}
+
+// ---- the list and the clips
+
+int CVoiceAnnouncement::LoadVoiceList() {
+  if (!m_arVoice.empty()) return static_cast<int>(m_arVoice.size());
+  ClearVoiceList();
+  auto path = plat::ResolveFile(m_bAltFolder ? "voiceh\\list.zxm" : "voice\\list.zxm");
+  if (!path) return 0;
+  std::ifstream in(*path, std::ios::binary);
+  if (!in) return 0;
+  int serial = 1;
+  std::unique_ptr<VoiceEntry> cur;
+  for (std::string raw; std::getline(in, raw);) {
+    const std::string line = plat::RemoveCrLf(plat::Cp932ToUtf8(raw));
+    if (Has(line, "<DATA>")) cur = std::make_unique<VoiceEntry>();  // a record left open is dropped
+    if (!cur) continue;
+    if (Has(line, "<NAME>")) {
+      cur->NAME = GetTagText(line, "NAME");
+      cur->nSerial = serial++;
+    }
+    if (Has(line, "<TEXT>")) cur->TEXT = GetTagText(line, "TEXT");
+    if (Has(line, "<NO>")) cur->NO = TagInt(line, "NO");
+    if (Has(line, "<MODE1>")) cur->MODE1 = TagInt(line, "MODE1");
+    if (Has(line, "<MODE2>")) cur->MODE2 = TagInt(line, "MODE2");
+    if (Has(line, "<TITLE>")) cur->TITLE = GetTagText(line, "TITLE");
+    if (Has(line, "<KANA>")) cur->KANA = GetTagText(line, "KANA");
+    if (Has(line, "</DATA>")) {
+      for (std::string* s : {&cur->NAME, &cur->TEXT, &cur->TITLE, &cur->KANA}) {
+        RemoveAll(*s, " ");
+        RemoveAll(*s, "　");
+      }
+      m_arVoice.push_back(std::move(cur));
+    }
+  }
+  return static_cast<int>(m_arVoice.size());
+}
+
+void CVoiceAnnouncement::LoadVoiceClips() {
+  LoadClip(PhraseBuffer, "mem.zwv");  // its length bounds every phrase
+  LoadVoiceList();
+  for (const auto& e : m_arVoice) LoadClip(e->nSerial, e->NAME + ".zwv");
+}
+
+void CVoiceAnnouncement::ClearVoiceList() { m_arVoice.clear(); }
+
+const VoiceEntry* CVoiceAnnouncement::PickEntry(int category, int item) const {
+  std::vector<const VoiceEntry*> found;
+  for (const auto& e : m_arVoice)
+    if (e->NO == category && e->MODE1 == item && e->MODE2 == 0) found.push_back(e.get());
+  if (found.empty()) return nullptr;
+  size_t k = static_cast<size_t>(plat::Rand() / 32768.0 * static_cast<double>(found.size()));
+  return found[std::min(k, found.size() - 1)];
+}
+
+void CVoiceAnnouncement::LoadClip(int slot, const std::string& file) {
+  AddSound(static_cast<unsigned>(slot), "voice\\" + file, 0);
+}
+
+// ---- phrase assembly
+
+std::string CVoiceAnnouncement::SayPart(int item, int category, int append) {
+  const VoiceEntry* e = PickEntry(category, item);
+  if (!e) return std::string();
+  // A missing clip is a silent part; its text is still shown.
+  m_Sound.AppendClip(e->nSerial, append);
+  return e->TEXT;
+}
+
+std::string CVoiceAnnouncement::SayPhrase(int category, int item) {
+  StopAllVoices();
+  m_Sound.ClearPhraseBuffer();
+  std::string text = SayPart(item, category, 1);
+  if (!text.empty()) PlayPhrase();
+  return text;
+}
+
+void CVoiceAnnouncement::BeginPhrase() { m_Sound.ClearPhraseBuffer(); }
+
+std::string CVoiceAnnouncement::EndPhrase(const std::string& text) {
+  if (!text.empty()) PlayPhrase();
+  return text;
+}
+
+void CVoiceAnnouncement::PlayPhrase() {
+  if (m_Sound.Has3DBuffer(PhraseBuffer)) m_Sound.SetPosition(PhraseBuffer, m_fVoiceX, m_fVoiceY, m_fVoiceZ);
+  m_nVoiceSlot = PhraseBuffer;
+  PlaySound(PhraseBuffer, 0, 0);
+  SetSoundVolume(PhraseBuffer, g_nSoundVol[2]);
+  g_SoundVolume.m_nSlotVolume[PhraseBuffer] = g_nSoundVol[2];
+}
+
+void CVoiceAnnouncement::UpdateVoicePosition() {
+  if (m_nVoiceSlot < 0 || !m_Sound.Has3DBuffer(m_nVoiceSlot)) return;
+  m_Sound.SetPosition(m_nVoiceSlot, m_fVoiceX, m_fVoiceY, m_fVoiceZ);
+}
+
+void CVoiceAnnouncement::StopAllVoices() {
+  if (!m_Sound.m_bMidi) {
+    StopSound(PhraseBuffer);
+    if (m_Sound.m_nDevice == 0)
+      for (int slot = 1; slot <= 99; ++slot) StopSound(slot);
+  }
+  m_bPlaying = 0;
+}
+
+std::string CVoiceAnnouncement::SayNumber(int v) {
+  if (v > 0) {
+    const int places[5][2] = {{10000, v < 100000 ? (v / 10000) % 10 : 0},
+                              {1000, (v / 1000) % 10},
+                              {100, (v / 100) % 10},
+                              {10, (v / 10) % 10},
+                              {1, v % 10}};
+    for (const auto& p : places)
+      if (p[1] != 0) SayPart(p[0] * p[1], 2, 1);
+  }
+  return std::to_string(v);
+}
+
+std::string CVoiceAnnouncement::SayThousandths(int v) {
+  std::string text;
+  if (v < 1000 && v >= 100 && v % 100 == 0) return SayPart(v / 100, 53, 1);
+  if (v < 1000) {
+    text = SayNumber(v);
+    return text + SayPart(1, 50, 1);
+  }
+  text = SayNumber(v / 1000);
+  const int tenths = (v % 1000) / 100;
+  if (tenths != 0) {
+    text += SayPart(5, 50, 1);
+    text += SayNumber(tenths);
+  }
+  return text + SayPart(2, 50, 1);
+}
+
+std::string CVoiceAnnouncement::SayMinSec(int ms) {
+  std::string text;
+  const int m = ms / 60000;
+  if (m > 0) text += SayPart(m, 51, 1);
+  const int s = ms / 1000 - 60 * m;
+  if (s > 0) text += SayPart(s, 52, 1);
+  return text;
+}
+
+bool CVoiceAnnouncement::IsNamedCar(int number) const { return number >= 1 && number <= 10 && m_bNamedCar[number - 1]; }
+
+std::string CVoiceAnnouncement::SayCarName(int number, int append) {
+  return SayPart(number, IsNamedCar(number) ? 320 : 3, append);
+}

@@ -1,0 +1,143 @@
+// The race commentary: the voice list (records naming a clip, its text, a category and an
+// item), the phrase assembly that copies clips one after another into the phrase buffer
+// (slot 0 of the announcer's own player) and plays it, the spoken numbers, times and car
+// names, and the generators that decide what the commentary says.
+//
+// Every generator plays its phrase at once and returns its text (empty when it said nothing).
+// Their counters and last-said values live in g_VoiceMemory, which lasts for the whole run, so
+// a second race continues where the first one left off.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display/Material.h"
+#include "display/RoadPiece.h"
+
+class CCarMaterial;
+
+// One record of a voice list, in file order.
+struct VoiceEntry {
+  std::string NAME, TEXT, TITLE, KANA;
+  int nSerial = 0;  // counts from 1 in the order of the NAME lines; the clip's slot key
+  int NO = 0, MODE1 = 0, MODE2 = 0;
+};
+
+// What the generators remember between calls and between races.
+struct VoiceMemory {
+  int nAlternateCall = 0;     // SayGroup14OnAlternateCalls
+  int nPace = 0;              // SayPace
+  int nFastStep = 0;          // SayEvery50: m_nFastCount / 50 at the last call
+  int nFastToggle = 0;        // SayEvery50
+  int nLastPositionMark = -1; // SayPositionChange
+  int nLastGapMark = -1;      // SayGap
+  int nLastSpeed = -1;        // SaySpeedChange
+  int nLastSurface = 0;       // SayUpcomingSection
+  int nGapAlternation = 0;    // SayGap
+  int nLastProgressPiece = -1;// SayProgress
+  int nStatus = 0;            // SayStatusCycle
+  int nThirdCall = 0;         // SayGroup110
+  int nLastDamage = 0;        // SayDamage
+  uint32_t dwLastApproach = 0;// SayApproach
+  int bBoostSaid = 0;         // SayGroup70Once
+};
+extern VoiceMemory g_VoiceMemory;
+
+class CVoiceAnnouncement : public CMaterial {
+ public:
+  CVoiceAnnouncement() = default;
+  ~CVoiceAnnouncement() override;
+
+  // ---- the list and the clips
+  // Reads "voice\list.zxm" ("voiceh\list.zxm" with m_bAltFolder) once; the record count.
+  int LoadVoiceList();
+  // Registers "mem.zwv" as the phrase buffer and every record's clip under its sequence number.
+  void LoadVoiceClips();
+  void ClearVoiceList();
+  // One of the pickable records of (category, item), chosen at random; null when there is none.
+  const VoiceEntry* PickEntry(int category, int item) const;
+  void LoadClip(int slot, const std::string& file);
+
+  // ---- phrase assembly
+  // Appends the clip of (category, item); its text, or empty when there is no record.
+  std::string SayPart(int item, int category, int append);
+  // Stops, clears, says the one clip and plays it.
+  std::string SayPhrase(int category, int item);
+  void PlayPhrase();
+  void StopAllVoices();
+  void UpdateVoicePosition();
+  // Numbers, thousandths of a unit and minutes/seconds: clips appended, their text returned.
+  std::string SayNumber(int value);
+  std::string SayThousandths(int value);
+  std::string SayMinSec(int ms);
+  // Car number n (1 for the first car): its own name when it has one, else its number.
+  std::string SayCarName(int number, int append);
+  bool IsNamedCar(int number) const;
+
+  // ---- start, standings and progress
+  std::string SayRaceStart(CCarMaterial* car, int form);
+  std::string SayProgressText(CCarMaterial* car) { return SayProgress(car); }
+  std::string SayProgress(CCarMaterial* car);
+  std::string SayStatusText(CCarMaterial* car, const std::vector<int>& order) { return SayStatusCycle(car, order); }
+  std::string SayStatusCycle(CCarMaterial* car, const std::vector<int>& order);
+  std::string SayPositionChange(CCarMaterial* car, const std::vector<int>& order);
+  std::string SayGap(CCarMaterial* car);
+  std::string SayGroup17State(CCarMaterial* car);
+  std::string SayUpcomingSection(CCarMaterial* car);
+  std::string SayGroup70Once(CCarMaterial* car);
+  std::string SayDamage(CCarMaterial* car);
+  std::string SayCurveAhead(int lane);
+  std::string SayEvery50(CCarMaterial* car);
+  std::string SayGroup14OnAlternateCalls();
+  std::string SayGroup14Item2();
+  std::string SayGroup110();
+  std::string SayLeadBattle(int first, int second);
+  std::string SayRivalClose(int kind, int index);
+  std::string SayApproach(const std::string& name, const std::string& reading);
+  std::string SaySpeedChange(CCarMaterial* car);
+  std::string SaySpeedNow(CCarMaterial* car);
+  std::string SayFirstCarName(const std::vector<int>& order);
+  std::string SayCarNames(const std::vector<int>& order);
+  std::string SayWeaponStock(CCarMaterial* car);
+  std::string SayPace(CCarMaterial* car);
+  std::string SaySpeedBand(CCarMaterial* car);
+  static bool SameAsLastPosition(int v);
+  static bool SameAsLastGap(int v);
+
+  // ---- events, finish and lessons
+  std::string SayItemEvent(int event, int kind, CCarMaterial* car);
+  std::string SayCrashEvent(int code, int first = 0, int second = 0);
+  std::string SayRearEnd(int first, int second);
+  std::string SayRivalMove(int kind, int item);
+  // kind 1: the local player first, 2: the local player in another place, 3: another car.
+  std::string SayFinish(CCarMaterial* car, int kind);
+  std::string SayLessonLine(int phase, int step);
+
+  // ---- fields
+  int m_bAltFolder = 0;
+  int m_bEndurance = 0;
+  int m_bFinalStretch = 0;
+  int m_nCarCount = 0;
+  uint32_t m_dwStartTick = 0;
+  int m_nPaceLimit = -1;
+  int m_bNamedCar[10] = {};  // entry n - 1 for car number n
+  float m_fVoiceX = 0, m_fVoiceY = 0, m_fVoiceZ = 0;
+  int m_nLastCurve = -999;
+  int m_nLastPlace = 1;
+  std::vector<RoadPiece> m_arRoadPiece;
+  std::vector<std::unique_ptr<VoiceEntry>> m_arVoice;
+  int m_nCloseMode = 0;
+  int m_nCloseKind = 0;
+  int m_nVoiceSlot = -1;
+
+ private:
+  // Clears the phrase buffer; the multi-part generators start with it.
+  void BeginPhrase();
+  // Plays the phrase when the text is not empty; returns the text.
+  std::string EndPhrase(const std::string& text);
+};
+
+// A whole number v >= 0 as the speech reads it: "%d万", thousands, hundreds and tens with their
+// sound changes, then the units; 0 gives the empty text.
+std::string NumberToKana(int v);

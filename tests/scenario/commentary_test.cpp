@@ -1,0 +1,49 @@
+// The commentary as a player hears it in a test run: the race's distance and the field at the
+// start, and the start comment two seconds after the green signal, both as recorded phrases
+// played from the phrase buffer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+std::string BaseName(const std::string& f) {
+  size_t p = f.find_last_of("\\/");
+  return p == std::string::npos ? f : f.substr(p + 1);
+}
+
+TEST(RaceCommentary, ATestRunSpeaksItsStartAndTheStartCommentAsPhrases) {
+  const long enter = 2500, end = enter + 14000;
+  std::ostringstream script;
+  for (long t = 1000; t < 2200; t += 300) script << t << " key Down\n";  // to テスト走行
+  script << enter << " key Enter\n";
+  script << end << " end\n";
+  scenario::Run run = scenario::RunGame(script.str());
+  ASSERT_EQ(run.exitCode, 0);
+
+  // The phrase buffer is "mem.zwv" in slot 0 of the announcer's player: loaded once and
+  // played for each phrase.
+  std::vector<long> played;
+  int loads = 0;
+  for (const auto& e : run.Of("sound")) {
+    if (BaseName(e.Get("file")) != "mem.zwv" || e.Int("slot") != 0) continue;
+    if (e.Get("op") == "load") ++loads;
+    if (e.Get("op") == "play") played.push_back(e.t - enter);
+  }
+  EXPECT_EQ(loads, 1);
+  ASSERT_GE(played.size(), 2u);
+  // At the start, as the race is built; then 2 s after the green signal, which comes 9 s
+  // after the start (5 s of waiting, 4 s of countdown).
+  EXPECT_EQ(played[0], 0);
+  EXPECT_GE(played[1], 11000);
+  EXPECT_LE(played[1], 11200);
+
+  std::filesystem::remove_all(run.dir);
+}
+
+}  // namespace
