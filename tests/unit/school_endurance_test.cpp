@@ -108,12 +108,55 @@ TEST_F(ModeScene, TheSchoolStartsItsFirstStepAtOnceWithThreeCarsInTheirLessonPla
   const float h = p.m_fSteer / 3.1415927f;
   const float dx = b.x - a.x, dz = b.z - a.z;
   EXPECT_GT(std::sin(h) * dx + std::cos(h) * dz, 0.99f * std::hypot(dx, dz));
+  // The standing cars: hidden, muted and frozen beside pieces 1 and 3.
+  const struct {
+    int piece, lane;
+    float dx;
+  } standing[2] = {{1, 1, -10.0f}, {3, -1, 10.0f}};
   for (int i = 1; i <= 2; ++i) {
     const CCarMaterial& c = *s.m_arCar[static_cast<size_t>(i)];
     EXPECT_EQ(c.m_bHide, 1) << i;
     EXPECT_EQ(c.m_bMute, 1) << i;
     EXPECT_EQ(c.m_bFrozen, 1) << i;
+    CMaterial piece;
+    piece.SetRoadPiece(*s.m_arRoadPiece[static_cast<size_t>(standing[i - 1].piece)]);
+    const plat::Vec3 at = piece.GetLanePos(standing[i - 1].lane);
+    EXPECT_FLOAT_EQ(c.m_vPos.x, at.x + standing[i - 1].dx) << i;
+    EXPECT_FLOAT_EQ(c.m_vPos.z, at.z) << i;
   }
+}
+
+// Phase 4 shows a car ahead: first one that drives off by itself while the player waits,
+// then one standing with its engine running while the player drives up to it.
+TEST_F(ModeScene, PhaseFourLetsCarOneDriveOffThenStandsItAheadOfThePlayer) {
+  dlg_.ChgSeen(DEF_SEEN_SCHOOL);
+  ASSERT_TRUE(dlg_.m_pSchool);
+  CZuvRaceGameSchool& s = School();
+  StepTo(4, 4);
+  CCarMaterial& p = *s.m_arCar[0];
+  CCarMaterial& rival = *s.m_arCar[1];
+  EXPECT_EQ(rival.m_bHide, 0);
+  EXPECT_EQ(rival.m_bMute, 0);
+  EXPECT_EQ(rival.m_nDriveState, kDriveRunning);
+  EXPECT_EQ(p.m_bFrozen, 1);
+  const plat::Vec3 from = rival.m_vPos;
+  for (int i = 0; i < 50; ++i) {
+    Advance(100);
+    dlg_.OnTimer(TIMER_GAME);
+  }
+  EXPECT_GT(std::hypot(rival.m_vPos.x - from.x, rival.m_vPos.z - from.z), 5.0f);
+
+  StepTo(4, 5);
+  CMaterial piece;
+  piece.SetRoadPiece(*s.m_arRoadPiece[4]);
+  EXPECT_FLOAT_EQ(rival.m_vPos.x, piece.GetLanePos(0).x + 5.0f);
+  EXPECT_EQ(rival.m_bFrozen, 1);
+  EXPECT_EQ(rival.m_nDriveState, kDriveRunning);
+  EXPECT_EQ(p.m_bFrozen, 0);
+  EXPECT_DOUBLE_EQ(p.m_dSpeed, 3.0);
+  StepTo(4, 6);
+  EXPECT_FLOAT_EQ(rival.m_vPos.x, piece.GetLanePos(0).x);
+  EXPECT_EQ(plat::TimerInterval(TIMER_RACE_START), 10000u);
 }
 
 // The whole script on virtual time: the phase and step after every timer event, the
