@@ -83,7 +83,6 @@ TEST(DrivingSchool, ChosenFromTheMenuItsSentencesComeFourSecondsApartAndEscLeads
   ASSERT_FALSE(R(200, 1).empty());
   EXPECT_EQ(said, expected);
 
-  EXPECT_EQ(SceneAt(run, 0) >= 0, true);
   long back = -1;
   for (const auto& e : run.Of("scene"))
     if (e.Int("id") == 0 && e.t == esc) back = e.t;

@@ -367,6 +367,25 @@ TEST_F(ModeScene, TheEnduranceLimitCountsFromTheStartStampBeforeTheCountdownHasE
   EXPECT_FLOAT_EQ(race.PlayerCar()->m_vPos.z, at.z);
 }
 
+// A school without its course and cars has no lesson to run; Esc still leads out.
+TEST(DrivingSchool, WithoutCourseOrCarsTheLessonDoesNotStart) {
+  plat::KillTimer(TIMER_RACE_START);
+  CZuvRaceGameSchool school;
+  EXPECT_EQ(school.m_bLesson, 1);
+  EXPECT_EQ(school.m_bPause, 1);
+  EXPECT_EQ(school.m_nPhase, -1);
+  school.StartLesson();
+  EXPECT_EQ(school.m_nPhase, -1);
+  EXPECT_EQ(school.m_bPause, 1);
+  EXPECT_FALSE(plat::TimerActive(TIMER_RACE_START));
+  school.SetLessonObject(5);
+  school.SetLessonObject(7);
+  ASSERT_EQ(school.LessonBoxCount(), 1);
+  EXPECT_EQ(school.LessonBoxAt(0)->nKind, 7);
+  EXPECT_EQ(school.OnKey(27), 1);
+  EXPECT_EQ(school.m_nExitRequest, kExitEsc);
+}
+
 TEST(EnduranceRace, DistanceAndExitRequest) {
   CZuvRaceGameTaikyu race;
   EXPECT_EQ(race.GetDistance(), 0);  // no car: nothing driven
