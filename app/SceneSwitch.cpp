@@ -15,6 +15,8 @@
 #include "screens/ZuvRaceInfo.h"
 #include "screens/ZuvRaceHelp.h"
 #include "race/ZuvRaceGame.h"
+#include "race/ZuvRaceGameSchool.h"
+#include "race/ZuvRaceGameTaikyu.h"
 #include "screens/ZuvRaceMenu.h"
 #include "screens/ZuvRaceMenuEnd.h"
 #include "screens/ZuvRaceMenuNet.h"
@@ -206,13 +208,7 @@ void CTarvelDlg::BuildScene(int scene) {
     case DEF_SEEN_TESTRUN: {
       m_pRaceGame.Reset(new CZuvRaceGame);
       CZuvRaceGame& race = *m_pRaceGame.get();
-      race.m_hWnd = WindowHandle();
-      race.m_pDlg = this;
-      race.m_strFolder = m_strCurDir;
-      race.m_strDataFolder = m_strDataFolder;
-      race.m_bNightMode = g_Ini.yakan;
-      race.m_bGuideReverse = g_Ini.gaidance_road;
-      race.m_nCourseMode = m_nCourseMode;
+      SetUpRaceScene(race);
       if (scene == DEF_SEEN_RACE) {
         race.m_nCourse = m_nCourse;
         race.m_nRace = m_nRace;
@@ -245,6 +241,34 @@ void CTarvelDlg::BuildScene(int scene) {
       }
       break;
     }
+    case DEF_SEEN_SCHOOL: {
+      m_pSchool.Reset(new CZuvRaceGameSchool);
+      CZuvRaceGameSchool& school = *m_pSchool.get();
+      SetUpRaceScene(school);
+      school.m_nRace = 0;
+      school.m_nCourse = 0;
+      m_nSeen = DEF_SEEN_SCHOOL;
+      school.m_nLastCourse = 0;
+      school.LoadRace();
+      school.StartLesson();
+      school.m_bRunning = 1;
+      break;
+    }
+    case DEF_SEEN_TAIKYU: {
+      m_pTaikyu.Reset(new CZuvRaceGameTaikyu);
+      CZuvRaceGameTaikyu& race = *m_pTaikyu.get();
+      SetUpRaceScene(race);
+      race.m_nRace = m_nRace;
+      race.m_nCourse = m_nCourse;
+      m_nSeen = DEF_SEEN_TAIKYU;
+      m_nDistance = 0;
+      race.m_nLastCourse = m_nCourseCount - 1;
+      race.LoadRace();
+      race.StartRace();
+      race.m_bRunning = 1;
+      m_nCourse += 1;
+      break;
+    }
     default: {
       m_nSeen = scene;
       char buf[48];
@@ -253,6 +277,16 @@ void CTarvelDlg::BuildScene(int scene) {
       break;
     }
   }
+}
+
+void CTarvelDlg::SetUpRaceScene(CZuvRaceGame& race) {
+  race.m_hWnd = WindowHandle();
+  race.m_pDlg = this;
+  race.m_strFolder = m_strCurDir;
+  race.m_strDataFolder = m_strDataFolder;
+  race.m_bNightMode = g_Ini.yakan;
+  race.m_bGuideReverse = g_Ini.gaidance_road;
+  race.m_nCourseMode = m_nCourseMode;
 }
 
 bool CTarvelDlg::SceneObjectExists() const {
@@ -303,6 +337,24 @@ bool CTarvelDlg::TickScene(unsigned id) {
         plat::KillTimer(TIMER_RACE_START);
       }
       break;
+    case DEF_SEEN_SCHOOL:
+      if (id == TIMER_GAME) {
+        if (!m_pSchool->m_bPause) m_pSchool->Tick();
+      } else if (id == TIMER_RACE_START) {
+        m_pSchool->LessonStep();
+      }
+      break;
+    case DEF_SEEN_TAIKYU:
+      if (id == TIMER_GAME) {
+        if (m_pTaikyu->EnduranceTick()) {
+          OnEnduranceFinished(m_pTaikyu->GetDistance());
+          return false;  // the race is gone: nothing of it is drawn
+        }
+      } else if (id == TIMER_RACE_START) {
+        m_pTaikyu->m_nRaceState = kRaceCountdown;
+        plat::KillTimer(TIMER_RACE_START);
+      }
+      break;
     default:
       break;
   }
@@ -317,6 +369,11 @@ void CTarvelDlg::DrawScene() {
       m_pRaceGame->Draw();
       m_pRaceGame->m_MessagePanel.DrawInOwnRect();
       break;
+    case DEF_SEEN_SCHOOL:
+      m_pSchool->Draw();
+      m_pSchool->m_MessagePanel.DrawInOwnRect();
+      break;
+    case DEF_SEEN_TAIKYU: m_pTaikyu->Draw(); break;
     case DEF_SEEN_MENUEND: m_pMenuEnd->Draw(); break;
     case DEF_SEEN_GAMEOVER: m_pGameOver->Draw(); break;
     case DEF_SEEN_MENUNET: m_pMenuNet->Draw(); break;
@@ -337,6 +394,8 @@ int CTarvelDlg::SceneKey(int vk) {
   switch (m_nSeen) {
     case DEF_SEEN_MENU: return m_pRaceMenu->OnKey(vk);
     case DEF_SEEN_RACE: return m_pRaceGame->OnKey(vk);
+    case DEF_SEEN_SCHOOL: return m_pSchool->OnKey(vk);
+    case DEF_SEEN_TAIKYU: return m_pTaikyu->OnKey(vk);
     case DEF_SEEN_MENUEND: return m_pMenuEnd->OnKey(vk);
     case DEF_SEEN_GAMEOVER: return m_pGameOver->OnKey(vk);
     case DEF_SEEN_MENUNET: return m_pMenuNet->OnKey(vk);
@@ -360,6 +419,11 @@ void CTarvelDlg::SceneFinished() {
     const CZuvRaceGame& race = *m_pRaceGame.get();
     OnRaceFinished(race.m_bTestRun, race.m_nPlace, race.m_nExitRequest, race.m_nRaceTime, race.m_nRace,
                    race.m_nCourseMode, race.m_nCourse);
+    return;
+  }
+  // The lesson and the endurance race lead back to the menu, whatever ended them.
+  if (m_nSeen == DEF_SEEN_SCHOOL || m_nSeen == DEF_SEEN_TAIKYU) {
+    ChgSeen(DEF_SEEN_MENU);
     return;
   }
   if (IsSelectScene(m_nSeen)) {
@@ -539,6 +603,13 @@ void CTarvelDlg::OnRaceFinished(int testRun, int place, int exitRequest, int rac
     if (exitRequest == 3 && course > 6) m_bStaffRoll = 1;
     ChgSeen(DEF_SEEN_MENUNET);
   }
+}
+
+void CTarvelDlg::OnEnduranceFinished(int distance) {
+  m_nDistance = distance;
+  frame_hooks::NotBuilt("SubmitHighScore");  // the negated distance, once the service library is in
+  m_bStaffRoll = 0;
+  ChgSeen(DEF_SEEN_MENUNET);
 }
 
 void CTarvelDlg::OnDoneScene(int done) {

@@ -56,6 +56,7 @@ class CTarvelDlg : public CZuvCardXBaseDlg {
   void OnResultChosen(int cursor);
   void OnRaceFinished(int testRun, int place, int exitRequest, int raceTime, int race, int courseMode, int course);
   void OnDoneScene(int done);  // credits, sound check, volume setting
+  void OnEnduranceFinished(int distance);  // ten minutes after the start of an endurance race
   void OnInfoFinished(int scene);  // course information 30, net course summary 31
   // The window handle the scenes receive: the main window object stands for it.
   void* WindowHandle();
@@ -107,6 +108,8 @@ class CTarvelDlg : public CZuvCardXBaseDlg {
   void BuildScene(int scene);
   // Scene tick on timer 1 and the draw of layer 3 (SceneSwitch.cpp).
   bool TickScene(unsigned id);
+  // What every race scene receives from the main window.
+  void SetUpRaceScene(CZuvRaceGame& race);
   bool SceneObjectExists() const;
   void DrawScene();
 };

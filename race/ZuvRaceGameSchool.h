@@ -1,0 +1,61 @@
+// The driving school: a race on the school course whose spoken script, one step per event of
+// the main window's timer 2, sets the three cars up for each sentence. Between steps the main
+// window runs the ordinary race frame on timer 1 unless m_bPause is set.
+//
+// The main window: construct (sets the lesson flag), write the race's set-up fields, LoadRace,
+// StartLesson, m_bRunning = 1; LessonStep on every timer-2 event; Tick on timer 1 unless
+// m_bPause; keys and drawing as a race.
+#pragma once
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/math3d.h"
+#include "race/ZuvRaceGame.h"
+
+class CZuvRaceGameSchool : public CZuvRaceGame {
+ public:
+  CZuvRaceGameSchool();
+  ~CZuvRaceGameSchool() override;
+
+  void StartLesson();
+  void LessonStep();
+  void PlaceLessonCars();
+  void SetLessonObject(int kind);
+  void ClearLessonObjects();
+
+  // The lesson's sentences of one step, said one after another as one phrase; their texts.
+  // Each pair is (phase, step): category 200 + phase, item step of the voice list.
+  std::string SayLessonLines(const std::vector<std::pair<int, int>>& lines);
+
+  // A lesson object where the race's item boxes are not in yet (see SchoolLater.cpp).
+  struct LessonBox {
+    plat::Vec3 vPos;
+    int nPiece = 0;
+    int bTaken = 0;
+    int nKind = 0;
+  };
+  // The lesson's boxes as the race's item box list holds them.
+  int LessonBoxCount() const;
+  const LessonBox* LessonBoxAt(int i) const;
+
+  int m_nLessonMark = 0;  // set by some steps, read by nothing
+  int m_bPause = 1;
+  int m_nPhase = -1;
+  int m_nStep = 0;
+  plat::Vec3 m_vOrigin;
+  double m_dAngle = 0;
+
+ private:
+  // One phase block: its actions for the current step and its sentence; moves on to the next
+  // phase when the step passed the phase's last.
+  void RunPhase(int phase, std::vector<std::pair<int, int>>& said);
+  void PhaseActions(int phase, int step);
+  // The centre of lane `lane` of road piece `piece` (the origin when the piece is missing).
+  plat::Vec3 LanePoint(int piece, int lane);
+  void StartCar(CCarMaterial& car);
+  CCarMaterial* Car(int i) const;
+  // Where the lesson's boxes live until the race's item box list takes them.
+  std::vector<LessonBox> m_arLessonBox;
+};

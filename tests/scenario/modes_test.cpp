@@ -1,0 +1,134 @@
+// The driving school and the endurance race as a player has them: chosen from the main menu,
+// the lesson heard sentence by sentence, the endurance race run out to its ten minutes and
+// its distance read out on the result screen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "platform/text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kMenuGuide =
+    "ターベルつーきどう、エンターキーでゲームかいし、じょうげキーでほかモードへうつります";
+
+std::string Tag(const std::string& line, const std::string& tag) {
+  const std::string open = "<" + tag + ">", close = "</" + tag + ">";
+  size_t a = line.find(open), b = line.find(close);
+  if (a == std::string::npos || b == std::string::npos || b < a) return std::string();
+  std::string v = line.substr(a + open.size(), b - a - open.size());
+  std::string out;
+  for (char c : v)
+    if (c != ' ') out += c;
+  return out;
+}
+
+// The reading of the lesson sentence (category, item) in the program folder's voice list.
+std::string LessonReading(const std::string& programDir, int category, int item) {
+  std::ifstream in(fs::path(programDir) / "voice" / "list.zxm", std::ios::binary);
+  std::string kana;
+  int no = -1, mode1 = -1;
+  for (std::string raw; std::getline(in, raw);) {
+    std::string line = plat::Cp932ToUtf8(raw);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find("<DATA>") != std::string::npos) kana.clear(), no = mode1 = -1;
+    if (line.find("<KANA>") != std::string::npos) kana = Tag(line, "KANA");
+    if (line.find("<NO>") != std::string::npos) no = std::stoi("0" + Tag(line, "NO"));
+    if (line.find("<MODE1>") != std::string::npos) mode1 = std::stoi("0" + Tag(line, "MODE1"));
+    if (line.find("</DATA>") != std::string::npos && no == category && mode1 == item) return kana;
+  }
+  return std::string();
+}
+
+long SceneAt(const scenario::Run& run, int id) {
+  for (const auto& e : run.Of("scene"))
+    if (e.Int("id") == id) return e.t;
+  return -1;
+}
+
+TEST(DrivingSchool, ChosenFromTheMenuItsSentencesComeFourSecondsApartAndEscLeadsBack) {
+  const long enter = 2500, esc = enter + 18000;
+  std::ostringstream script;
+  for (long t = 1000; t < 2500; t += 300) script << t << " key Down\n";  // five down: 走り方教室
+  script << enter << " key Enter\n";
+  script << esc << " key Esc\n";
+  script << esc + 2000 << " end\n";
+  scenario::Run run = scenario::RunGame(script.str());
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_EQ(SceneAt(run, 9), enter);
+  bool armed = false;
+  for (const auto& e : run.Of("timer"))
+    if (e.Int("id") == 2 && e.Int("ms") == 4000 && e.t == enter) armed = true;
+  EXPECT_TRUE(armed);
+
+  // What is said from the Enter to the Esc, and when.
+  std::vector<std::pair<long, std::string>> said;
+  for (const auto& e : run.Of("speak"))
+    if (e.t >= enter && e.t < esc) said.emplace_back(e.t - enter, e.Get("text"));
+  auto R = [&run](int c, int i) { return LessonReading(run.programDir, c, i); };
+  const std::vector<std::pair<long, std::string>> expected = {
+      {0, R(200, 1)},
+      {4000, R(200, 2)},
+      {8000, R(200, 3)},
+      {12000, R(200, 4) + "、" + R(201, 0)},  // the end of a phase says the next one's first
+      {16000, R(201, 1)},
+  };
+  ASSERT_FALSE(R(200, 1).empty());
+  EXPECT_EQ(said, expected);
+
+  long back = -1;
+  for (const auto& e : run.Of("scene"))
+    if (e.Int("id") == 0 && e.t == esc) back = e.t;
+  EXPECT_EQ(back, esc);
+  std::vector<std::string> spoken = run.Spoken();
+  ASSERT_FALSE(spoken.empty());
+  EXPECT_EQ(spoken.back(), kMenuGuide);
+  fs::remove_all(run.dir);
+}
+
+TEST(EnduranceRace, ThroughTheCourseModeListItRunsTenMinutesAndTheResultReadsTheDistance) {
+  const long race = 4500;
+  std::ostringstream script;
+  script << "100 answer 1\n";  // the box that says the display could not be made
+  script << "1000 key Enter\n";                                           // the first race
+  for (long t = 2000; t < 3500; t += 300) script << t << " key Down\n";  // five down: endurance
+  script << "3600 key Enter\n";
+  script << race << " key Enter\n";  // the first equipment
+  script << race + 11000 << " hold Up 20000\n";
+  script << race + 640000 << " end\n";
+  scenario::Options opt;
+  opt.env = {"TARVEL_GL_FAIL=all"};  // ten minutes of frames: heard, not drawn
+  scenario::Run run = scenario::RunGame(script.str(), opt);
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_EQ(SceneAt(run, 8), 1000);
+  EXPECT_EQ(SceneAt(run, 7), 3600);
+  EXPECT_EQ(SceneAt(run, 12), race);
+
+  // The green signal comes about ten seconds after the start; the result ten minutes later.
+  long green = -1;
+  for (const auto& e : run.Of("sound"))
+    if (e.t > race && e.Get("op") == "play" && e.Get("file").find("signal2.zwv") != std::string::npos) green = e.t;
+  ASSERT_GT(green, race);
+  const long result = SceneAt(run, 11);
+  ASSERT_GT(result, 0);
+  // The cars are let go a second after the high signal.
+  EXPECT_GE(result - green, 600000 + 1000 - 200);
+  EXPECT_LE(result - green, 600000 + 1000 + 300);
+
+  // The result screen reads the distance in kilometres, and it is not nothing.
+  std::string reading;
+  for (const auto& e : run.Of("speak"))
+    if (e.t == result) reading = e.Get("text");
+  ASSERT_EQ(reading.rfind("きょり<NUMK VAL=", 0), 0u) << reading;
+  EXPECT_EQ(reading.find("きょり<NUMK VAL=0 COUNTER=てん><NUMK VAL=0 "), std::string::npos) << reading;
+  fs::remove_all(run.dir);
+}
+
+}  // namespace
