@@ -1,34 +1,16 @@
-// The driving school's calls into the commentary and the item boxes. Until the race has its
-// announcer and its item box list, the lesson speaks the voice list's sentences through the
-// synthesiser and keeps its boxes in a list of its own; each is one function here, so pointing
-// the school at those parts means changing only this file.
-#include <memory>
-
+// The driving school's calls into the commentary and the item boxes: the lesson's sentences are
+// the race announcer's recorded clips; its boxes are kept in a list of its own until the race's
+// item boxes take them.
 #include "race/ZuvRaceGameSchool.h"
-#include "screens/ZuvRaceHelp.h"
-#include "sound/AquesTalk.h"
 
-namespace {
-
-// The voice list, read once from the program folder.
-const CHelpVoiceList& LessonVoiceList() {
-  static CHelpVoiceList list;
-  list.LoadVoiceList();
-  return list;
-}
-
-}  // namespace
-
+// One phrase of the lesson's recorded sentences: a step that ends a phase says that phase's
+// last sentence and the next one's first together, so neither cuts the other off.
 std::string CZuvRaceGameSchool::SayLessonLines(const std::vector<std::pair<int, int>>& lines) {
-  std::string text, reading;
-  for (const auto& [phase, step] : lines) {
-    const VoiceEntry* e = LessonVoiceList().PickEntry(200 + phase, step);
-    if (!e) continue;
-    text += e->TEXT;
-    if (!reading.empty()) reading += "、";
-    reading += e->KANA.empty() ? e->TEXT : e->KANA;
-  }
-  if (!reading.empty()) g_AquesTalkDll.Speak(reading);
+  m_Announcer.StopAllVoices();
+  m_Announcer.m_Sound.ClearPhraseBuffer();
+  std::string text;
+  for (const auto& [phase, step] : lines) text += m_Announcer.SayPart(step, 200 + phase, 1);
+  if (!text.empty()) m_Announcer.PlayPhrase();
   return text;
 }
 

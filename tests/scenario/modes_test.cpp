@@ -68,20 +68,14 @@ TEST(DrivingSchool, ChosenFromTheMenuItsSentencesComeFourSecondsApartAndEscLeads
     if (e.Int("id") == 2 && e.Int("ms") == 4000 && e.t == enter) armed = true;
   EXPECT_TRUE(armed);
 
-  // What is said from the Enter to the Esc, and when.
-  std::vector<std::pair<long, std::string>> said;
-  for (const auto& e : run.Of("speak"))
-    if (e.t >= enter && e.t < esc) said.emplace_back(e.t - enter, e.Get("text"));
-  auto R = [&run](int c, int i) { return LessonReading(run.programDir, c, i); };
-  const std::vector<std::pair<long, std::string>> expected = {
-      {0, R(200, 1)},
-      {4000, R(200, 2)},
-      {8000, R(200, 3)},
-      {12000, R(200, 4) + "、" + R(201, 0)},  // the end of a phase says the next one's first
-      {16000, R(201, 1)},
-  };
-  ASSERT_FALSE(R(200, 1).empty());
-  EXPECT_EQ(said, expected);
+  // The lesson's sentences are the recorded clips, played as one phrase every four seconds
+  // from the Enter to the Esc (the end of a phase says the next one's first in the same phrase).
+  std::vector<long> phrases;
+  for (const auto& e : run.Of("sound"))
+    if (e.t >= enter && e.t < esc && e.Get("op") == "play" && e.Get("file").find("mem.zwv") != std::string::npos)
+      phrases.push_back(e.t - enter);
+  EXPECT_EQ(phrases, (std::vector<long>{0, 4000, 8000, 12000, 16000}));
+  ASSERT_FALSE(LessonReading(run.programDir, 200, 1).empty());
 
   long back = -1;
   for (const auto& e : run.Of("scene"))

@@ -17,7 +17,7 @@
 #include "platform/loop.h"
 #include "race/ZuvRaceGameSchool.h"
 #include "race/ZuvRaceGameTaikyu.h"
-#include "screens/ZuvRaceHelp.h"
+#include "race/VoiceAnnouncement.h"
 #include "screens/ZuvRaceMenuNet.h"
 
 namespace fs = std::filesystem;
@@ -65,7 +65,7 @@ class ModeScene : public testing::Test {
 
   fs::path old_;
   CTarvelDlg dlg_;
-  CHelpVoiceList voice_;
+  CVoiceAnnouncement voice_;
   int guide_ = 0;
 };
 
