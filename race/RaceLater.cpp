@@ -1,6 +1,6 @@
 // The race's calls into the commentary, the weapons, the item boxes and the thunder strikes.
-// Those parts are not in the game yet: each call is made where the race makes it and does
-// nothing, so adding a part means filling its function here.
+// None of them is in the game yet: each call is made where the race makes it and does
+// nothing, so adding one means filling its functions here.
 #include "race/ZuvRaceGame.h"
 
 std::string CZuvRaceGame::SayComment(RaceComment, int, int, int) { return std::string(); }

@@ -386,20 +386,19 @@ void CZuvRaceGame::RankCars(std::vector<int>& order) {
     }
   }
 
-  ProbeAhead(*player);
+  ProbeAhead(*player, K);
   player->UpdateListener();
   SwitchEngineSounds(K);
 }
 
-void CZuvRaceGame::ProbeAhead(CCarMaterial& player) {
+void CZuvRaceGame::ProbeAhead(CCarMaterial& player, int ranked) {
   // The beep of the last warning still sounding: no new probe.
   if (player.m_Sound.GetStatus(kCarSndProximity) & plat::SOUND_STATUS_PLAYING) return;
-  const int K = static_cast<int>(m_arCar.size());
   int hit = -1;
   for (int n = 0; n < 100 && hit < 0; ++n) {
     player.MoveForward(2 * n);
     if (player.m_nPlace > 1) {
-      for (int q = 0; q < K && q < m_nCarCount; ++q) {
+      for (int q = 0; q < ranked; ++q) {
         CCarMaterial& o = *m_arCar[static_cast<size_t>(q)];
         if (&o == &player || o.m_nPlace >= player.m_nPlace) continue;
         if (Progress(o) - Progress(player) >= 1) continue;

@@ -81,7 +81,7 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   CCarMaterial* PlayerCar() const;
 
   // ---- the commentary, weapons, item boxes and thunder: called where the frame, the keys and
-  //      the loading use them; they do nothing until those parts are in (RaceLater.cpp)
+  //      the loading use them; they do nothing until those are in the game (RaceLater.cpp)
   std::string SayComment(RaceComment what, int a = 0, int b = 0, int c = 0);
   void ScheduledCommentary(const std::vector<int>& order);
   void CourseSections();
@@ -177,7 +177,7 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   void TrackCar(CCarMaterial& car);
   void CollideCars(CCarMaterial& car);
   void RankCars(std::vector<int>& order);
-  void ProbeAhead(CCarMaterial& player);
+  void ProbeAhead(CCarMaterial& player, int ranked);
   void SwitchEngineSounds(int ranked);
   void ShowResults();
   void GuideStep();

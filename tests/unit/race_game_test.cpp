@@ -69,6 +69,11 @@ class RaceFixture : public testing::Test {
     plat::Vec3 c = m.GetLanePos(0);
     car.m_vPos = car.m_vPrevPos = plat::Vec3{c.x, 0, c.z};
   }
+  // The same, as if the car had been tracked there.
+  void PlaceOn(CCarMaterial& car, int piece) {
+    PutOn(car, piece);
+    car.m_nPiece = WrapPiece(piece, Pieces());
+  }
 
   coursetest::TempDir dir_;
   std::unique_ptr<CZuvRaceGame> race_;
@@ -287,6 +292,35 @@ TEST_F(RaceFixture, ARivalFinishingFirstLeavesThePlayerSecondWithTheLosingTune) 
   EXPECT_EQ(race_->m_arFinishOrder, (std::vector<int>{1, 0}));
   EXPECT_EQ(race_->OnKey(32), 1);
   EXPECT_EQ(race_->m_nExitRequest, kExitFinished);  // course 0 of a race of eight
+}
+
+TEST_F(RaceFixture, RunningOrderPlacesGapsAndNeighbours) {
+  Build(0);
+  ASSERT_EQ(race_->m_arCar.size(), 3u);
+  StartAndRelease();
+  for (int i = 1; i < 3; ++i) Car(i).m_bFrozen = 1;
+  CCarMaterial& p = Car(0);
+  const int base = race_->m_nStartPiece + 10;
+  PlaceOn(p, base);
+  PlaceOn(Car(1), base + 10);
+  PlaceOn(Car(2), base + 10);
+  // Car 2 stands a little nearer the front edge of the same piece, so it leads.
+  const VertexSlot* v = race_->m_arRoadPiece[static_cast<size_t>(base + 10)]->vtx;
+  plat::Vec3 along = plat::Normalize(plat::Vec3{v[1].x - v[0].x, 0, v[1].z - v[0].z});
+  Car(2).m_vPos = Car(2).m_vPrevPos = Car(2).m_vPos + along * 5.0f;
+  race_->Tick();
+  EXPECT_EQ(Car(2).m_nPlace, 1);
+  EXPECT_EQ(Car(1).m_nPlace, 2);
+  EXPECT_EQ(p.m_nPlace, 3);
+  EXPECT_EQ(Car(2).m_pAhead, nullptr);
+  EXPECT_EQ(Car(2).m_nGapAhead, -1);
+  EXPECT_EQ(Car(2).m_pBehind, &Car(1));
+  EXPECT_EQ(Car(2).m_nGapBehind, 0);
+  EXPECT_EQ(p.m_pAhead, &Car(1));
+  EXPECT_EQ(p.m_nGapAhead, 10);
+  EXPECT_EQ(p.m_pBehind, nullptr);
+  EXPECT_EQ(p.m_nGapBehind, -1);
+  EXPECT_EQ(p.m_nProgressDiff[1], -10);
 }
 
 struct RegulatorCase {
