@@ -8,13 +8,3 @@ void CZuvRaceGame::ScheduledCommentary(const std::vector<int>&) {}
 void CZuvRaceGame::CourseSections() {}
 void CZuvRaceGame::AnnounceElapsedTime(CCarMaterial&) {}
 void CZuvRaceGame::LoadCommentary() {}
-
-void CZuvRaceGame::FireWeapon(int, CCarMaterial&, int) {}
-void CZuvRaceGame::UseTurbo() {}
-void CZuvRaceGame::MoveProjectiles() {}
-void CZuvRaceGame::ThunderStrike() {}
-void CZuvRaceGame::RemoveSpentObjects() {}
-void CZuvRaceGame::HitObjects(CCarMaterial&) {}
-void CZuvRaceGame::ItemApproachSounds() {}
-void CZuvRaceGame::LoadWeapons() {}
-void CZuvRaceGame::PlaceItemBoxes() {}

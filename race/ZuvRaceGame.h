@@ -19,6 +19,7 @@
 #include "race/CarGuide.h"
 #include "race/CarMaterial.h"
 #include "race/Course.h"
+#include "race/ObjectMaterial.h"
 
 // What the race asks the commentary to say (the arguments follow each event's generator).
 enum class RaceComment { RaceStart, RivalMove, ItemEvent, Crash, RearEnd, Finish };
@@ -27,6 +28,15 @@ enum class RaceComment { RaceStart, RivalMove, ItemEvent, Crash, RearEnd, Finish
 enum RaceState { kRaceLoaded = 0, kRaceCountdown = 1, kRaceRunning = 2, kRaceOver = 3 };
 // Exit requests (m_nExitRequest).
 enum RaceExit { kExitNone = 0, kExitEsc = 1, kExitFinished = 2, kExitLastCourse = 3 };
+
+using ObjectList = std::vector<std::unique_ptr<CObjectMaterial>>;
+// Serial of the last weapon launched here, for the whole run (the first launch is 1).
+extern int g_nWeaponSerial;
+// The thunder clock, for the whole run: the wait before the next strike decision (ms), the
+// tick of the last decision, and whether the first decision tick was taken.
+extern int g_nThunderInterval;
+extern uint32_t g_dwThunderTick;
+extern int g_bThunderClock;
 
 class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
  public:
@@ -96,6 +106,14 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   void ItemApproachSounds();
   void LoadWeapons();
   void PlaceItemBoxes();
+  // The index of the car one place ahead of the car; -1 for the leader (RaceItems.cpp).
+  int FindTargetCar(const CCarMaterial& car) const;
+  // Projectiles and item boxes, each drawn with the template of its kind.
+  void DrawObjects();
+  // The first template of the kind in the list; null when there is none.
+  static CObjectMaterial* FindKind(const ObjectList& templates, int kind);
+  // A template with its model from "material", parked off the course, at the game-sound volume.
+  std::unique_ptr<CObjectMaterial> MakeTemplate(const std::string& model, const std::string& texture, int kind);
 
   // ---- set-up, state and results
   HWND m_hWnd = nullptr;
@@ -166,6 +184,10 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   uint32_t m_dwLastCommentTick = 0;
   std::vector<int> m_arFinishOrder;
   CStaticMessage m_MessagePanel;
+  // Item-box kind templates, the boxes on the course, the projectile templates (100 thunder,
+  // 6 laser, 5 missile, 7 oil), the projectiles in flight, and the launches a net race sends.
+  ObjectList m_arItemKind, m_arItemBox, m_arWeaponKind, m_arProjectile;
+  std::vector<unsigned> m_arNetEventKind, m_arNetEventSerial;
   // The road piece under test: one object re-pointed at each piece (an object with its
   // sound player is too heavy to build per car and frame).
   CMaterial m_TestPiece;
