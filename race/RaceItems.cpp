@@ -126,6 +126,9 @@ void CZuvRaceGame::PlaceItemBoxes() {
 // ---- weapons
 
 int CZuvRaceGame::FindTargetCar(const CCarMaterial& car) const {
+  // The leader has nobody ahead; the rivals still waiting at a joined course's join pieces
+  // are not ranked yet (place 0) and must not count as its target.
+  if (car.m_nPlace <= 1) return -1;
   for (size_t i = 0; i < m_arCar.size(); ++i) {
     const CCarMaterial& o = *m_arCar[i];
     if (&o != &car && o.m_nPlace == car.m_nPlace - 1) return static_cast<int>(i);
@@ -275,7 +278,11 @@ void CZuvRaceGame::ItemApproachSounds() {
     CObjectMaterial* t = FindKind(m_arItemKind, kind);
     if (!t) continue;
     if (near[static_cast<size_t>(kind)] == 1) {
-      if (t->m_bSoundOff) t->SetSoundOff(0);
+      if (t->m_bSoundOff) {
+        t->SetSoundOff(0);
+        // A sound loaded by this start has no place yet and would be heard at the listener.
+        t->SetSoundPos(1, t->m_vPos.x, t->m_vPos.y, t->m_vPos.z);
+      }
     } else {
       t->SetSoundOff(1);
     }

@@ -397,6 +397,21 @@ INSTANTIATE_TEST_SUITE_P(
                       FireCase{8, 3, 1, 0, 0, 0, 0, 3, -1},         // no weapon of that kind
                       FireCase{kThunder, 3, 1, 0, 0, 0, 0, 3, -1}));
 
+TEST_F(ItemRace, TheTargetIsTheCarOnePlaceAheadAndTheLeaderHasNone) {
+  Build(60, {30, 20, 10, 5});
+  // Car 3 still waits at a join piece: never ranked, place 0.
+  Car(3).m_nPlace = 0;
+  EXPECT_EQ(race_->FindTargetCar(Car(0)), -1);
+  EXPECT_EQ(race_->FindTargetCar(Car(1)), 0);
+  EXPECT_EQ(race_->FindTargetCar(Car(2)), 1);
+  EXPECT_EQ(race_->FindTargetCar(Car(3)), -1);
+  // Two cars in the same place: the first in list order.
+  Car(3).m_nPlace = 2;
+  EXPECT_EQ(race_->FindTargetCar(Car(2)), 1);
+  Car(1).m_nPlace = 4;
+  EXPECT_EQ(race_->FindTargetCar(Car(2)), 3);
+}
+
 TEST_F(ItemRace, TheWeaponKeysFireFromThePlayersCar) {
   Build(60, {20, 30});
   Car(0).m_nPlace = 2;
