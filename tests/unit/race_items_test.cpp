@@ -560,6 +560,45 @@ TEST_F(ItemRace, AMissileHomesOnTheCarAheadAndHitsIt) {
   EXPECT_EQ(Car(0).m_nDriveState, kDriveSpin);
 }
 
+TEST_F(ItemRace, InTheFrameALaserKeyHitsTheCarAheadAndTheShotIsGoneTheFrameAfter) {
+  Build(80, {10, 20});
+  Car(0).m_nAmmo[kLaser] = 1;
+  Car(0).m_dSpeed = 1.0;
+  race_->m_nCommentPhase = 2;
+  race_->OnKey('A');
+  ASSERT_EQ(race_->m_arProjectile.size(), 1u);
+  int hit = -1;
+  for (int f = 0; f < 20 && hit < 0; ++f) {
+    Frames(1);
+    if (Car(1).m_nDriveState == kDriveSpin) hit = f;
+  }
+  ASSERT_GE(hit, 0);
+  // 100 units at 10 a frame, less the car's length.
+  EXPECT_LE(hit, 10);
+  ASSERT_EQ(race_->m_arProjectile.size(), 1u);
+  EXPECT_EQ(Shot(0).m_bUnspent, 0);
+  Frames(1);
+  EXPECT_TRUE(race_->m_arProjectile.empty());
+  EXPECT_EQ(Car(0).m_nSpin, 0);
+}
+
+TEST_F(ItemRace, InTheFrameThunderWaitsTenSecondsOnlyWhenGimmicksAreOn) {
+  Build(80, {40});
+  for (int j = 30; j < 60; ++j) race_->m_arRoadPiece[static_cast<size_t>(j)]->nCornerValue[0] = 3;
+  Car(0).m_bFrozen = 1;  // stands on the zone
+  race_->m_bGimmicks = 0;
+  Frames(150);
+  EXPECT_EQ(g_bThunderClock, 0);
+  race_->m_bGimmicks = 1;
+  int struck = -1;
+  for (int f = 0; f < 120 && struck < 0; ++f) {
+    Frames(1);
+    if (Car(0).m_nSpin > 0) struck = f;
+  }
+  // The first frame starts the clock; 10000 ms later comes the strike.
+  EXPECT_EQ(struck, 100);
+}
+
 struct WarnCase {
   int phase;
   int shooterNamed;  // 0: a shot the commentary does not name (a thunder strike)
