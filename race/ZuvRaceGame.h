@@ -18,8 +18,8 @@
 #include "display/StaticMessage.h"
 #include "race/CarGuide.h"
 #include "race/CarMaterial.h"
-#include "race/Course.h"
 #include "race/ObjectMaterial.h"
+#include "race/Course.h"
 
 // What the race asks the commentary to say (the arguments follow each event's generator).
 enum class RaceComment { RaceStart, RivalMove, ItemEvent, Crash, RearEnd, Finish };
@@ -172,6 +172,10 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   CMaterial m_SignModel;
   int m_nSignShown = -1;  // the sign whose text the sign model's textures hold
   std::vector<std::unique_ptr<RoadPiece>> m_arSign;
+  // Item-box kind templates, the boxes on the course, the projectile templates (100 thunder,
+  // 6 laser, 5 missile, 7 oil), the projectiles in flight, and the launches a net race sends.
+  ObjectList m_arItemKind, m_arItemBox, m_arWeaponKind, m_arProjectile;
+  std::vector<unsigned> m_arNetEventKind, m_arNetEventSerial;
   CMaterial m_SurfaceSound;
   CMaterial m_Field, m_SpeedMeter, m_SpeedNeedle, m_MiniMap;
   CMaterial m_CarIcon[10];
@@ -184,10 +188,6 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   uint32_t m_dwLastCommentTick = 0;
   std::vector<int> m_arFinishOrder;
   CStaticMessage m_MessagePanel;
-  // Item-box kind templates, the boxes on the course, the projectile templates (100 thunder,
-  // 6 laser, 5 missile, 7 oil), the projectiles in flight, and the launches a net race sends.
-  ObjectList m_arItemKind, m_arItemBox, m_arWeaponKind, m_arProjectile;
-  std::vector<unsigned> m_arNetEventKind, m_arNetEventSerial;
   // The road piece under test: one object re-pointed at each piece (an object with its
   // sound player is too heavy to build per car and frame).
   CMaterial m_TestPiece;
