@@ -355,11 +355,13 @@ TEST_P(WeaponLaunch, UsesOneOfItsKindAndSetsItsFlight) {
   const FireCase c = GetParam();
   Build(60, {30, 20, 10});
   CCarMaterial& car = Car(c.shooter);
-  car.m_nAmmo[c.kind] = c.ammo;
+  // Thunder is no weapon of a car: it has no stock either.
+  const bool stocked = c.kind < 100;
+  if (stocked) car.m_nAmmo[c.kind] = c.ammo;
   car.m_dSpeed = 2.5;
   const int serialBefore = g_nWeaponSerial;
   race_->FireWeapon(c.kind, car, 0);
-  EXPECT_EQ(car.m_nAmmo[c.kind], c.ammoAfter);
+  if (stocked) EXPECT_EQ(car.m_nAmmo[c.kind], c.ammoAfter);
   ASSERT_EQ(race_->m_arProjectile.size(), static_cast<size_t>(c.launched));
   if (!c.launched) {
     EXPECT_EQ(g_nWeaponSerial, serialBefore);
