@@ -18,6 +18,7 @@
 #include "display/StaticMessage.h"
 #include "race/CarGuide.h"
 #include "race/CarMaterial.h"
+#include "race/ObjectMaterial.h"
 #include "race/Course.h"
 #include "race/VoiceAnnouncement.h"
 
@@ -28,6 +29,15 @@ enum class RaceComment { RaceStart, RivalMove, ItemEvent, Crash, RearEnd, Finish
 enum RaceState { kRaceLoaded = 0, kRaceCountdown = 1, kRaceRunning = 2, kRaceOver = 3 };
 // Exit requests (m_nExitRequest).
 enum RaceExit { kExitNone = 0, kExitEsc = 1, kExitFinished = 2, kExitLastCourse = 3 };
+
+using ObjectList = std::vector<std::unique_ptr<CObjectMaterial>>;
+// Serial of the last weapon launched here, for the whole run (the first launch is 1).
+extern int g_nWeaponSerial;
+// The thunder clock, for the whole run: the wait before the next strike decision (ms), the
+// tick of the last decision, and whether the first decision tick was taken.
+extern int g_nThunderInterval;
+extern uint32_t g_dwThunderTick;
+extern int g_bThunderClock;
 
 class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
  public:
@@ -82,7 +92,7 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   CCarMaterial* PlayerCar() const;
 
   // ---- the commentary, weapons, item boxes and thunder: called where the frame, the keys and
-  //      the loading use them (commentary: RaceCommentary.cpp; the rest: RaceLater.cpp)
+  //      the loading use them (commentary: RaceCommentary.cpp; the rest: RaceItems.cpp)
   std::string SayComment(RaceComment what, int a = 0, int b = 0, int c = 0);
   void ScheduledCommentary(const std::vector<int>& order);
   void CourseSections();
@@ -97,6 +107,14 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   void ItemApproachSounds();
   void LoadWeapons();
   void PlaceItemBoxes();
+  // The index of the car one place ahead of the car; -1 for the leader (RaceItems.cpp).
+  int FindTargetCar(const CCarMaterial& car) const;
+  // Projectiles and item boxes, each drawn with the template of its kind.
+  void DrawObjects();
+  // The first template of the kind in the list; null when there is none.
+  static CObjectMaterial* FindKind(const ObjectList& templates, int kind);
+  // A template with its model from "material", parked off the course, at the game-sound volume.
+  std::unique_ptr<CObjectMaterial> MakeTemplate(const std::string& model, const std::string& texture, int kind);
 
   // ---- set-up, state and results
   HWND m_hWnd = nullptr;
@@ -155,6 +173,10 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   CMaterial m_SignModel;
   int m_nSignShown = -1;  // the sign whose text the sign model's textures hold
   std::vector<std::unique_ptr<RoadPiece>> m_arSign;
+  // Item-box kind templates, the boxes on the course, the projectile templates (100 thunder,
+  // 6 laser, 5 missile, 7 oil), the projectiles in flight, and the launches a net race sends.
+  ObjectList m_arItemKind, m_arItemBox, m_arWeaponKind, m_arProjectile;
+  std::vector<unsigned> m_arNetEventKind, m_arNetEventSerial;
   CMaterial m_SurfaceSound;
   CMaterial m_Field, m_SpeedMeter, m_SpeedNeedle, m_MiniMap;
   CMaterial m_CarIcon[10];

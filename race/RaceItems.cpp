@@ -1,0 +1,365 @@
+// Item boxes, weapons, turbo and thunder: the templates the loading makes, the boxes laid along
+// the road, launches from the keys, the computer drivers and the peer, the projectiles' flight,
+// their hits on cars and box pick-ups, the approach sounds of boxes ahead, and their drawing.
+#include <algorithm>
+#include <array>
+
+#include "platform/clock.h"
+#include "platform/random.h"
+#include "race/ZuvRaceGame.h"
+#include "sound/SoundVolume.h"
+
+int g_nWeaponSerial = 0;
+int g_nThunderInterval = 10000;
+uint32_t g_dwThunderTick = 0;
+int g_bThunderClock = 0;
+
+namespace {
+
+constexpr int kThunder = 100, kLaser = 6, kMissile = 5, kOil = 7;
+
+// (R + 1) / 32767 for the next value of the generator: a little above 0 up to just above 1.
+double Draw01() { return (plat::Rand() + 1) / 32767.0; }
+
+struct ItemKindFiles {
+  int nKind;
+  const char* picture;
+  const char* loop;
+  const char* pickup;
+};
+const std::array<ItemKindFiles, 7> kItemKinds = {{
+    {1, "box_kaihuku.PNG", "sound\\powerupwhile.zwv", "sound\\kaihuku.zwv"},
+    {2, "box_kaihukudamage.PNG", "sound\\powerdownwhile.zwv", "sound\\bom.zwv"},
+    {3, "box_speed.PNG", "sound\\powerupwhile.zwv", "sound\\speedup.zwv"},
+    {4, "box_speeddown.PNG", "sound\\powerdownwhile.zwv", "sound\\bom.zwv"},
+    {5, "box_missile.PNG", "sound\\powerupwhile.zwv", "sound\\getmissile.zwv"},
+    {7, "box_oile.PNG", "sound\\powerupwhile.zwv", "sound\\speedup.zwv"},
+    {8, "box_spin.PNG", "sound\\powerdownwhile.zwv", "sound\\bom.zwv"},
+}};
+
+struct WeaponFiles {
+  int nKind;
+  const char* model;
+  const char* launch;
+};
+const std::array<WeaponFiles, 4> kWeapons = {{
+    {kThunder, "thunder.x", "sound\\thunder.zwv"},
+    {kLaser, "Lazer.x", "sound\\Lazer1.zwv"},
+    {kMissile, "misairu.x", "sound\\Lazer1.zwv"},
+    {kOil, "oile.x", "sound\\oile.zwv"},
+}};
+constexpr const char* kWeaponHit = "sound\\Bom2.zwv";
+
+// A template stands in for a box or a projectile: it takes the object's corners, place and
+// heading. The turn is set here too, since the box test reads it and the template's last
+// draw may have been of another object.
+void TakePlace(CObjectMaterial& tmpl, const CObjectMaterial& obj) {
+  obj.CopyQuad(tmpl);
+  tmpl.m_vPos = obj.m_vPos;
+  tmpl.m_fHeading = obj.m_fHeading;
+  tmpl.m_mRotation = plat::RotationY(obj.m_fHeading);
+}
+
+}  // namespace
+
+CObjectMaterial* CZuvRaceGame::FindKind(const ObjectList& templates, int kind) {
+  for (const auto& t : templates)
+    if (t && t->m_nKind == kind) return t.get();
+  return nullptr;
+}
+
+// ---- loading
+
+std::unique_ptr<CObjectMaterial> CZuvRaceGame::MakeTemplate(const std::string& model, const std::string& texture,
+                                                             int kind) {
+  auto t = std::make_unique<CObjectMaterial>();
+  t->m_bHide = m_bObjectHide;
+  t->m_bMute = m_bObjectMute;
+  if (m_bLoadModels) t->LoadMesh("material", model, texture);
+  t->m_nKind = kind;
+  // Parked off the course; it only stands in for boxes and projectiles.
+  t->m_vPos.x = 0;
+  t->m_vPos.z = -1000;
+  t->m_bMoving = 0;
+  if (m_bLoadModels) t->InitSound(m_hWnd, "");
+  t->m_bFixedVolume = 1;
+  t->m_nFixedVolume = g_nSoundVol[1];
+  return t;
+}
+
+void CZuvRaceGame::LoadWeapons() {
+  for (const WeaponFiles& w : kWeapons) {
+    auto t = MakeTemplate(w.model, "", w.nKind);
+    t->AddSound(0, w.launch, 0);
+    t->AddSound(2, kWeaponHit, 0);
+    m_arWeaponKind.push_back(std::move(t));
+  }
+}
+
+void CZuvRaceGame::PlaceItemBoxes() {
+  for (const ItemKindFiles& k : kItemKinds) {
+    auto t = MakeTemplate("box_item.x", k.picture, k.nKind);
+    t->AddSound(1, k.loop, 0);
+    t->AddSound(2, k.pickup, 0);
+    m_arItemKind.push_back(std::move(t));
+  }
+  // Boxes of a net race come from the host; the driving school has none.
+  if (!m_bItems || m_bNetMatch == 1) return;
+  const int n = static_cast<int>(m_arRoadPiece.size());
+  CMaterial piece;
+  for (int j = 3; j < n - 3; ++j) {
+    if (j % 20 != 0) continue;
+    const int lane = static_cast<int>(2.0 * Draw01()) - 1;
+    const int index = std::min(static_cast<int>(7.0 * Draw01()), 6);
+    piece.SetRoadPiece(*m_arRoadPiece[static_cast<size_t>(j)]);
+    auto box = std::make_unique<CObjectMaterial>();
+    box->m_bHide = m_bObjectHide;
+    box->m_bMute = m_bObjectMute;
+    box->m_vPos = piece.GetLanePos(lane);
+    box->m_nKind = kItemKinds[static_cast<size_t>(index)].nKind;
+    box->m_nPiece = j;
+    box->m_bMoving = 0;
+    m_arItemBox.push_back(std::move(box));
+  }
+}
+
+// ---- weapons
+
+int CZuvRaceGame::FindTargetCar(const CCarMaterial& car) const {
+  // The leader has nobody ahead; the rivals still waiting at a joined course's join pieces
+  // are not ranked yet (place 0) and must not count as its target.
+  if (car.m_nPlace <= 1) return -1;
+  for (size_t i = 0; i < m_arCar.size(); ++i) {
+    const CCarMaterial& o = *m_arCar[i];
+    if (&o != &car && o.m_nPlace == car.m_nPlace - 1) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void CZuvRaceGame::FireWeapon(int kind, CCarMaterial& car, int serial) {
+  auto p = std::make_unique<CObjectMaterial>();
+  p->m_bHide = m_bObjectHide;
+  p->m_bMute = m_bObjectMute;
+  p->Launch(car);
+  p->m_nKind = kind;
+  p->m_vPos.y = 0.5f;
+  p->m_nCommentShooter = car.m_nCarNo;
+  switch (kind) {
+    case kLaser:
+      p->m_nSpeedFactor = 5;
+      p->m_nRange = 700;
+      break;
+    case kMissile:
+      p->m_nSpeedFactor = 3;
+      p->m_nRange = 1000;
+      p->m_nTarget = FindTargetCar(car);
+      // The leader has nobody to home on: nothing leaves and nothing is used.
+      if (p->m_nTarget < 0) return;
+      break;
+    case kOil:
+      p->m_nSpeedFactor = 0;
+      p->m_nRange = 0;
+      p->m_bMoving = 0;
+      break;
+    default:
+      return;
+  }
+  int& ammo = car.m_nAmmo[kind];
+  if (ammo < 1) {
+    ammo = 0;
+    return;
+  }
+  ammo -= 1;
+  p->m_nMode = 2;
+  p->m_nShooter = car.m_nCarNo;
+  p->m_fSpeed = static_cast<float>(car.m_dSpeed);
+  const int given = serial;
+  if (serial == 0) serial = ++g_nWeaponSerial;
+  p->m_nSerial = serial;
+  if (CObjectMaterial* t = FindKind(m_arWeaponKind, kind)) t->PlaySound(0, 0, 0);
+  m_arProjectile.push_back(std::move(p));
+  // Only our own launches go to the peer; a replayed one came from there.
+  if (m_bNetMatch == 1 && given == 0) {
+    m_arNetEventKind.push_back(static_cast<unsigned>(kind));
+    m_arNetEventSerial.push_back(static_cast<unsigned>(serial));
+  }
+  m_strComment = SayComment(RaceComment::ItemEvent, 1, kind, car.m_nCarNo);
+  m_MessagePanel.SetText(m_strComment);
+}
+
+void CZuvRaceGame::MoveProjectiles() {
+  const int cars = static_cast<int>(m_arCar.size());
+  CCarMaterial* player = PlayerCar();
+  for (auto& p : m_arProjectile) {
+    if (p->m_nKind == kMissile && p->m_nTarget >= 0 && p->m_nTarget < cars)
+      p->FaceTo(*m_arCar[static_cast<size_t>(p->m_nTarget)]);
+    p->Move();
+    if (player && p->m_nTarget == m_nPlayerCar && !p->m_bWarned && p->m_nCommentShooter != -1 &&
+        m_nCommentPhase != 0) {
+      m_strComment = SayComment(RaceComment::ItemEvent, 4, p->m_nKind, player->m_nCarNo);
+      p->m_bWarned = 1;
+    }
+  }
+}
+
+void CZuvRaceGame::RemoveSpentObjects() {
+  CCarMaterial* player = PlayerCar();
+  const int cars = static_cast<int>(m_arCar.size());
+  for (size_t i = m_arProjectile.size(); i-- > 0;) {
+    CObjectMaterial& p = *m_arProjectile[i];
+    if (!p.m_bOver) continue;
+    if (p.m_bUnspent == 1 && player) {
+      // It ended without a hit: a miss, when the player was aimed at or aimed it.
+      if (p.m_nTarget == m_nPlayerCar)
+        m_strComment = SayComment(RaceComment::ItemEvent, 5, p.m_nKind, player->m_nCarNo);
+      if (p.m_nCommentShooter == player->m_nCarNo && p.m_nTarget >= 0 && p.m_nTarget < cars)
+        m_strComment =
+            SayComment(RaceComment::ItemEvent, 5, p.m_nKind, m_arCar[static_cast<size_t>(p.m_nTarget)]->m_nCarNo);
+    }
+    m_arProjectile.erase(m_arProjectile.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  for (size_t i = m_arItemBox.size(); i-- > 0;)
+    if (m_arItemBox[i]->m_bOver == 1) m_arItemBox.erase(m_arItemBox.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+// ---- hits on one car: projectiles, then item boxes
+
+void CZuvRaceGame::HitObjects(CCarMaterial& car) {
+  const bool commenting = m_nCommentPhase != 0;
+  for (auto& p : m_arProjectile) {
+    if (p->m_nShooter == car.m_nCarNo) continue;
+    CObjectMaterial* t = FindKind(m_arWeaponKind, p->m_nKind);
+    if (!t) continue;
+    TakePlace(*t, *p);
+    if (!t->HitTest(car)) continue;
+    car.m_vPos = car.m_vPrevPos;
+    if (commenting) m_strComment = SayComment(RaceComment::ItemEvent, 2, p->m_nKind, car.m_nCarNo);
+    t->PlaySound(2, 0, 0);
+    car.SetDriveState(kDriveSpin, p->m_nKind == kOil ? 2 : 0);
+    car.Update();
+    p->m_bUnspent = 0;
+    p->m_bOver = 1;
+    break;
+  }
+  for (auto& box : m_arItemBox) {
+    CObjectMaterial* t = FindKind(m_arItemKind, box->m_nKind);
+    if (!t) continue;
+    TakePlace(*t, *box);
+    if (!t->HitTest(car)) continue;
+    CCarMaterial::TakeItem(*t, car);
+    box->m_bUnspent = 0;
+    box->m_bOver = 1;
+    if (car.m_nDriver == kDriverPlayer) {
+      t->PlaySound(2, 0, 0);
+      if (commenting) m_strComment = SayComment(RaceComment::ItemEvent, 0, box->m_nKind, car.m_nCarNo);
+    }
+  }
+}
+
+// ---- the approach sounds of boxes just ahead of the player
+
+void CZuvRaceGame::ItemApproachSounds() {
+  CCarMaterial* player = PlayerCar();
+  if (!player) return;
+  std::array<int, 100> near{};
+  const int ahead = player->GetPieceAhead(0, 0);
+  for (auto& box : m_arItemBox) {
+    const int g = box->m_nPiece - ahead;
+    if (g < 0 || g >= 4) continue;
+    if (box->m_nKind >= 0 && box->m_nKind < 100) near[static_cast<size_t>(box->m_nKind)] = 1;
+    // The template sounds from the box ahead, not from wherever it was last tested.
+    if (CObjectMaterial* t = FindKind(m_arItemKind, box->m_nKind)) {
+      TakePlace(*t, *box);
+      t->Move();
+    }
+    break;
+  }
+  for (int kind = 0; kind < 100; ++kind) {
+    CObjectMaterial* t = FindKind(m_arItemKind, kind);
+    if (!t) continue;
+    if (near[static_cast<size_t>(kind)] == 1) {
+      if (t->m_bSoundOff) {
+        t->SetSoundOff(0);
+        // A sound loaded by this start has no place yet and would be heard at the listener.
+        t->SetSoundPos(1, t->m_vPos.x, t->m_vPos.y, t->m_vPos.z);
+      }
+    } else {
+      t->SetSoundOff(1);
+    }
+  }
+}
+
+// ---- turbo and thunder
+
+void CZuvRaceGame::UseTurbo() {
+  CCarMaterial* player = PlayerCar();
+  if (!player || player->m_Param.nTurbo < 1) return;
+  player->m_Param.nTurbo -= 1;
+  player->m_nBoost = 40;
+  player->PlaySound(kCarSndTurbo, 1, 0);
+}
+
+void CZuvRaceGame::ThunderStrike() {
+  const uint32_t now = plat::GetTickCount();
+  if (!g_bThunderClock) {
+    g_bThunderClock = 1;
+    g_dwThunderTick = now;
+  }
+  if (now - g_dwThunderTick < static_cast<uint32_t>(g_nThunderInterval)) return;
+  g_nThunderInterval = static_cast<int>(Draw01() * 5000.0 + 10000.0);
+  g_dwThunderTick = now;
+
+  const int count = std::min(m_nCarCount, static_cast<int>(m_arCar.size()));
+  if (count < 1) return;
+  int chosen = 0;
+  for (int draw = 0; draw < 3; ++draw) {
+    chosen = std::min(static_cast<int>(Draw01() * count), count - 1);
+    if (m_arCar[static_cast<size_t>(chosen)]->m_nPlace == 1) break;
+  }
+  CCarMaterial& car = *m_arCar[static_cast<size_t>(chosen)];
+  if (car.m_nPiece < 0 || car.m_nPiece >= static_cast<int>(m_arRoadPiece.size())) return;
+  if (m_arRoadPiece[static_cast<size_t>(car.m_nPiece)]->nCornerValue[0] != 3) return;
+
+  auto p = std::make_unique<CObjectMaterial>();
+  p->m_bHide = m_bObjectHide;
+  p->m_bMute = m_bObjectMute;
+  p->Launch(car);
+  p->m_nKind = kThunder;
+  p->m_nTarget = FindTargetCar(car);
+  p->m_vPos.y = 0.5f;
+  p->m_nSpeedFactor = 0;
+  p->m_nRange = 0;
+  p->m_bMoving = 0;
+  p->m_nCommentShooter = -1;
+  p->m_nMode = 2;
+  p->m_fSpeed = 100.0f;
+  p->m_nShooter = car.m_nCarNo;
+  // Stands for the rest of this frame, so the cars around the struck one are hit too.
+  p->m_nLifetime = 3;
+  if (CObjectMaterial* t = FindKind(m_arWeaponKind, kThunder)) t->PlaySound(0, 0, 0);
+  m_arProjectile.push_back(std::move(p));
+
+  car.PlaySound(kCarSndThunder, 0, 0);
+  if (car.m_bPowerBody == 1) {
+    m_strComment = SayComment(RaceComment::ItemEvent, 6, kThunder, car.m_nCarNo);
+  } else {
+    m_strComment = SayComment(RaceComment::ItemEvent, 1, kThunder, car.m_nCarNo);
+    car.SpinOut(3);
+  }
+  m_MessagePanel.SetText(m_strComment);
+}
+
+// ---- drawing
+
+void CZuvRaceGame::DrawObjects() {
+  for (auto& p : m_arProjectile)
+    if (CObjectMaterial* t = FindKind(m_arWeaponKind, p->m_nKind)) {
+      TakePlace(*t, *p);
+      t->Draw();
+    }
+  for (auto& box : m_arItemBox)
+    if (CObjectMaterial* t = FindKind(m_arItemKind, box->m_nKind)) {
+      TakePlace(*t, *box);
+      t->Draw();
+    }
+}
