@@ -12,10 +12,7 @@
 
 namespace {
 
-std::string BaseName(const std::string& f) {
-  size_t p = f.find_last_of("\\/");
-  return p == std::string::npos ? f : f.substr(p + 1);
-}
+using scenario::BaseName;
 
 TEST(RaceCommentary, ATestRunSpeaksItsStartAndTheStartCommentAsPhrases) {
   const long enter = 2500, end = enter + 14000;

@@ -58,6 +58,25 @@ std::vector<std::string> Run::Spoken() const {
   return out;
 }
 
+std::string BaseName(const std::string& path) {
+  size_t p = path.find_last_of("\\/");
+  return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+long Keys(std::ostream& script, long start, long gap, const std::string& key, int count, std::vector<long>* times) {
+  long t = start;
+  for (int i = 0; i < count; ++i, t += gap) {
+    script << t << " key " << key << "\n";
+    if (times) times->push_back(t);
+  }
+  return t;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 Run RunGame(const std::string& script, const Options& opt) {
   static std::atomic<int> counter{0};
   Run run;

@@ -1,6 +1,7 @@
 // Runs the game headless with a script in folders of its own and reads back its trace:
 // what a player would have heard, seen and been asked.
 #pragma once
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,5 +35,13 @@ struct Options {
 
 // Writes the script, runs the game and waits for it to end.
 Run RunGame(const std::string& script, const Options& opt = Options());
+
+// The last component of a path written with either separator ("sound\\ClickOK.zwv" -> "ClickOK.zwv").
+std::string BaseName(const std::string& path);
+// Presses `key` `count` times, one every `gap` ms from `start`; the time after the last one.
+long Keys(std::ostream& script, long start, long gap, const std::string& key, int count,
+          std::vector<long>* times = nullptr);
+// A whole file, empty when it cannot be read.
+std::string ReadAll(const std::string& path);
 
 }  // namespace scenario

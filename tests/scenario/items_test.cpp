@@ -16,6 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using scenario::BaseName;
+
 struct Pos {
   double x = 0, y = 0, z = 0;
 };
@@ -25,11 +27,6 @@ Pos ParsePos(const std::string& raw) {
   const size_t at = raw.find("\"pos\":[");
   if (at != std::string::npos) std::sscanf(raw.c_str() + at + 7, "%lf,%lf,%lf", &p.x, &p.y, &p.z);
   return p;
-}
-
-std::string BaseName(const std::string& f) {
-  const size_t p = f.find_last_of("\\/");
-  return p == std::string::npos ? f : f.substr(p + 1);
 }
 
 TEST(ItemCourse, ABoxAheadIsHeardTakenWhereTheCarIsAndTheTurboWorksThreeTimes) {

@@ -17,6 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using scenario::Keys;
+std::string ReadAll(const fs::path& p) { return scenario::ReadAll(p.string()); }
+
 const char* const kMenuGuide =
     "ターベルつーきどう、エンターキーでゲームかいし、じょうげキーでほかモードへうつります";
 const std::vector<std::string> kReadings = {
@@ -27,17 +30,6 @@ const char* const kCourseModeGuide =
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// One key every `gap` ms from `start`; returns the time after the last one.
-long Keys(std::ostringstream& script, long start, long gap, const std::string& key, int count,
-          std::vector<long>* times = nullptr) {
-  long t = start;
-  for (int i = 0; i < count; ++i, t += gap) {
-    script << t << " key " << key << "\n";
-    if (times) times->push_back(t);
-  }
-  return t;
 }
 
 // The click files played at time t, by their last path component.
@@ -77,11 +69,6 @@ std::string ClickFolder() {
     for (uint32_t i = 0; i < samples; ++i) u16(static_cast<uint16_t>((i / 8) % 2 ? 8000 : -8000));
   }
   return dir.string();
-}
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 TEST(MainMenu, EveryItemIsReadWithItsClickAndEnterLeadsToTheCourseModeList) {

@@ -15,13 +15,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using scenario::BaseName;
+
 const char* const kMenuGuide =
     "ターベルつーきどう、エンターキーでゲームかいし、じょうげキーでほかモードへうつります";
-
-std::string BaseName(const std::string& f) {
-  size_t p = f.find_last_of("\\/");
-  return p == std::string::npos ? f : f.substr(p + 1);
-}
 
 struct Pos {
   double x = 0, y = 0, z = 0;

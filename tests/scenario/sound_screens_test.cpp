@@ -16,6 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using scenario::Keys;
+const auto& Base = scenario::BaseName;
+
 const char* const kCheckGuide =
     "おんせいかくにん、エンターキーでおんせいかくにん、じょうげキーでほかのおんせい、くるまガイドひだり";
 const char* const kVolumeGuide =
@@ -24,17 +27,6 @@ const char* const kMenuGuide =
     "ターベルつーきどう、エンターキーでゲームかいし、じょうげキーでほかモードへうつります";
 
 // One key every `gap` ms from `start`; returns the time after the last one.
-long Keys(std::ostringstream& script, long start, long gap, const std::string& key, int count) {
-  long t = start;
-  for (int i = 0; i < count; ++i, t += gap) script << t << " key " << key << "\n";
-  return t;
-}
-
-std::string Base(const std::string& path) {
-  size_t p = path.find_last_of("\\/");
-  return p == std::string::npos ? path : path.substr(p + 1);
-}
-
 // "op file slot" of every sound event at time t (loads left out).
 std::vector<std::string> SoundsAt(const scenario::Run& run, long t) {
   std::vector<std::string> out;

@@ -14,10 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+std::string ReadAll(const fs::path& p) { return scenario::ReadAll(p.string()); }
 
 TEST(Startup, FirstRunShowsTheMenuWritesSettingsAndShutsDownCleanly) {
   scenario::Run run = scenario::RunGame("5000 end\n");
