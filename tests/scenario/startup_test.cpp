@@ -32,6 +32,8 @@ TEST(Startup, FirstRunShowsTheMenuWritesSettingsAndShutsDownCleanly) {
   EXPECT_NE(ini.find("INIT_START=dword:1"), std::string::npos);
   EXPECT_NE(ini.find("EXEC_PATH=sz:" + fs::canonical(run.programDir).string() + "\n"), std::string::npos);
   EXPECT_TRUE(fs::is_directory(fs::path(run.dir) / "data/BRENNICK/TARVEL2/temp"));
+  // Logging is switched on at the end of start-up, which makes the log folder beside the binary.
+  EXPECT_TRUE(fs::is_directory(fs::path(TARVEL_BUILD_DIR) / "Log"));
 
   // The game tick and the render timer run at 100 ms from the start.
   bool tick = false, render = false;
