@@ -165,14 +165,16 @@ TEST_F(NetScore, BoardShowsThePostsNewestFirst) {
   EXPECT_LT(first, second);
 }
 
-TEST_F(NetScore, ControlDataArePushedBeforeEveryCall) {
-  // The stand-in records nothing visible of them; what matters is that a call with the
-  // library there reaches its export after them: the score comes back.
+TEST_F(NetScore, ScoresGoThroughTheWrappersAndTheHighScoreListShowsThem) {
   CTarvelDlg dlg;
   EXPECT_EQ(dlg.DllReadTopHightScore(211), -1);
   dlg.DllSetHightScore(123456, 211, "太郎");
-  EXPECT_EQ(dlg.DllReadTopHightScore(211), 123456);
-  EXPECT_TRUE(g_boxes.empty());
+  dlg.DllSetHightScore(99000, 211, "花子");
+  EXPECT_EQ(dlg.DllReadTopHightScore(211), 99000);
+  EXPECT_TRUE(g_boxes.empty()) << "keeping a score shows nothing";
+  dlg.DllRankNet("p", "", 0, 211, 1, 0, 0, 0, 0, "");
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_NE(g_boxes[0].find("1位 花子 99000\r\n2位 太郎 123456"), std::string::npos) << g_boxes[0];
 }
 
 TEST_F(NetScore, WrapperBoxesGoThroughTheGamesBox) {
