@@ -58,6 +58,11 @@ class CTarvelDlg : public CZuvCardXBaseDlg {
   void OnDoneScene(int done);  // credits, sound check, volume setting
   void OnEnduranceFinished(int distance);  // ten minutes after the start of an endurance race
   void OnInfoFinished(int scene);  // course information 30, net course summary 31
+  // The service library's part of the frame (app/TarvelService.cpp).
+  void SubmitHighScore(int score);
+  std::string RegisterNetRanking(int score);
+  void EditUserInfo();
+  void RunAutoUpdate();
   // The window handle the scenes receive: the main window object stands for it.
   void* WindowHandle();
   // StageProgress of the current race and course mode.
