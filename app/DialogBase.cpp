@@ -57,6 +57,7 @@ int CZuvGameDirectXNetBace::OnInitDialog() {
   if (m_bUseD3D) {
     frame_hooks::ReleaseDevice();
     frame_hooks::CreateDevice(*this, m_nWidth, m_nHeight);
+    m_DXMenu.Init();
   }
   std::string cur = plat::CurrentFolder();
   if (cur.size() > 500) cur.resize(500);
@@ -67,6 +68,37 @@ int CZuvGameDirectXNetBace::OnInitDialog() {
 }
 
 void CZuvGameDirectXNetBace::OnTimer(unsigned) {}
+
+void CZuvGameDirectXNetBace::OnMenuSelect(unsigned item, unsigned flags, MenuHandle menu) {
+  const CWindowMenu* bar = GetMenu();
+  // Handles belong to the bar, so without one no handle is a menu.
+  bool open = menu != kNoMenu && flags != kMenuClosed;
+  if (open) {
+    if (!bar || !bar->IsMenu(menu)) return;  // nothing is read, the state stays
+    std::string text;
+    if (menu == kMenuBar) {
+      text = bar->TextByPosition(menu, item);
+    } else {
+      text = bar->TextByCommand(menu, item);
+      if (text.empty()) text = bar->TextByPosition(menu, item);
+    }
+    m_bMenuOpen = 1;
+    OnMenuMode(1);
+    if (m_bUseD3D) m_DXMenu.SetText(text);
+    frame_hooks::Speak(text);
+    return;
+  }
+  if (m_bUseD3D) m_DXMenu.SetText(std::string());
+  m_bMenuOpen = 0;
+  OnMenuMode(0);
+}
+
+void CZuvGameDirectXNetBace::OpenWindowMenu() {
+  const CWindowMenu* bar = GetMenu();
+  if (!bar) return;
+  int chosen = TrackWindowMenu(*bar, *this);
+  if (chosen > 0) OnCommand(static_cast<unsigned>(chosen));
+}
 
 int CZuvGameDirectXNetBace::DestroyWindow() {
   plat::DestroyMainWindow();
