@@ -4,11 +4,14 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/DXMenu.h"
 #include "app/WindowMenu.h"
 #include "display/ZuvDirectX.h"
 #include "platform/loop.h"
+
+class CZuvGameNetScoreDll;
 
 class CZuvGameDirectXNetBace : public plat::MessageHandler, public CWindowMenuOwner {
  public:
@@ -62,6 +65,35 @@ class CZuvGameDirectXNetBace : public plat::MessageHandler, public CWindowMenuOw
   int m_bLobbyStart = 0;
   int m_bMenuOpen = 0;
   int m_nGameNo = 0;
+
+  // The service library, one load per call (online/NetBaseService.cpp). A missing library or
+  // export answers 0, -1 or the empty text and shows nothing. In/out strings are the game's
+  // own, which the library may change.
+  int DllInfo(const std::string& text, int async = 0);
+  void DllMessageBoxOK(const std::string& text);
+  int DllMessageBoxYesNo(const std::string& text);
+  int DllRecvInfo(const std::string& page);
+  int DllSendKansou(const std::string& page, const std::string& text, const std::string& name);
+  void DllGetKeijiban(const std::string& page, const std::string& text, const std::string& text2);
+  int DllSetKeijiban(const std::string& page, std::string& area, std::string& name, std::string& syogai,
+                     std::string& text);
+  std::string DllRankNet(const std::string& page, const std::string& text, int n1, int n2, int n3, int n4,
+                         int n5, int n6, int n7, const std::string& text2);
+  int DllSetInfo(std::string& syogai, std::string& area, std::string& name, std::string& fourth);
+  // a1 fourth text, a2 name, a3 page, a4 syogai, a5 area; t1 score text, t2 the empty text.
+  std::string DllRankSet(std::string& a1, std::string& a2, std::string& a3, std::string& a4, std::string& a5,
+                         const std::string& t1, const std::string& t2, int i1, int i2, int i3, int i4);
+  void DllSetHightScore(int score, int category, const std::string& name);
+  int DllReadTopHightScore(int category);
+  int DllSelectCmb(const std::vector<std::string> (&lists)[5], const std::string (&titles)[5],
+                   int (&selections)[5]);
+  void SetDllCtlData(CZuvGameNetScoreDll& dll);
+  // Asks whether to fetch the latest files; yes starts the updater and posts the quit message.
+  int CheckUpdate(const std::string& file, const std::string& serverPath, const std::string& title);
+
+  int m_nCtlData[7] = {30, 1, 8, 1, 0, 0, 1};
+  int m_nExtData[4] = {0, 30, 1, 0};
+  int m_nExtData2 = 0;  // never set by the game
   int m_bInputPoll = 0;
   int m_nUserWord = 0;  // the single-instance mark (game id + 2015)
   // The page the window menu reads aloud; the device is created for it.
