@@ -14,6 +14,7 @@
 #include "platform/msgbox.h"
 #include "platform/platform.h"
 #include "platform/random.h"
+#include "platform/text.h"
 #include "platform/window.h"
 
 std::string CZuvGameDirectXNetBace::s_strCommandLine;
@@ -92,6 +93,31 @@ void CZuvGameDirectXNetBace::OnMenuSelect(unsigned item, unsigned flags, MenuHan
   m_bMenuOpen = 0;
   OnMenuMode(0);
 }
+
+std::string CZuvGameDirectXNetBace::TextFileAfterMarker(const std::string& path) {
+  auto found = plat::ResolveFile(path);
+  if (!found) return "ファイルがありません";
+  auto bytes = plat::ReadFileBytes(*found);
+  if (!bytes) return "ファイルがありません";
+  std::string all = plat::Cp932ToUtf8(std::string(bytes->begin(), bytes->end()));
+  std::string text;
+  bool past = false;
+  size_t pos = 0;
+  while (pos < all.size()) {
+    size_t end = all.find('\n', pos);
+    std::string line = all.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    pos = end == std::string::npos ? all.size() : end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!past) {
+      past = line.find("********") != std::string::npos;
+      continue;
+    }
+    text += line + "\r\n";
+  }
+  return text;
+}
+
+void CZuvGameDirectXNetBace::ShowTextFile(const std::string& path) { DllInfo(TextFileAfterMarker(path)); }
 
 void CZuvGameDirectXNetBace::OpenWindowMenu() {
   const CWindowMenu* bar = GetMenu();

@@ -45,6 +45,10 @@ class CZuvGameDirectXNetBace : public plat::MessageHandler, public CWindowMenuOw
   void OnMenuSelect(unsigned item, unsigned flags, MenuHandle menu) override;
   // Runs the window menu from the keyboard and then the command chosen.
   void OpenWindowMenu();
+  // Part of a text file in the library's text window: what follows its "********" line.
+  void ShowTextFile(const std::string& path);
+  // That text; "ファイルがありません" when the file does not open.
+  static std::string TextFileAfterMarker(const std::string& path);
 
   void OnAplEnd();
   static std::string GetOptionValue(const std::string& line, const std::string& option);

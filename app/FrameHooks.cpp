@@ -59,7 +59,7 @@ void StopMusic() { g_WavPlayThread.Stop(); }
 // The thread finishes what was asked of it and ends before the audio device closes.
 void JoinMusicThread() { g_WavPlayThread.Join(); }
 
-void EditUserInfo(CTarvelDlg&) { NotBuilt("EditUserInfo"); }
+void EditUserInfo(CTarvelDlg& dlg) { dlg.EditUserInfo(); }
 
 void OnOtherMessage(CZuvGameDirectXNetBace&, const plat::Message&) {}
 void EndOtherInstances(CZuvGameDirectXNetBace&) { NotBuilt("EndOtherInstances"); }

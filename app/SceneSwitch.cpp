@@ -55,13 +55,6 @@ void ServiceMessageBoxOK(const std::string& text) {
   plat::MessageBox(text, "", plat::MB_OK);
 }
 
-// Registers a score in the net ranking through the service library; its answer, empty
-// while that library is not linked.
-std::string RegisterNetRanking(int /*score*/) {
-  frame_hooks::NotBuilt("RegisterNetRanking");
-  return std::string();
-}
-
 // The best score of a score category from the service library; until that library is
 // linked, none (-1).
 int ReadTopHighScore(int category) {
