@@ -272,10 +272,7 @@ void CTarvelDlg::OnNetMatchHistory() {
   DllRankNet(PageAddress("/game/tvl2/netvsrecord.asp"), "", 1, 0, 0, 0, 0, 0, 0, "");
 }
 
-void CTarvelDlg::OnAutoUpdate() {
-  CheckUpdate("tarvel2", "tarvel2", "ターベル2");
-  plat::PostQuitMessage(0);
-}
+void CTarvelDlg::OnAutoUpdate() { RunAutoUpdate(); }
 
 void CTarvelDlg::OnAbout() {
   InMenuMode(*this, [&] {
@@ -306,32 +303,6 @@ void CTarvelDlg::ShowScoreList(int kind) {
   int r = selections[0], m = selections[1], c = selections[2];
   DllRankNet(PageAddress("/game/tvl2/GameResult.asp"), m_strSyogai, kind, c + 10 * m + 100 * r + 111, m + 1,
              g_Ini.blind_mode, 0, g_Ini.game_net_mode, 0, "");
-}
-
-void CTarvelDlg::EditUserInfo() {
-  std::string syogai = m_strSyogai, area = m_strEria, name = m_strName, fourth;
-  if (DllSetInfo(syogai, area, name, fourth)) {
-    m_strEria = area;
-    m_strName = name;
-    m_strSyogai = syogai;
-  }
-}
-
-std::string CTarvelDlg::RegisterNetRanking(int score) {
-  std::string scoreText = std::to_string(score);
-  std::string area = m_strEria, name = m_strName, syogai = m_strSyogai, fourth;
-  std::string page = PageAddress("/game/tvl2/GameSet.asp");
-  int category = m_nCourse + 10 * m_nCourseMode + 100 * m_nRace + 110;
-  std::string answer = DllRankSet(fourth, name, page, syogai, area, scoreText, "", g_Ini.game_net_mode,
-                                  m_nCourseMode, category, g_Ini.blind_mode);
-  if (!answer.empty()) {
-    m_strEria = area;
-    m_strName = name;
-    m_strSyogai = syogai;
-    g_Ini.level = m_nCourseMode;
-    g_Ini.game_mode = category;
-  }
-  return answer;
 }
 
 void CTarvelDlg::ShowHelpPage(unsigned id) {

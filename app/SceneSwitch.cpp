@@ -49,20 +49,6 @@ int SelectModeOf(int scene) {
   }
 }
 
-// The service library's OK box; until that library is linked, the platform's box.
-void ServiceMessageBoxOK(const std::string& text) {
-  frame_hooks::NotBuilt("DllMessageBoxOK");
-  plat::MessageBox(text, "", plat::MB_OK);
-}
-
-// The best score of a score category from the service library; until that library is
-// linked, none (-1).
-int ReadTopHighScore(int category) {
-  (void)category;
-  frame_hooks::NotBuilt("DllReadTopHightScore");
-  return -1;
-}
-
 }  // namespace
 
 void* CTarvelDlg::WindowHandle() { return this; }
@@ -207,7 +193,7 @@ void CTarvelDlg::BuildScene(int scene) {
         race.m_nRace = m_nRace;
         race.m_nCarLevel = m_nCarLevel;
         race.m_bNetMatch = m_bNetRace;
-        race.m_nTopScore = ReadTopHighScore(m_nCourse + 10 * m_nCourseMode + 100 * m_nRace + 111);
+        race.m_nTopScore = DllReadTopHightScore(m_nCourse + 10 * m_nCourseMode + 100 * m_nRace + 111);
         race.m_nLapOverride = m_nLapOverride;
         race.m_nContinue = m_nContinue;
         m_nSeen = DEF_SEEN_RACE;
@@ -468,8 +454,7 @@ void CTarvelDlg::OnMenuChosen(int item) {
       plat::EndDialog(1);
       break;
     case 11:
-      frame_hooks::NotBuilt("RunAutoUpdate");
-      plat::PostQuitMessage(0);
+      RunAutoUpdate();
       break;
     case 12: plat::EndDialog(1); break;
     default: break;
@@ -522,7 +507,7 @@ void CTarvelDlg::OnListFinished(int scene, int done, int cursor) {
       if (m_nSettingStep < 3) {
         ChgSeen(DEF_SEEN_SETTINGS);
       } else {
-        ServiceMessageBoxOK("再起動後に有効になります");
+        DllMessageBoxOK("再起動後に有効になります");
         ChgSeen(DEF_SEEN_MENU);
       }
       break;
@@ -591,7 +576,7 @@ void CTarvelDlg::OnRaceFinished(int testRun, int place, int exitRequest, int rac
     m_nResultSum += raceTime;
     if (race >= 0 && race < 10 && courseMode >= 0 && courseMode < 10)
       g_Ini.StageProgress[race][courseMode] = std::max(g_Ini.StageProgress[race][courseMode], course + 1);
-    frame_hooks::NotBuilt("SubmitHighScore");
+    SubmitHighScore(m_nLastResult);
     if (exitRequest == 2) m_nContinue = 0;
     if (exitRequest == 3 && course > 6) m_bStaffRoll = 1;
     ChgSeen(DEF_SEEN_MENUNET);
@@ -600,7 +585,7 @@ void CTarvelDlg::OnRaceFinished(int testRun, int place, int exitRequest, int rac
 
 void CTarvelDlg::OnEnduranceFinished(int distance) {
   m_nDistance = distance;
-  frame_hooks::NotBuilt("SubmitHighScore");  // the negated distance, once the service library is in
+  SubmitHighScore(-m_nDistance);
   m_bStaffRoll = 0;
   ChgSeen(DEF_SEEN_MENUNET);
 }

@@ -60,10 +60,6 @@ class CTarvelDlg : public CZuvCardXBaseDlg {
   void ShowRankingPage(int kind);
   // kind 1 net ranking, 0 high scores; the player picks race, mode and course first.
   void ShowScoreList(int kind);
-  // The profile entry; the user strings change only when the library stored it.
-  void EditUserInfo();
-  // The score in the net ranking after a won last course; the library's answer.
-  std::string RegisterNetRanking(int score);
   // A help page by its command id, shown in the library's text window.
   void ShowHelpPage(unsigned id);
   // The web server's full address of a page path ("http://" + the setting service_host).
@@ -89,6 +85,11 @@ class CTarvelDlg : public CZuvCardXBaseDlg {
   void OnDoneScene(int done);  // credits, sound check, volume setting
   void OnEnduranceFinished(int distance);  // ten minutes after the start of an endurance race
   void OnInfoFinished(int scene);  // course information 30, net course summary 31
+  // The service library's part of the frame (app/TarvelService.cpp).
+  void SubmitHighScore(int score);
+  std::string RegisterNetRanking(int score);
+  void EditUserInfo();
+  void RunAutoUpdate();
   // The window handle the scenes receive: the main window object stands for it.
   void* WindowHandle();
   // StageProgress of the current race and course mode.

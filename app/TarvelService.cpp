@@ -1,0 +1,54 @@
+// The main window's calls into the service library: high scores after a won course, the net
+// ranking registration, the user profile and the update check.
+#include <cstdio>
+
+#include "app/FrameHooks.h"
+#include "app/TarvelDlg.h"
+#include "app/TarvelIni.h"
+#include "platform/loop.h"
+
+namespace {
+
+// The maker's web server: the library is handed complete addresses.
+std::string ServicePage(const char* path) { return CTarvelDlg::PageAddress(path); }
+
+// The number a score is kept under, once the course number has advanced past the won course.
+int AdvancedScoreCategory(const CTarvelDlg& dlg) {
+  return dlg.m_nCourse + 10 * dlg.m_nCourseMode + 100 * dlg.m_nRace + 110;
+}
+
+}  // namespace
+
+void CTarvelDlg::SubmitHighScore(int score) { DllSetHightScore(score, AdvancedScoreCategory(*this), m_strName); }
+
+std::string CTarvelDlg::RegisterNetRanking(int score) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", score);
+  std::string area = m_strEria, name = m_strName, syogai = m_strSyogai, fourth;
+  std::string page = ServicePage("/game/tvl2/GameSet.asp");
+  int category = AdvancedScoreCategory(*this);
+  std::string answer = DllRankSet(fourth, name, page, syogai, area, text, std::string(), g_Ini.game_net_mode,
+                                  m_nCourseMode, category, g_Ini.blind_mode);
+  if (!answer.empty()) {
+    m_strEria = area;
+    m_strName = name;
+    m_strSyogai = syogai;
+    g_Ini.level = m_nCourseMode;
+    g_Ini.game_mode = category;
+  }
+  return answer;
+}
+
+void CTarvelDlg::EditUserInfo() {
+  std::string syogai = m_strSyogai, area = m_strEria, name = m_strName, fourth;
+  if (DllSetInfo(syogai, area, name, fourth)) {
+    m_strEria = area;
+    m_strName = name;
+    m_strSyogai = syogai;
+  }
+}
+
+void CTarvelDlg::RunAutoUpdate() {
+  CheckUpdate("tarvel2", "tarvel2", "ターベル2");
+  plat::PostQuitMessage(0);
+}
