@@ -211,8 +211,13 @@ std::string CTarvelDlg::HelpPageText(unsigned id) {
 
 std::string CTarvelDlg::PageAddress(const char* path) {
   // The maker's server is not ours to name: the host is a setting, local unless set.
+  // Only a host name (and port) is taken, so the setting cannot change the page's path or query.
   std::string host = g_Ini.ReadString("service_host", "");
-  if (host.empty()) host = "localhost";
+  bool plain = !host.empty() && host.size() <= 253;
+  for (char c : host)
+    plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                      c == '-' || c == ':');
+  if (!plain) host = "localhost";
   return "http://" + host + path;
 }
 

@@ -8,7 +8,9 @@
 
 #include "app/DialogBase.h"
 #include "app/TarvelDlg.h"
+#include "app/TarvelIni.h"
 #include "app/WindowMenu.h"
+#include "platform/settings.h"
 
 namespace fs = std::filesystem;
 
@@ -150,6 +152,33 @@ TEST(WindowMenuBar, TheMainWindowsMenuInOrder) {
   EXPECT_EQ(bar->TextByCommand(1, 32818), "終了");
   EXPECT_EQ(bar->m_arPopup[3].items.size(), 9u);
   EXPECT_EQ(bar->TextByCommand(1, 32806), "");  // not in that pull-down
+}
+
+}  // namespace
+
+namespace {
+
+// The pages' host is the setting service_host; anything but a plain host name falls back to
+// the local one, so the setting cannot reach into the path or the query.
+TEST(PageAddress, TakesAPlainHostFromTheSettings) {
+  fs::path dir = fs::temp_directory_path() / ("tarvel_pagehost_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  plat::ProfileReset();
+  const struct { const char* host; const char* address; } cases[] = {
+      {"", "http://localhost/game/tvl2/info.htm"},
+      {"games.example.org", "http://games.example.org/game/tvl2/info.htm"},
+      {"127.0.0.1:8080", "http://127.0.0.1:8080/game/tvl2/info.htm"},
+      {"evil.example/x?y=", "http://localhost/game/tvl2/info.htm"},
+      {"a b", "http://localhost/game/tvl2/info.htm"},
+  };
+  for (const auto& c : cases) {
+    g_Ini.WriteString("service_host", c.host);
+    EXPECT_EQ(CTarvelDlg::PageAddress("/game/tvl2/info.htm"), c.address) << c.host;
+  }
+  plat::ProfileReset();
+  fs::remove_all(dir);
 }
 
 }  // namespace
