@@ -40,7 +40,9 @@ std::string NetTextField::Utf8() const {
   return plat::Cp932ToUtf8(plat::CutCp932(std::string(buf, ::strnlen(buf, sizeof buf)), sizeof buf - 1));
 }
 
-CZuvGameNetScoreDll::CZuvGameNetScoreDll() { m_hDll.Load("ZuvGameNetScore.dll"); }
+std::string CZuvGameNetScoreDll::s_strLibraryName = "ZuvGameNetScore.dll";
+
+CZuvGameNetScoreDll::CZuvGameNetScoreDll() { m_hDll.Load(s_strLibraryName); }
 CZuvGameNetScoreDll::~CZuvGameNetScoreDll() { m_hDll.Free(); }
 
 int CZuvGameNetScoreDll::SendKansou(const std::string& page, const std::string& mail, const std::string& name) {

@@ -54,7 +54,9 @@ using PFN_ExpSelectCmb = int (*)(SelectCmbBlock*, SelectCmbBlock*, SelectCmbBloc
 
 class CZuvGameNetScoreDll {
  public:
-  CZuvGameNetScoreDll();  // loads "ZuvGameNetScore.dll"
+  CZuvGameNetScoreDll();  // loads s_strLibraryName
+  // The library's file name; tests point it at one that is not there.
+  static std::string s_strLibraryName;
   ~CZuvGameNetScoreDll();
   CZuvGameNetScoreDll(const CZuvGameNetScoreDll&) = delete;
   CZuvGameNetScoreDll& operator=(const CZuvGameNetScoreDll&) = delete;

@@ -37,7 +37,7 @@ void SetField(char* field, const std::string& cp932) {
 
 // Without the game's box (a bare load) nothing is shown and questions answer no.
 int Box(const std::string& utf8, unsigned type) {
-  if (!g_box) return type == 0x4 ? 7 : 2;
+  if (!g_box) return (type & 0xF) == 0x4 ? 7 : 2;
   return g_box(plat::Utf8ToCp932(utf8).c_str(), type);
 }
 
@@ -172,11 +172,14 @@ EXPORT int ExpSetKeijiban(const char* page, char* area, char* name, char* syogai
   return ok ? 1 : 0;
 }
 
-// The ranking of a category (the second number), best first.
+// The list of a category (the second number), best first: kind 0 the high scores kept on
+// this computer, every other kind the ranking registrations.
 EXPORT const char* ExpRankNet(const char* /*page*/, const char* /*text*/, int kind, int category, int, int, int,
                               int, int, const char*) {
   Db db;
-  Stmt st(db, "SELECT name, score FROM rankings WHERE category = ? ORDER BY CAST(score AS INTEGER) ASC LIMIT 10");
+  Stmt st(db, kind == 0
+                  ? "SELECT name, score FROM scores WHERE category = ? ORDER BY score ASC LIMIT 10"
+                  : "SELECT name, score FROM rankings WHERE category = ? ORDER BY CAST(score AS INTEGER) ASC LIMIT 10");
   st.Int(1, category);
   std::string text;
   int place = 0;

@@ -2,6 +2,7 @@
 // the lesson heard sentence by sentence, the endurance race run out to its ten minutes and
 // its distance read out on the result screen.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -122,6 +123,22 @@ TEST(EnduranceRace, ThroughTheCourseModeListItRunsTenMinutesAndTheResultReadsThe
     if (e.t == result) reading = e.Get("text");
   ASSERT_EQ(reading.rfind("きょり<NUMK VAL=", 0), 0u) << reading;
   EXPECT_EQ(reading.find("きょり<NUMK VAL=0 COUNTER=てん><NUMK VAL=0 "), std::string::npos) << reading;
+
+  // The distance is kept as the course's high score, negated (the longer the better), under
+  // the first race's endurance course: 0 + 10 * 5 + 100 * 0 + 111.
+  std::vector<std::pair<int, long long>> scores;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2((run.dir + "/data/BRENNICK/TARVEL2/netscore.db").c_str(), &db, SQLITE_OPEN_READONLY,
+                            nullptr),
+            SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT category, score FROM scores", -1, &st, nullptr), SQLITE_OK);
+  while (sqlite3_step(st) == SQLITE_ROW) scores.emplace_back(sqlite3_column_int(st, 0), sqlite3_column_int64(st, 1));
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  ASSERT_EQ(scores.size(), 1u);
+  EXPECT_EQ(scores[0].first, 161);
+  EXPECT_LT(scores[0].second, 0);
   fs::remove_all(run.dir);
 }
 
