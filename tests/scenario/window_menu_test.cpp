@@ -139,4 +139,22 @@ TEST(WindowMenu, VersionBoxAndAHelpPage) {
   EXPECT_TRUE(run.Of("exit").size() == 1 && run.Of("exit")[0].t == 5000);
 }
 
+// ハイスコア asks race, mode and course in the library's pick lists, preset to the game's
+// own selection, and then shows that category's list; the game carries on after.
+TEST(WindowMenu, HighScoresAskTheCategoryThenShowTheList) {
+  scenario::Run run = scenario::RunGame(
+      "500 key F10\n700 key Right\n900 key Right\n1100 key Down\n1300 key Down\n1500 key Down\n"
+      "1700 key Down\n1900 key Enter\n2000 answer 1\n2100 answer 1\n2200 answer 1\n2300 answer 1\n"
+      "3000 key Down\n4000 end\n");
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_EQ(SpokenBetween(run, 1700, 1700), (std::vector<std::string>{"ハイスコア"}));
+  auto boxes = run.Of("box");
+  ASSERT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(boxes[0].Get("text"), "モード：コース２でよろしいですか？");
+  EXPECT_EQ(boxes[1].Get("text"), "モード：通常でよろしいですか？");
+  EXPECT_EQ(boxes[2].Get("text"), "コース：１コースでよろしいですか？");
+  EXPECT_EQ(boxes[3].Get("text").rfind("まだ記録はありません。", 0), 0u) << boxes[3].Get("text");
+  EXPECT_EQ(SpokenBetween(run, 3000, 3000), (std::vector<std::string>{"レースに"}));
+}
+
 }  // namespace
