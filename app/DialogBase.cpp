@@ -14,6 +14,7 @@
 #include "platform/msgbox.h"
 #include "platform/platform.h"
 #include "platform/random.h"
+#include "platform/text.h"
 #include "platform/window.h"
 
 std::string CZuvGameDirectXNetBace::s_strCommandLine;
@@ -57,6 +58,7 @@ int CZuvGameDirectXNetBace::OnInitDialog() {
   if (m_bUseD3D) {
     frame_hooks::ReleaseDevice();
     frame_hooks::CreateDevice(*this, m_nWidth, m_nHeight);
+    m_DXMenu.Init();
   }
   std::string cur = plat::CurrentFolder();
   if (cur.size() > 500) cur.resize(500);
@@ -67,6 +69,62 @@ int CZuvGameDirectXNetBace::OnInitDialog() {
 }
 
 void CZuvGameDirectXNetBace::OnTimer(unsigned) {}
+
+void CZuvGameDirectXNetBace::OnMenuSelect(unsigned item, unsigned flags, MenuHandle menu) {
+  const CWindowMenu* bar = GetMenu();
+  // Handles belong to the bar, so without one no handle is a menu.
+  bool open = menu != kNoMenu && flags != kMenuClosed;
+  if (open) {
+    if (!bar || !bar->IsMenu(menu)) return;  // nothing is read, the state stays
+    std::string text;
+    if (menu == kMenuBar) {
+      text = bar->TextByPosition(menu, item);
+    } else {
+      text = bar->TextByCommand(menu, item);
+      if (text.empty()) text = bar->TextByPosition(menu, item);
+    }
+    m_bMenuOpen = 1;
+    OnMenuMode(1);
+    if (m_bUseD3D) m_DXMenu.SetText(text);
+    frame_hooks::Speak(text);
+    return;
+  }
+  if (m_bUseD3D) m_DXMenu.SetText(std::string());
+  m_bMenuOpen = 0;
+  OnMenuMode(0);
+}
+
+std::string CZuvGameDirectXNetBace::TextFileAfterMarker(const std::string& path) {
+  auto found = plat::ResolveFile(path);
+  if (!found) return "ファイルがありません";
+  auto bytes = plat::ReadFileBytes(*found);
+  if (!bytes) return "ファイルがありません";
+  std::string all = plat::Cp932ToUtf8(std::string(bytes->begin(), bytes->end()));
+  std::string text;
+  bool past = false;
+  size_t pos = 0;
+  while (pos < all.size()) {
+    size_t end = all.find('\n', pos);
+    std::string line = all.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    pos = end == std::string::npos ? all.size() : end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!past) {
+      past = line.find("********") != std::string::npos;
+      continue;
+    }
+    text += line + "\r\n";
+  }
+  return text;
+}
+
+void CZuvGameDirectXNetBace::ShowTextFile(const std::string& path) { DllInfo(TextFileAfterMarker(path)); }
+
+void CZuvGameDirectXNetBace::OpenWindowMenu() {
+  const CWindowMenu* bar = GetMenu();
+  if (!bar) return;
+  int chosen = TrackWindowMenu(*bar, *this);
+  if (chosen > 0) OnCommand(static_cast<unsigned>(chosen));
+}
 
 int CZuvGameDirectXNetBace::DestroyWindow() {
   plat::DestroyMainWindow();

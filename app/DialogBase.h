@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "app/DXMenu.h"
+#include "app/WindowMenu.h"
 #include "display/ZuvDirectX.h"
 #include "platform/loop.h"
 
 class CZuvGameNetScoreDll;
 
-class CZuvGameDirectXNetBace : public plat::MessageHandler {
+class CZuvGameDirectXNetBace : public plat::MessageHandler, public CWindowMenuOwner {
  public:
   CZuvGameDirectXNetBace();
   ~CZuvGameDirectXNetBace() override;
@@ -34,6 +36,19 @@ class CZuvGameDirectXNetBace : public plat::MessageHandler {
   virtual int OnPadButton(int code) { return 0; }
   virtual int OnKeyboardKey(int code) { return 0; }
   virtual int OnMenuMode(int open) { return 0; }
+  // The window's menu bar; none unless the window has one.
+  virtual const CWindowMenu* GetMenu() const { return nullptr; }
+  // A command chosen from the window menu.
+  virtual void OnCommand(unsigned id) {}
+
+  // Every highlight of the window menu is spoken and shown on the page; 0xFFFF: it closed.
+  void OnMenuSelect(unsigned item, unsigned flags, MenuHandle menu) override;
+  // Runs the window menu from the keyboard and then the command chosen.
+  void OpenWindowMenu();
+  // Part of a text file in the library's text window: what follows its "********" line.
+  void ShowTextFile(const std::string& path);
+  // That text; "ファイルがありません" when the file does not open.
+  static std::string TextFileAfterMarker(const std::string& path);
 
   void OnAplEnd();
   static std::string GetOptionValue(const std::string& line, const std::string& option);
@@ -86,7 +101,7 @@ class CZuvGameDirectXNetBace : public plat::MessageHandler {
   int m_bInputPoll = 0;
   int m_nUserWord = 0;  // the single-instance mark (game id + 2015)
   // The page the window menu reads aloud; the device is created for it.
-  CZuvDirectX m_DXMenu;
+  CDXMenu m_DXMenu;
 
   uint32_t m_uMsgLobbyCopyData = 0;
   uint32_t m_uMsgAplEnd = 0;

@@ -26,6 +26,7 @@ void Present();
 void LoadSpeech();
 void UnloadSpeech();
 void StopSpeech();
+void Speak(const std::string& text);
 void BuildSoundCheckList();
 void ApplySoundVolumes(const int (&stored)[50]);
 void StoreSoundVolumes(int (&stored)[50]);

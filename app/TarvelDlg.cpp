@@ -8,6 +8,7 @@
 #include "app/TarvelIni.h"
 #include "app/ZuvLog.h"
 #include "platform/clock.h"
+#include "platform/keys.h"
 #include "platform/trace.h"
 #include "platform/window.h"
 #include "screens/ListScreen.h"
@@ -141,11 +142,31 @@ void CTarvelDlg::DeleteScenes() {
 
 void CTarvelDlg::DrawLayer(int layer) {
   if (layer != 3) return;
-  if (!m_bMenuOpen) DrawScene();  // the window-menu page draws here once it is built
+  if (m_bMenuOpen) {
+    if (m_bUseD3D) m_DXMenu.Draw();
+  } else {
+    DrawScene();
+  }
   box_presenter::Draw();
 }
 
 bool CTarvelDlg::PreTranslateMessage(const plat::Message& msg) {
+  // F10 and a lone Alt are the window menu's keys, as on the desktop: no scene sees them.
+  int vk = static_cast<int>(msg.wParam);
+  if (vk == plat::VK_MENU) {
+    if (msg.message == plat::WM_KEYDOWN) {
+      m_bAltAlone = 1;
+    } else if (msg.message == plat::WM_KEYUP && m_bAltAlone) {
+      m_bAltAlone = 0;
+      OpenWindowMenu();
+    }
+    return true;
+  }
+  if (msg.message == plat::WM_KEYDOWN) m_bAltAlone = 0;
+  if (vk == plat::VK_F10) {
+    if (msg.message == plat::WM_KEYDOWN) OpenWindowMenu();
+    return true;
+  }
   if (msg.message == plat::WM_KEYDOWN) {
     if (SceneKey(static_cast<int>(msg.wParam))) SceneFinished();
     return true;

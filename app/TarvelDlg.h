@@ -39,6 +39,33 @@ class CTarvelDlg : public CZuvCardXBaseDlg {
   bool PreTranslateMessage(const plat::Message& msg) override;
   void DrawLayer(int layer) override;
   int OnMenuMode(int open) override;
+  const CWindowMenu* GetMenu() const override;
+  void OnCommand(unsigned id) override;
+
+  // The window menu's commands (MenuCommands.cpp).
+  void OnNews();
+  void OnExit();
+  void OnBoardView();
+  void OnBoardWrite();
+  void OnSendOpinion();
+  void OnNetRanking() { ShowScoreList(1); }
+  void OnHighScore() { ShowScoreList(0); }
+  void OnChampions() { ShowRankingPage(3); }
+  void OnChallengers() { ShowRankingPage(4); }
+  void OnNetMatchHistory();
+  void OnAutoUpdate();
+  void OnAbout();
+  void ShowCheckFile();
+  // kind 3 past champions, 4 recent challengers.
+  void ShowRankingPage(int kind);
+  // kind 1 net ranking, 0 high scores; the player picks race, mode and course first.
+  void ShowScoreList(int kind);
+  // A help page by its command id, shown in the library's text window.
+  void ShowHelpPage(unsigned id);
+  // The web server's full address of a page path ("http://" + the setting service_host).
+  static std::string PageAddress(const char* path);
+  // The text of a help page (lines joined with CR LF); empty for an unknown id.
+  static std::string HelpPageText(unsigned id);
 
   int ChgSeen(int scene);
   void DeleteScenes();
@@ -117,6 +144,7 @@ class CTarvelDlg : public CZuvCardXBaseDlg {
   void SetUpRaceScene(CZuvRaceGame& race);
   bool SceneObjectExists() const;
   void DrawScene();
+  int m_bAltAlone = 0;  // Alt went down and nothing else since: its release opens the menu
 };
 
 extern CTarvelDlg* g_pMainDlg;

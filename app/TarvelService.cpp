@@ -10,7 +10,7 @@
 namespace {
 
 // The maker's web server: the library is handed complete addresses.
-std::string ServicePage(const char* path) { return std::string("http://localhost") + path; }
+std::string ServicePage(const char* path) { return CTarvelDlg::PageAddress(path); }
 
 // The number a score is kept under, once the course number has advanced past the won course.
 int AdvancedScoreCategory(const CTarvelDlg& dlg) {
