@@ -2,6 +2,7 @@
 // and the steady clock; the headless one jumps virtual time to the next script event or
 // timer, whichever is due first.
 #include "platform/loop.h"
+#include "platform/ipc.h"
 
 #include <SDL.h>
 
@@ -239,6 +240,8 @@ bool DispatchPosted() {
 // One step of the headless loop: a posted message, else the next due script event or timer.
 void HeadlessStep() {
   auto& s = S();
+  // Blocks from other programs join the queue between steps; taking them moves no virtual time.
+  ipc::detail::PollWindowEndpoint();
   if (DispatchPosted()) return;
   auto* timer = NextTimer();
   bool haveScript = s.scriptPos < s.script.size();
@@ -276,6 +279,7 @@ void RealStep() {
       detail::SdlPumpWindowEvents(e);
     }
   }
+  ipc::detail::PollWindowEndpoint();
   if (DispatchPosted()) return;
   auto* timer = NextTimer();
   uint32_t now = GetTickCount();
@@ -284,7 +288,9 @@ void RealStep() {
     return;
   }
   int wait = timer ? static_cast<int>(timer->second.due - now) : 100;
-  SDL_WaitEventTimeout(nullptr, std::clamp(wait, 1, 100));
+  // With an endpoint open the socket is looked at every 10 ms: a block waits at most that long.
+  int most = ipc::detail::WindowEndpointOpen() ? 10 : 100;
+  SDL_WaitEventTimeout(nullptr, std::clamp(wait, 1, most));
 }
 
 void Pump(ModalFrame* frame) {
