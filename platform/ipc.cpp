@@ -153,7 +153,9 @@ std::string EndpointPath(uint32_t handle) {
 
 bool Endpoint::Open() {
   if (fd_ >= 0) return true;
-  uint32_t handle = static_cast<uint32_t>(::getpid());
+  // Process ids stay below 2^22; the bits above tell a process's endpoints apart.
+  static uint32_t opened = 0;
+  uint32_t handle = static_cast<uint32_t>(::getpid()) | ((opened++ & 0x3FF) << 22);
   std::string path = EndpointPath(handle);
   sockaddr_un addr;
   if (!FillAddress(path, addr)) return false;

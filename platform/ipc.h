@@ -55,7 +55,7 @@ class Endpoint {
   Endpoint(const Endpoint&) = delete;
   Endpoint& operator=(const Endpoint&) = delete;
   ~Endpoint() { Close(); }
-  // Binds the endpoint; the handle is this process's id, never 0. Idempotent.
+  // Binds the endpoint; the handle is never 0 and unique on the machine. Idempotent.
   bool Open();
   void Close();
   uint32_t Handle() const { return handle_; }
