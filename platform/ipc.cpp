@@ -249,6 +249,9 @@ uint32_t WindowHandle() { return WindowEndpoint().Handle(); }
 void CloseWindowEndpoint() { WindowEndpoint().Close(); }
 
 namespace detail {
+namespace {
+uint64_t g_received = 0;
+}
 bool WindowEndpointOpen() { return WindowEndpoint().Fd() >= 0; }
 bool PollWindowEndpoint() {
   bool any = false;
@@ -260,8 +263,17 @@ bool PollWindowEndpoint() {
     m.data = std::make_shared<const std::vector<uint8_t>>(std::move(b.data));
     PostMessage(std::move(m));
     any = true;
+    ++g_received;
   });
   return any;
+}
+void WaitForBlocks(uint64_t count, int timeoutMs) {
+  for (int waited = 0;; waited += 20) {
+    PollWindowEndpoint();
+    if (g_received >= count || waited >= timeoutMs || !WindowEndpointOpen()) return;
+    pollfd p{WindowEndpoint().Fd(), POLLIN, 0};
+    ::poll(&p, 1, 20);
+  }
 }
 }  // namespace detail
 

@@ -89,6 +89,9 @@ namespace detail {
 // The loop's poll between its steps; returns true when it posted something.
 bool PollWindowEndpoint();
 bool WindowEndpointOpen();
+// Headless scripts: waits in real time until `count` blocks have arrived since the start, or
+// `timeoutMs` have passed; what arrives is posted as usual.
+void WaitForBlocks(uint64_t count, int timeoutMs);
 }  // namespace detail
 
 }  // namespace plat::ipc

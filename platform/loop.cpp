@@ -38,7 +38,7 @@ struct Timer {
 
 struct ScriptEvent {
   uint32_t at = 0;  // ms since start
-  enum Kind { Key, KeyUp, Answer, Shot, End } kind = Key;
+  enum Kind { Key, KeyUp, Answer, Shot, End, Blocks } kind = Key;
   int value = 0;
   bool repeat = false;
   std::string text;
@@ -137,6 +137,10 @@ void LoadScript(const std::string& path) {
       e.kind = ScriptEvent::Shot;
       ls >> e.text;
       s.push_back(e);
+    } else if (verb == "blocks") {
+      e.kind = ScriptEvent::Blocks;
+      ls >> e.value;
+      s.push_back(e);
     } else if (verb == "end") {
       e.kind = ScriptEvent::End;
       s.push_back(e);
@@ -186,6 +190,10 @@ void RunScriptEvent(const ScriptEvent& e) {
     case ScriptEvent::KeyUp: KeyMessage(WM_KEYUP, e.value, false); break;
     case ScriptEvent::Answer: detail::BoxScriptAnswer(e.value); break;
     case ScriptEvent::Shot: detail::RunShot(e.text); break;
+    case ScriptEvent::Blocks:
+      // Virtual time stands still while another program catches up in real time.
+      ipc::detail::WaitForBlocks(static_cast<uint64_t>(std::max(0, e.value)), 30000);
+      break;
     case ScriptEvent::End: {
       Message m;
       m.message = WM_CLOSE;
