@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/files.h"
 #include "platform/loop.h"
@@ -235,6 +236,33 @@ bool SendCopyData(uint32_t to, uint32_t from, uint32_t kind, const void* data, s
 }
 
 namespace {
+uint64_t g_received = 0;  // blocks and posted messages taken in since the start
+constexpr uint32_t kPostedKind = 0x54534F50;  // "POST": the payload is a registered name
+constexpr size_t kMaxName = 64;
+}  // namespace
+
+bool PostRegisteredMessage(uint32_t to, uint32_t from, const std::string& name) {
+  if (name.empty() || name.size() > kMaxName) return false;
+  return SendCopyData(to, from, kPostedKind, name.data(), name.size(), 2000);
+}
+
+std::vector<uint32_t> ListWindows() {
+  std::vector<uint32_t> out;
+  const std::string prefix = "tarvel-wnd-";
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(RuntimeDir(), ec)) {
+    std::string n = e.path().filename().string();
+    if (n.compare(0, prefix.size(), prefix) != 0) continue;
+    std::string digits = n.substr(prefix.size());
+    if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    unsigned long v = std::stoul(digits);
+    if (v == 0 || v > 0xFFFFFFFFul) continue;
+    if (IsWindow(static_cast<uint32_t>(v))) out.push_back(static_cast<uint32_t>(v));
+  }
+  return out;
+}
+
+namespace {
 Endpoint& WindowEndpoint() {
   static Endpoint e;
   return e;
@@ -249,13 +277,17 @@ uint32_t WindowHandle() { return WindowEndpoint().Handle(); }
 void CloseWindowEndpoint() { WindowEndpoint().Close(); }
 
 namespace detail {
-namespace {
-uint64_t g_received = 0;
-}
 bool WindowEndpointOpen() { return WindowEndpoint().Fd() >= 0; }
 bool PollWindowEndpoint() {
   bool any = false;
   WindowEndpoint().Receive([&](Block&& b) {
+    if (b.kind == kPostedKind) {
+      if (b.data.empty() || b.data.size() > kMaxName) return;
+      PostMessage(RegisterWindowMessage(std::string(b.data.begin(), b.data.end())));
+      any = true;
+      ++g_received;
+      return;
+    }
     Message m;
     m.message = WM_COPYDATA;
     m.wParam = b.sender;

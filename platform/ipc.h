@@ -79,6 +79,11 @@ bool IsWindow(uint32_t handle);
 bool SendCopyData(uint32_t to, uint32_t from, uint32_t kind, const void* data, size_t size,
                   int timeoutMs);
 
+// A registered message posted to another window, by name (numbers are per process).
+bool PostRegisteredMessage(uint32_t to, uint32_t from, const std::string& name);
+// The live endpoints of the runtime folder: the windows of this session.
+std::vector<uint32_t> ListWindows();
+
 // The game's own endpoint: opened once, polled by the message loop, which turns every block into
 // a WM_COPYDATA message (wParam the sender, lParam the kind, data the bytes).
 uint32_t OpenWindowEndpoint();
@@ -89,7 +94,7 @@ namespace detail {
 // The loop's poll between its steps; returns true when it posted something.
 bool PollWindowEndpoint();
 bool WindowEndpointOpen();
-// Headless scripts: waits in real time until `count` blocks have arrived since the start, or
+// Headless scripts: waits in real time until `count` blocks or posted messages have arrived since the start, or
 // `timeoutMs` have passed; what arrives is posted as usual.
 void WaitForBlocks(uint64_t count, int timeoutMs);
 }  // namespace detail

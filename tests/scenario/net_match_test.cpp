@@ -165,3 +165,38 @@ TEST(NetMatchLoopback, BothGamesReachTheRaceTogether) {
   fs::remove_all(host.dir);
   fs::remove_all(guest.dir);
 }
+
+TEST(NetMatchLoopback, ALobbyStartedCopyEndsTheOlderCopy) {
+  const std::string build = TARVEL_BUILD_DIR;
+  Player older = MakePlayer("older", "100 blocks 1\n60000 end\n");
+  Player newer = MakePlayer("newer", "1000 end\n");
+  // One player: the newer copy runs in the older one's session folders.
+  for (auto& e : newer.env)
+    if (e.rfind("XDG_", 0) == 0) e = older.env[&e - &newer.env[0]];
+  pid_t a = Start(build + "/Tarvel2", {}, older.env, build + "/data");
+  ASSERT_GT(a, 0);
+  const fs::path runtime = older.dir / "runtime";
+  bool up = false;
+  for (int i = 0; i < 100 && !up; ++i) {
+    for (const auto& f : fs::directory_iterator(runtime))
+      if (f.path().filename().string().rfind("tarvel-wnd-", 0) == 0) up = true;
+    if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(up);
+  pid_t b = Start(build + "/Tarvel2", {"/START=ON"}, newer.env, build + "/data");
+  ASSERT_GT(b, 0);
+  EXPECT_EQ(WaitFor(a, 60), 0);
+  EXPECT_EQ(WaitFor(b, 60), 0);
+  auto o = Lines(older.trace);
+  ASSERT_FALSE(o.empty());
+  // The older copy ended at once, long before its script would have ended it.
+  std::string last;
+  for (const auto& l : o)
+    if (l.find("\"kind\":\"exit\"") != std::string::npos) last = l;
+  ASSERT_FALSE(last.empty());
+  long t = std::stol(last.substr(last.find("\"t\":") + 4));
+  EXPECT_LT(t, 60000);
+  EXPECT_FALSE(Has(Lines(newer.trace), "二重起動はできません"));
+  fs::remove_all(older.dir);
+  fs::remove_all(newer.dir);
+}
