@@ -119,6 +119,9 @@ void CTarvelDlg::BuildScene(int scene) {
       if (scene == DEF_SEEN_EQUIP && m_bLobbyStart && m_bParent) {
         // The host's choice of race, mode and course is final here: the guest takes it over.
         m_nNetStat = DEF_NETSTAT_INIT2;
+        // The host races what it sends: two cars and one lap, as the guest will.
+        m_nNetMaxCars = 2;
+        m_nLapOverride = 1;
         SendNetSetup(0);
       }
       break;
