@@ -4,13 +4,16 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include "app/Common.h"
 #include "app/FrameHooks.h"
 #include "app/ZuvLog.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/ipc.h"
 #include "platform/msgbox.h"
 #include "platform/platform.h"
 #include "platform/random.h"
@@ -42,6 +45,20 @@ void CZuvGameDirectXNetBace::HandleMessage(const plat::Message& msg) {
     OnCancel();
     return;
   }
+  if (msg.message == plat::WM_COPYDATA) {
+    static const std::vector<uint8_t> kEmpty;
+    OnCopyData(static_cast<uint32_t>(msg.wParam), static_cast<uintptr_t>(msg.lParam),
+               msg.data ? *msg.data : kEmpty);
+    return;
+  }
+  if (m_uMsgLobbyCopyData && msg.message == m_uMsgLobbyCopyData) {
+    if (msg.data) OnLobbyCopyData(msg.wParam, *msg.data);
+    return;
+  }
+  if (m_uMsgThreadData && msg.message == m_uMsgThreadData) {
+    if (msg.data) OnNetThreadData(msg.wParam, *msg.data);
+    return;
+  }
   if (m_uMsgAplEnd && msg.message == m_uMsgAplEnd) {
     OnAplEnd();
     return;
@@ -64,6 +81,9 @@ int CZuvGameDirectXNetBace::OnInitDialog() {
   if (cur.size() > 500) cur.resize(500);
   m_strCurDir = cur;
   ReadCommandLine(s_strCommandLine);
+  // Every start publishes the window in the shared block, lobby-started or not.
+  m_Lobby.m_hOwnWnd = plat::ipc::OpenWindowEndpoint();
+  m_Lobby.PublishOwnWindow();
   CheckSingleInstance();
   return 0;
 }
@@ -124,6 +144,80 @@ void CZuvGameDirectXNetBace::OpenWindowMenu() {
   if (!bar) return;
   int chosen = TrackWindowMenu(*bar, *this);
   if (chosen > 0) OnCommand(static_cast<unsigned>(chosen));
+}
+
+void CZuvGameDirectXNetBace::OnCopyData(uint32_t, uintptr_t kind, const std::vector<uint8_t>& data) {
+  if (kind != DEF_LOBBY_COPYDATA || !m_uMsgLobbyCopyData) return;
+  // Handled in a later turn of the loop, so the sender never waits on the game's handling.
+  plat::Message m;
+  m.message = m_uMsgLobbyCopyData;
+  m.wParam = data.size();
+  m.data = std::make_shared<const std::vector<uint8_t>>(data);
+  plat::PostMessage(std::move(m));
+}
+
+int CZuvGameDirectXNetBace::OnLobbyCopyData(size_t size, const std::vector<uint8_t>& block) {
+  DispatchLobbyMessage(block.data(), std::min(size, block.size()));
+  return 0;
+}
+
+void CZuvGameDirectXNetBace::DispatchLobbyMessage(const uint8_t* block, size_t size) {
+  int command = 0, sub = 0;
+  if (size < kLobbyHeaderSize || !ReadBlockInt(block, size, 12, command) ||
+      !ReadBlockInt(block, size, 16, sub))
+    return;
+  if (command == DEF_LOBBYCMD_STATUS && sub == DEF_LOBBYSUB_MEMBERLIST) {
+    int count = 0;
+    ReadBlockInt(block, size, 68, count);
+    // Only the whole records the block holds are taken.
+    size_t held = size > 76 ? (size - 76) / kLobbyMemberRecordSize : 0;
+    size_t n = count > 0 ? std::min(static_cast<size_t>(count), held) : 0;
+    for (size_t i = 0; i < n; ++i) {
+      const uint8_t* r = block + 76 + kLobbyMemberRecordSize * i;
+      m_Lobby.m_arMember.emplace_back(r, r + kLobbyMemberRecordSize);
+    }
+  }
+  if (command == DEF_LOBBYCMD_STATUS && sub == DEF_LOBBYSUB_STATE) {
+    int value = 0, value2 = 0;
+    if (ReadBlockInt(block, size, 68, value)) {
+      ReadBlockInt(block, size, 72, value2);
+      OnLobbyState(value, value2);
+    }
+  }
+  if (command == DEF_LOBBYCMD_STATUS && sub == DEF_LOBBYSUB_NOTICE) OnLobbyNotice(block, size);
+  if (command == DEF_LOBBYCMD_GAMEDATA) OnLobbyGameData(block, size);
+  if (command == DEF_LOBBYCMD_RECORD) OnLobbyText(block, size);
+}
+
+int CZuvGameDirectXNetBace::OnNetThreadData(size_t size, const std::vector<uint8_t>& block) {
+  OnThreadResult(static_cast<int>(std::min(size, block.size())), block.data());
+  return 0;
+}
+
+int CZuvGameDirectXNetBace::StartLobbyClient(const std::string& name, const std::string& mail,
+                                             const std::string& title, const std::string& exe,
+                                             const std::string& gameKind, const std::string& server,
+                                             const std::string& port, const std::string& chatPort,
+                                             const std::string& gamePort, int log) {
+  // Every option is one argument of its own: a name with blanks cannot become further options.
+  std::vector<std::string> args = {
+      "/SERVER=" + server, "/PORT=" + port,   "/PORT_CHAT=" + chatPort, "/PORT_GAME=" + gamePort,
+      "/MAIL=" + mail,     "/NAME=" + name,   "/EXE=" + exe,            "/TITLE=" + title,
+      "/GAMEKBN=" + gameKind};
+  if (log) args.push_back("/LOG=ON");
+  m_Lobby.ExecWithWindowTitle(m_Lobby.m_hOwnWnd, m_strCurDir, args, "ZuvLobbyClient.exe");
+  return 1;
+}
+
+void CZuvGameDirectXNetBace::SendLobbyRecord(int first, int second, const std::string (&texts)[9]) {
+  if (m_bLobbyStart != 1) return;
+  m_Lobby.SendTextRecord(MakeLobbyRecord(m_nGameId, first, second, texts));
+}
+
+int CZuvGameDirectXNetBace::NotifyLobbyState() {
+  if (m_bLobbyStart != 1) return 0;
+  m_Lobby.SendLobbyState(2);
+  return 1;
 }
 
 int CZuvGameDirectXNetBace::DestroyWindow() {

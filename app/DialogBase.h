@@ -8,6 +8,7 @@
 
 #include "app/DXMenu.h"
 #include "app/WindowMenu.h"
+#include "app/Lobby.h"
 #include "display/ZuvDirectX.h"
 #include "platform/loop.h"
 
@@ -30,9 +31,10 @@ class CZuvGameDirectXNetBace : public plat::MessageHandler, public CWindowMenuOw
   virtual void OnThreadResult(int size, const void* block) {}
   virtual void ShowLobbyMembers() {}
   virtual void OnLobbyState(int value, int value2) {}
-  virtual void OnLobbyGameData(const void* block) {}
-  virtual void OnLobbyText(const void* block) {}
-  virtual void OnLobbyNotice(const void* block) {}
+  // Each block handler receives the block and its size, valid only during the call.
+  virtual void OnLobbyGameData(const uint8_t* block, size_t size) {}
+  virtual void OnLobbyText(const uint8_t* block, size_t size) {}
+  virtual void OnLobbyNotice(const uint8_t* block, size_t size) {}
   virtual int OnPadButton(int code) { return 0; }
   virtual int OnKeyboardKey(int code) { return 0; }
   virtual int OnMenuMode(int open) { return 0; }
@@ -51,6 +53,17 @@ class CZuvGameDirectXNetBace : public plat::MessageHandler, public CWindowMenuOw
   static std::string TextFileAfterMarker(const std::string& path);
 
   void OnAplEnd();
+  // Lobby blocks: a WM_COPYDATA block is copied and reposted, then dispatched by command.
+  void OnCopyData(uint32_t sender, uintptr_t kind, const std::vector<uint8_t>& data);
+  int OnLobbyCopyData(size_t size, const std::vector<uint8_t>& block);
+  void DispatchLobbyMessage(const uint8_t* block, size_t size);
+  int OnNetThreadData(size_t size, const std::vector<uint8_t>& block);
+  int StartLobbyClient(const std::string& name, const std::string& mail, const std::string& title,
+                       const std::string& exe, const std::string& gameKind, const std::string& server,
+                       const std::string& port, const std::string& chatPort,
+                       const std::string& gamePort, int log);
+  void SendLobbyRecord(int first, int second, const std::string (&texts)[9]);
+  int NotifyLobbyState();
   static std::string GetOptionValue(const std::string& line, const std::string& option);
   // Reads the options and makes the single-instance check.
   void ReadCommandLine(const std::string& line);
@@ -102,6 +115,7 @@ class CZuvGameDirectXNetBace : public plat::MessageHandler, public CWindowMenuOw
   int m_nUserWord = 0;  // the single-instance mark (game id + 2015)
   // The page the window menu reads aloud; the device is created for it.
   CDXMenu m_DXMenu;
+  CZuvLobbyCommon m_Lobby;
 
   uint32_t m_uMsgLobbyCopyData = 0;
   uint32_t m_uMsgAplEnd = 0;

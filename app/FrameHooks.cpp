@@ -7,6 +7,7 @@
 #include "app/DialogBase.h"
 #include "app/TarvelDlg.h"
 #include "display/ZuvDirectX.h"
+#include "platform/ipc.h"
 #include "platform/trace.h"
 #include "sound/AquesTalk.h"
 #include "sound/SoundCheckList.h"
@@ -62,6 +63,11 @@ void JoinMusicThread() { g_WavPlayThread.Join(); }
 void EditUserInfo(CTarvelDlg& dlg) { dlg.EditUserInfo(); }
 
 void OnOtherMessage(CZuvGameDirectXNetBace&, const plat::Message&) {}
-void EndOtherInstances(CZuvGameDirectXNetBace&) { NotBuilt("EndOtherInstances"); }
+void EndOtherInstances(CZuvGameDirectXNetBace& window) {
+  // Every other window of the session is told to end; only a game answers the message.
+  for (uint32_t other : plat::ipc::ListWindows())
+    if (other != window.m_Lobby.m_hOwnWnd)
+      plat::ipc::PostRegisteredMessage(other, window.m_Lobby.m_hOwnWnd, "G_MESSAGE_ID_APL_END");
+}
 
 }  // namespace frame_hooks

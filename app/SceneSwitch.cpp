@@ -20,6 +20,8 @@
 #include "screens/ZuvRaceMenu.h"
 #include "screens/ZuvRaceMenuEnd.h"
 #include "screens/ZuvRaceMenuNet.h"
+#include "screens/ZuvRaceNetLobby.h"
+#include "app/NetMatch.h"
 #include "screens/ZuvRaceSelectOption.h"
 #include "screens/ZuvRaceStaffRoll.h"
 
@@ -93,6 +95,25 @@ void CTarvelDlg::BuildScene(int scene) {
       m_nSeen = scene;
       list.Init(SelectModeOf(scene));
       list.m_bVisible = 1;
+      if (scene == DEF_SEEN_EQUIP && m_bLobbyStart && m_bParent) {
+        // The host's choice of race, mode and course is final here: the guest takes it over.
+        m_nNetStat = DEF_NETSTAT_INIT2;
+        // The host races what it sends: two cars and one lap, as the guest will.
+        m_nNetMaxCars = 2;
+        m_nLapOverride = 1;
+        SendNetSetup(0);
+      }
+      break;
+    }
+    case DEF_SEEN_NETLOBBY: {
+      m_pNetLobby.Reset(new CZuvRaceNetLobby);
+      CZuvRaceNetLobby& lobby = *m_pNetLobby.get();
+      lobby.m_hWnd = WindowHandle();
+      lobby.m_strFolder = m_strCurDir;
+      lobby.m_nMode = m_nNetStat == DEF_NETSTAT_INIT2 ? 2 : 1;
+      m_nSeen = scene;
+      lobby.Init();
+      lobby.m_bVisible = 1;
       break;
     }
     case DEF_SEEN_CHKSOUND:
@@ -202,11 +223,16 @@ void CTarvelDlg::BuildScene(int scene) {
         m_nDistance = 0;
         for (int i = 0; i < 10; ++i) race.m_nEquip[i] = m_nEquip[i];
         race.m_nLastCourse = m_nCourseCount - 1;
-        if (m_bNetRace) frame_hooks::NotBuilt("net race set-up");
+        if (m_bNetRace) SetUpNetRace(race);
         race.LoadRace();
         if (!m_bNetRace) {
           race.StartRace();
           m_nCourse += 1;
+        } else {
+          // Built: the peer hears of it through the lobby, and the race starts once it has too.
+          m_nNetStat = DEF_NETSTAT_GAME;
+          NotifyLobbyState();
+          AdvanceNetState(0, 1);
         }
       } else {
         race.m_bTestRun = 1;
@@ -362,6 +388,7 @@ void CTarvelDlg::DrawScene() {
     case DEF_SEEN_VOLUME: m_pChkSound->Draw(); break;
     case DEF_SEEN_INFO:
     case DEF_SEEN_NETINFO: m_pRaceInfo->Draw(); break;
+    case DEF_SEEN_NETLOBBY: m_pNetLobby->Draw(); break;
     default:
       if (IsSelectScene(m_nSeen)) m_pSelectOption->Draw();
       break;
@@ -384,6 +411,7 @@ int CTarvelDlg::SceneKey(int vk) {
     case DEF_SEEN_VOLUME: return m_pChkSound->OnKey(vk);
     case DEF_SEEN_INFO:
     case DEF_SEEN_NETINFO: return m_pRaceInfo->OnKey(vk);
+    case DEF_SEEN_NETLOBBY: return m_pNetLobby->OnKey(vk);
     default: return IsSelectScene(m_nSeen) ? m_pSelectOption->OnKey(vk) : 0;
   }
 }
@@ -423,6 +451,10 @@ void CTarvelDlg::SceneFinished() {
     case DEF_SEEN_VOLUME: OnDoneScene(m_pChkSound->m_bDone); break;
     case DEF_SEEN_INFO:
     case DEF_SEEN_NETINFO: OnInfoFinished(m_nSeen); break;
+    // Only after the equipment choice does a key here say this side is ready.
+    case DEF_SEEN_NETLOBBY:
+      if (m_nNetStat == DEF_NETSTAT_INIT2) AdvanceNetState(0, 1);
+      break;
     default: break;
   }
 }
@@ -450,7 +482,7 @@ void CTarvelDlg::OnMenuChosen(int item) {
     case 9: ChgSeen(DEF_SEEN_HELP); break;
     case 10:
       // Starts the lobby client, then ends the game whether or not it started.
-      frame_hooks::NotBuilt("StartNetMatch");
+      StartNetMatch();
       plat::EndDialog(1);
       break;
     case 11:
@@ -484,9 +516,10 @@ void CTarvelDlg::OnListFinished(int scene, int done, int cursor) {
         for (int i = 0; i < 9; ++i) m_nEquip[i] = 0;
         if (cursor >= 0 && cursor < 10) m_nEquip[cursor] = 1;
         if (m_bLobbyStart) {
-          frame_hooks::NotBuilt("SendNetSetup");
+          if (m_bParent) SendNetSetup(1);
+          SendNetSetup(2);
           ChgSeen(DEF_SEEN_NETLOBBY);
-          frame_hooks::NotBuilt("AdvanceNetState");
+          AdvanceNetState(0, 1);
         } else if (m_nRace == 3) {
           ChgSeen(DEF_SEEN_INFO);
         } else if (m_nCourseMode < 5) {
@@ -518,7 +551,7 @@ void CTarvelDlg::OnListFinished(int scene, int done, int cursor) {
       }
       break;
     case DEF_SEEN_NETRECORD:
-      if (cursor == 0) frame_hooks::NotBuilt("SendNetMatchResult");
+      if (cursor == 0) SendNetMatchResult();
       plat::EndDialog(1);
       break;
     default:

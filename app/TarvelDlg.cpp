@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "app/BoxPresenter.h"
+#include "app/NetMatch.h"
+#include "race/ObjectMaterial.h"
 #include "app/FrameHooks.h"
 #include "app/TarvelIni.h"
 #include "app/ZuvLog.h"
@@ -55,6 +57,7 @@ int CTarvelDlg::OnInitDialog() {
     if (m_bParent) {
       ChgSeen(DEF_SEEN_NETRACE);
     } else {
+      AdvanceNetState(0, 1);
       ChgSeen(DEF_SEEN_NETLOBBY);
     }
   } else {
@@ -74,6 +77,14 @@ int CTarvelDlg::OnInitDialog() {
 void CTarvelDlg::OnTimer(unsigned id) {
   if (m_bMenuOpen) {
     CZuvCardXBaseDlg::OnTimer(id);
+    return;
+  }
+  if (id == TIMER_NET_SEND) {
+    // Both sends do nothing until the race runs.
+    if (CZuvRaceGame* race = NetRace()) {
+      SendCarState(race);
+      SendRaceEvents(race);
+    }
     return;
   }
   if (!SceneObjectExists()) return;
@@ -98,7 +109,10 @@ void CTarvelDlg::SpeedProbe() {
 int CTarvelDlg::DestroyWindow() {
   frame_hooks::StopMusic();
   // Lobby members are freed by the lobby link; the net objects belong to the race that took them.
+  // Objects no race took over are ours to delete.
+  for (CObjectMaterial* o : m_arNetObject) delete o;
   m_arNetObject.clear();
+  m_Lobby.m_arMember.clear();
   frame_hooks::UnloadSpeech();
   DeleteScenes();
   list_screen::ReleaseChoiceClick();

@@ -135,6 +135,23 @@ class CTarvelDlg : public CZuvCardXBaseDlg {
   int m_nNetTaskChk[2] = {0, 0};
   int m_nNetStat = 0;
 
+  // ---- the net match (NetMatch.cpp)
+  int NetTaskChk(int side, int value);
+  int AdvanceNetState(int side, int value);
+  void OnLobbyState(int value, int value2) override;
+  void OnLobbyNotice(const uint8_t* block, size_t size) override;
+  void OnLobbyGameData(const uint8_t* block, size_t size) override;
+  void SendNetSetup(int what);
+  void SendNetData(int what, CZuvRaceGame* race);
+  void SendCarState(CZuvRaceGame* race);
+  void SendRaceEvents(CZuvRaceGame* race);
+  void StartNetMatch();
+  void SendNetMatchResult();
+  // The net part of building a race: course objects, cars, roles and the send timer.
+  void SetUpNetRace(CZuvRaceGame& race);
+  // The race object of the current race scene, when there is one.
+  CZuvRaceGame* NetRace();
+
  private:
   // The scene's own part of ChgSeen: builds and starts the new object (SceneSwitch.cpp).
   void BuildScene(int scene);

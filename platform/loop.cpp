@@ -2,6 +2,7 @@
 // and the steady clock; the headless one jumps virtual time to the next script event or
 // timer, whichever is due first.
 #include "platform/loop.h"
+#include "platform/ipc.h"
 
 #include <SDL.h>
 
@@ -37,7 +38,7 @@ struct Timer {
 
 struct ScriptEvent {
   uint32_t at = 0;  // ms since start
-  enum Kind { Key, KeyUp, Answer, Shot, End } kind = Key;
+  enum Kind { Key, KeyUp, Answer, Shot, End, Blocks } kind = Key;
   int value = 0;
   bool repeat = false;
   std::string text;
@@ -136,6 +137,10 @@ void LoadScript(const std::string& path) {
       e.kind = ScriptEvent::Shot;
       ls >> e.text;
       s.push_back(e);
+    } else if (verb == "blocks") {
+      e.kind = ScriptEvent::Blocks;
+      ls >> e.value;
+      s.push_back(e);
     } else if (verb == "end") {
       e.kind = ScriptEvent::End;
       s.push_back(e);
@@ -185,6 +190,10 @@ void RunScriptEvent(const ScriptEvent& e) {
     case ScriptEvent::KeyUp: KeyMessage(WM_KEYUP, e.value, false); break;
     case ScriptEvent::Answer: detail::BoxScriptAnswer(e.value); break;
     case ScriptEvent::Shot: detail::RunShot(e.text); break;
+    case ScriptEvent::Blocks:
+      // Virtual time stands still while another program catches up in real time.
+      ipc::detail::WaitForBlocks(static_cast<uint64_t>(std::max(0, e.value)), 30000);
+      break;
     case ScriptEvent::End: {
       Message m;
       m.message = WM_CLOSE;
@@ -239,6 +248,8 @@ bool DispatchPosted() {
 // One step of the headless loop: a posted message, else the next due script event or timer.
 void HeadlessStep() {
   auto& s = S();
+  // Blocks from other programs join the queue between steps; taking them moves no virtual time.
+  ipc::detail::PollWindowEndpoint();
   if (DispatchPosted()) return;
   auto* timer = NextTimer();
   bool haveScript = s.scriptPos < s.script.size();
@@ -276,6 +287,7 @@ void RealStep() {
       detail::SdlPumpWindowEvents(e);
     }
   }
+  ipc::detail::PollWindowEndpoint();
   if (DispatchPosted()) return;
   auto* timer = NextTimer();
   uint32_t now = GetTickCount();
@@ -284,7 +296,9 @@ void RealStep() {
     return;
   }
   int wait = timer ? static_cast<int>(timer->second.due - now) : 100;
-  SDL_WaitEventTimeout(nullptr, std::clamp(wait, 1, 100));
+  // With an endpoint open the socket is looked at every 10 ms: a block waits at most that long.
+  int most = ipc::detail::WindowEndpointOpen() ? 10 : 100;
+  SDL_WaitEventTimeout(nullptr, std::clamp(wait, 1, most));
 }
 
 void Pump(ModalFrame* frame) {

@@ -1,0 +1,379 @@
+#include "app/NetMatch.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app/Lobby.h"
+#include "app/TarvelDlg.h"
+#include "app/ZuvLog.h"
+#include "app/FrameHooks.h"
+#include "app/TarvelIni.h"
+#include "platform/loop.h"
+#include "race/CarMaterial.h"
+#include "race/ObjectMaterial.h"
+#include "race/ZuvRaceGame.h"
+#include "screens/ZuvRaceNetLobby.h"
+
+namespace net_packet {
+
+void PutFloat(uint8_t* p, float v) {
+  uint32_t u;
+  std::memcpy(&u, &v, 4);
+  WriteBlockInt(p, 0, static_cast<int>(u));
+}
+void PutDouble(uint8_t* p, double v) {
+  uint64_t u;
+  std::memcpy(&u, &v, 8);
+  WriteBlockInt(p, 0, static_cast<int>(static_cast<uint32_t>(u)));
+  WriteBlockInt(p, 4, static_cast<int>(static_cast<uint32_t>(u >> 32)));
+}
+float GetFloat(const uint8_t* p) {
+  int i = 0;
+  ReadBlockInt(p, 4, 0, i);
+  uint32_t u = static_cast<uint32_t>(i);
+  float v;
+  std::memcpy(&v, &u, 4);
+  return v;
+}
+double GetDouble(const uint8_t* p) {
+  int lo = 0, hi = 0;
+  ReadBlockInt(p, 8, 0, lo);
+  ReadBlockInt(p, 8, 4, hi);
+  uint64_t u = static_cast<uint32_t>(lo) | (static_cast<uint64_t>(static_cast<uint32_t>(hi)) << 32);
+  double v;
+  std::memcpy(&v, &u, 8);
+  return v;
+}
+
+std::vector<uint8_t> Setup(int race, int courseMode, int course) {
+  std::vector<uint8_t> p(kNetSetupSize, 0);
+  WriteBlockInt(p.data(), 0, race);
+  WriteBlockInt(p.data(), 4, courseMode);
+  WriteBlockInt(p.data(), 8, course);
+  WriteBlockInt(p.data(), 12, 2);  // two cars
+  WriteBlockInt(p.data(), 16, 1);  // one lap
+  WriteBlockInt(p.data(), 20, 0);  // car level
+  return p;
+}
+
+std::vector<uint8_t> Equip(const int (&equip)[10]) {
+  std::vector<uint8_t> p(kNetEquipSize, 0);
+  for (int i = 0; i < 9; ++i) WriteBlockInt(p.data(), 4 * i, equip[i]);
+  return p;
+}
+
+std::vector<uint8_t> CourseObjects(const std::vector<const CObjectMaterial*>& objects) {
+  std::vector<uint8_t> p(kNetCourseObjectSize * objects.size(), 0);
+  for (size_t i = 0; i < objects.size(); ++i) {
+    uint8_t* r = p.data() + kNetCourseObjectSize * i;
+    const CObjectMaterial& o = *objects[i];
+    WriteBlockInt(r, 0, o.m_bMoving);
+    WriteBlockInt(r, 4, o.m_nPiece);
+    WriteBlockInt(r, 8, o.m_nKind);
+    WriteBlockInt(r, 12, static_cast<int>(o.m_vPos.x));
+    WriteBlockInt(r, 16, static_cast<int>(o.m_vPos.y));
+    WriteBlockInt(r, 20, static_cast<int>(o.m_vPos.z));
+  }
+  return p;
+}
+
+std::vector<uint8_t> CarState(int carNumber, const CCarMaterial& car) {
+  std::vector<uint8_t> p(kNetCarStateSize, 0);
+  WriteBlockInt(p.data(), 0, carNumber);
+  PutFloat(p.data() + 4, car.m_vPos.x);
+  PutFloat(p.data() + 8, car.m_vPos.y);
+  PutFloat(p.data() + 12, car.m_vPos.z);
+  PutFloat(p.data() + 16, car.m_fSteer);
+  PutDouble(p.data() + 24, car.m_dSpeed);
+  WriteBlockInt(p.data(), 32, car.m_nDamage);
+  WriteBlockInt(p.data(), 36, car.m_nSteerCount);
+  WriteBlockInt(p.data(), 40, car.m_nPiece);
+  WriteBlockInt(p.data(), 44, car.m_nLap);
+  return p;
+}
+
+std::vector<uint8_t> Event(int kind, int carIndex, int serial) {
+  std::vector<uint8_t> p(kNetEventSize, 0);
+  WriteBlockInt(p.data(), 0, kind);
+  WriteBlockInt(p.data(), 4, carIndex);
+  WriteBlockInt(p.data(), 8, serial);
+  return p;
+}
+
+std::vector<uint8_t> ObjectState(const CObjectMaterial& o) {
+  std::vector<uint8_t> p(kNetObjectStateSize, 0);
+  WriteBlockInt(p.data(), 0, o.m_nSerial);
+  PutFloat(p.data() + 4, o.m_vPos.x);
+  PutFloat(p.data() + 8, o.m_vPos.y);
+  PutFloat(p.data() + 12, o.m_vPos.z);
+  PutFloat(p.data() + 16, o.m_fHeading);
+  PutDouble(p.data() + 24, static_cast<double>(o.m_fSpeed));
+  return p;
+}
+
+void ApplyCarState(const uint8_t* p, CCarMaterial& car) {
+  car.m_vPos.x = GetFloat(p + 4);
+  car.m_vPos.y = GetFloat(p + 8);
+  car.m_vPos.z = GetFloat(p + 12);
+  car.m_fSteer = GetFloat(p + 16);
+  car.m_dSpeed = GetDouble(p + 24);
+  ReadBlockInt(p, kNetCarStateSize, 32, car.m_nDamage);
+  ReadBlockInt(p, kNetCarStateSize, 36, car.m_nSteerCount);
+  ReadBlockInt(p, kNetCarStateSize, 40, car.m_nPiece);
+  ReadBlockInt(p, kNetCarStateSize, 44, car.m_nLap);
+}
+
+}  // namespace net_packet
+
+namespace {
+void LogLine(const char* fmt, int a, int b) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, fmt, a, b);
+  g_Log.Write(buf);
+}
+}  // namespace
+
+int CTarvelDlg::NetTaskChk(int side, int value) {
+  LogLine("NetTaskChk %d - %d", side, value);
+  if (side < 0 || side > 1) return 0;
+  m_nNetTaskChk[side] = value;
+  if (m_nNetTaskChk[0] && m_nNetTaskChk[1]) {
+    m_nNetTaskChk[0] = m_nNetTaskChk[1] = 0;
+    return 1;
+  }
+  return 0;
+}
+
+int CTarvelDlg::AdvanceNetState(int side, int value) {
+  if (!NetTaskChk(side, value)) return 0;
+  switch (m_nNetStat) {
+    case DEF_NETSTAT_INIT:
+      m_nNetStat = DEF_NETSTAT_INIT2;
+      ChgSeen(DEF_SEEN_NETINFO);
+      return 1;
+    case DEF_NETSTAT_INIT2:
+      g_Log.Write("DEF_NETSTAT_INIT2");
+      m_bNetRace = 1;
+      ChgSeen(DEF_SEEN_RACE);
+      return 1;
+    case DEF_NETSTAT_GAME:
+      g_Log.Write("DEF_NETSTAT_GAME");
+      if (m_pRaceGame) {
+        g_Log.Write("StartGame");
+        m_pRaceGame->StartRace();
+      }
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void CTarvelDlg::OnLobbyState(int value, int) {
+  if (value == 0) {
+    m_bNetRace = 1;
+    if (m_nNetStat == DEF_NETSTAT_GAME) return;
+    if (!m_bParent) m_Lobby.SendLobbyState(0);
+    AdvanceNetState(1, 1);
+  } else if (value == 2) {
+    AdvanceNetState(1, 1);
+  }
+}
+
+void CTarvelDlg::OnLobbyNotice(const uint8_t* block, size_t size) {
+  if (!m_pNetLobby || m_nSeen != DEF_SEEN_NETLOBBY) return;
+  int seconds = 0;
+  if (!ReadBlockInt(block, size, 72, seconds)) return;
+  m_pNetLobby->SetStatusLine(ReadBlockText(block, size, 76, size), seconds);
+}
+
+CZuvRaceGame* CTarvelDlg::NetRace() {
+  return m_nSeen == DEF_SEEN_RACE && m_pRaceGame ? m_pRaceGame.get() : nullptr;
+}
+
+void CTarvelDlg::OnLobbyGameData(const uint8_t* block, size_t size) {
+  int command = 0, kind = -1, count = 0;
+  if (!ReadBlockInt(block, size, 12, command) || command != DEF_LOBBYCMD_GAMEDATA) return;
+  ReadBlockInt(block, size, 16, kind);
+  ReadBlockInt(block, size, 60, count);
+  const uint8_t* p = block + kLobbyHeaderSize;
+  const size_t n = size - kLobbyHeaderSize;
+  CZuvRaceGame* race = NetRace();
+  switch (kind) {
+    case DEF_NETPKT_SETUP:
+      if (n < kNetSetupSize) return;
+      ReadBlockInt(p, n, 0, m_nRace);
+      ReadBlockInt(p, n, 4, m_nCourseMode);
+      ReadBlockInt(p, n, 8, m_nCourse);
+      ReadBlockInt(p, n, 12, m_nNetMaxCars);
+      ReadBlockInt(p, n, 16, m_nLapOverride);
+      ReadBlockInt(p, n, 20, m_nCarLevel);
+      AdvanceNetState(1, 1);
+      break;
+    case DEF_NETPKT_EQUIP:
+      if (n < kNetEquipSize) return;
+      for (int i = 0; i < 10; ++i) ReadBlockInt(p, n, 4 * i, m_nPeerEquip[i]);
+      AdvanceNetState(1, 1);
+      break;
+    case DEF_NETPKT_COURSEOBJ: {
+      for (CObjectMaterial* o : m_arNetObject) delete o;
+      m_arNetObject.clear();
+      const size_t held = n / kNetCourseObjectSize;
+      const size_t take = count > 0 ? std::min(static_cast<size_t>(count), held) : 0;
+      for (size_t i = 0; i < take; ++i) {
+        const uint8_t* r = p + kNetCourseObjectSize * i;
+        auto* o = new CObjectMaterial;
+        int x = 0, y = 0, z = 0;
+        ReadBlockInt(r, kNetCourseObjectSize, 0, o->m_bMoving);
+        ReadBlockInt(r, kNetCourseObjectSize, 4, o->m_nPiece);
+        ReadBlockInt(r, kNetCourseObjectSize, 8, o->m_nKind);
+        ReadBlockInt(r, kNetCourseObjectSize, 12, x);
+        ReadBlockInt(r, kNetCourseObjectSize, 16, y);
+        ReadBlockInt(r, kNetCourseObjectSize, 20, z);
+        o->m_vPos = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+        m_arNetObject.push_back(o);
+      }
+      break;
+    }
+    case DEF_NETPKT_CARSTATE: {
+      if (!race || n < kNetCarStateSize) return;
+      int number = 0;
+      ReadBlockInt(p, n, 0, number);
+      if (number < 1 || number > static_cast<int>(race->m_arCar.size())) return;
+      CCarMaterial& car = *race->m_arCar[static_cast<size_t>(number - 1)];
+      net_packet::ApplyCarState(p, car);
+      char buf[96];
+      std::snprintf(buf, sizeof buf, "受信　%2.1f - %2.1f %d", car.m_vPos.x, car.m_vPos.z, car.m_nPiece);
+      g_Log.Write(buf);
+      break;
+    }
+    case DEF_NETPKT_EVENT: {
+      if (!race || n < kNetEventSize) return;
+      int weapon = 0, index = -1, serial = 0;
+      ReadBlockInt(p, n, 0, weapon);
+      ReadBlockInt(p, n, 4, index);
+      ReadBlockInt(p, n, 8, serial);
+      if (index < 0 || index >= static_cast<int>(race->m_arCar.size())) return;
+      // A serial of 0 would make the launch count as our own and be sent back.
+      if (serial == 0) return;
+      race->FireWeapon(weapon, *race->m_arCar[static_cast<size_t>(index)], serial);
+      break;
+    }
+    case DEF_NETPKT_OBJSTATE: {
+      if (!race || n < kNetObjectStateSize) return;
+      int serial = 0;
+      ReadBlockInt(p, n, 0, serial);
+      for (auto& o : race->m_arProjectile) {
+        if (o->m_nSerial != serial) continue;
+        o->m_vPos = {net_packet::GetFloat(p + 4), net_packet::GetFloat(p + 8), net_packet::GetFloat(p + 12)};
+        o->m_fHeading = net_packet::GetFloat(p + 16);
+        o->m_fSpeed = static_cast<float>(net_packet::GetDouble(p + 24));
+        break;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void CTarvelDlg::SendNetSetup(int what) {
+  if (what != 1) {
+    SendNetData(what, nullptr);
+    return;
+  }
+  // The host places the item boxes once, in a race of its own, and sends where they stand.
+  auto race = std::make_unique<CZuvRaceGame>();
+  race->m_nCourseMode = m_nCourseMode;
+  race->m_nCourse = m_nCourse;
+  race->m_nRace = m_nRace;
+  race->m_nCarLevel = m_nCarLevel;
+  race->m_nMaxCars = m_nNetMaxCars;
+  race->m_strFolder = m_strCurDir;
+  race->m_strDataFolder = m_strDataFolder;
+  race->m_hWnd = WindowHandle();
+  race->LoadRace();
+  SendNetData(1, race.get());
+}
+
+void CTarvelDlg::SendNetData(int what, CZuvRaceGame* race) {
+  if (what == 0) {
+    auto p = net_packet::Setup(m_nRace, m_nCourseMode, m_nCourse);
+    m_Lobby.SendGameData(DEF_NETPKT_SETUP, 1, p.data(), p.size());
+  } else if (what == 2) {
+    auto p = net_packet::Equip(m_nEquip);
+    m_Lobby.SendGameData(DEF_NETPKT_EQUIP, 1, p.data(), p.size());
+  } else if (what == 1 && race) {
+    for (CObjectMaterial* o : m_arNetObject) delete o;
+    m_arNetObject.clear();
+    if (race->m_nCourseMode != 2 && race->m_nCourseMode != 3) return;
+    if (race->m_arItemBox.empty()) return;
+    std::vector<const CObjectMaterial*> list;
+    for (auto& box : race->m_arItemBox) {
+      list.push_back(box.get());
+      auto* o = new CObjectMaterial;
+      o->m_bMoving = box->m_bMoving;
+      o->m_nPiece = box->m_nPiece;
+      o->m_nKind = box->m_nKind;
+      o->m_vPos = box->m_vPos;
+      m_arNetObject.push_back(o);
+    }
+    auto p = net_packet::CourseObjects(list);
+    m_Lobby.SendGameData(DEF_NETPKT_COURSEOBJ, static_cast<int>(list.size()), p.data(), p.size());
+  }
+}
+
+void CTarvelDlg::SendCarState(CZuvRaceGame* race) {
+  if (!race || !race->m_bRunning) return;
+  const int index = race->m_nPlayerCar;
+  if (index < 0 || index >= static_cast<int>(race->m_arCar.size())) return;
+  auto p = net_packet::CarState(index + 1, *race->m_arCar[static_cast<size_t>(index)]);
+  m_Lobby.SendGameData(DEF_NETPKT_CARSTATE, 1, p.data(), p.size());
+}
+
+void CTarvelDlg::SendRaceEvents(CZuvRaceGame* race) {
+  if (!race || !race->m_bRunning) return;
+  const size_t n = std::min(race->m_arNetEventKind.size(), race->m_arNetEventSerial.size());
+  for (size_t i = 0; i < n; ++i) {
+    auto p = net_packet::Event(static_cast<int>(race->m_arNetEventKind[i]), race->m_nPlayerCar,
+                               static_cast<int>(race->m_arNetEventSerial[i]));
+    m_Lobby.SendGameData(DEF_NETPKT_EVENT, 1, p.data(), p.size());
+  }
+  race->m_arNetEventKind.clear();
+  race->m_arNetEventSerial.clear();
+  for (auto& o : race->m_arProjectile) {
+    if (!o->m_bMoving) continue;
+    auto p = net_packet::ObjectState(*o);
+    m_Lobby.SendGameData(DEF_NETPKT_OBJSTATE, 1, p.data(), p.size());
+  }
+}
+
+void CTarvelDlg::SetUpNetRace(CZuvRaceGame& race) {
+  m_nNetStat = DEF_NETSTAT_GAME;
+  // The race deletes the objects with its own boxes; the list only lent them.
+  for (CObjectMaterial* o : m_arNetObject) race.m_arItemBox.emplace_back(o);
+  m_arNetObject.clear();
+  race.m_nMaxCars = m_nNetMaxCars;
+  const int own = m_bParent ? 0 : 1;
+  for (int i = 0; i < 8; ++i) race.m_nCarRole[i] = i == own ? 1 : 3;
+  plat::SetTimer(TIMER_NET_SEND, 500);
+}
+
+void CTarvelDlg::StartNetMatch() {
+  const std::string server = g_Ini.ReadString("lobby_server", "localhost");
+  if (StartLobbyClient(m_strName, "", "ターベル２", "Tarvel2.exe", "21", server, "3329", "3330", "3331", 0))
+    plat::EndDialog(1);
+}
+
+void CTarvelDlg::SendNetMatchResult() {
+  std::string winner = m_strPlayer, loser = m_strEnemy;
+  if (m_nPlace > 1) std::swap(winner, loser);
+  std::string texts[9];
+  texts[3] = winner;
+  texts[4] = loser;
+  texts[5] = std::to_string(m_nLastResult);
+  SendLobbyRecord(m_nGameNo, m_nCourse + 10 * m_nCourseMode + 100 * m_nRace + 110, texts);
+  // The service library's text window; until that library is linked, the log has it.
+  frame_hooks::NotBuilt("DllInfo");
+  g_Log.Write("送信しました");
+}

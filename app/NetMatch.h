@@ -1,0 +1,49 @@
+// The two games of a net match: the net states, and the race packets they exchange through
+// their lobby clients (the payloads of game-data blocks).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+enum : int {
+  DEF_NETSTAT_NONE = 0,
+  DEF_NETSTAT_INIT = 1,
+  DEF_NETSTAT_INIT2 = 2,
+  DEF_NETSTAT_GAME = 5,
+};
+
+enum : int {
+  DEF_NETPKT_SETUP = 0,
+  DEF_NETPKT_COURSEOBJ = 1,
+  DEF_NETPKT_CARSTATE = 4,
+  DEF_NETPKT_EVENT = 5,
+  DEF_NETPKT_OBJSTATE = 6,
+  DEF_NETPKT_EQUIP = 7,
+};
+
+constexpr size_t kNetSetupSize = 300;
+constexpr size_t kNetCourseObjectSize = 24;
+constexpr size_t kNetCarStateSize = 248;
+constexpr size_t kNetEventSize = 12;
+constexpr size_t kNetObjectStateSize = 32;
+constexpr size_t kNetEquipSize = 80;
+
+class CCarMaterial;
+class CObjectMaterial;
+
+namespace net_packet {
+void PutFloat(uint8_t* p, float v);
+void PutDouble(uint8_t* p, double v);
+float GetFloat(const uint8_t* p);
+double GetDouble(const uint8_t* p);
+
+std::vector<uint8_t> Setup(int race, int courseMode, int course);
+std::vector<uint8_t> Equip(const int (&equip)[10]);
+// One record per object; positions truncated toward zero.
+std::vector<uint8_t> CourseObjects(const std::vector<const CObjectMaterial*>& objects);
+std::vector<uint8_t> CarState(int carNumber, const CCarMaterial& car);
+std::vector<uint8_t> Event(int kind, int carIndex, int serial);
+std::vector<uint8_t> ObjectState(const CObjectMaterial& object);
+// Overwrites the peer's car from a car-state packet (+20 is not read).
+void ApplyCarState(const uint8_t* packet, CCarMaterial& car);
+}  // namespace net_packet
