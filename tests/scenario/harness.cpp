@@ -72,6 +72,13 @@ long Keys(std::ostream& script, long start, long gap, const std::string& key, in
   return t;
 }
 
+std::vector<std::string> PlaysAt(const Run& run, long t) {
+  std::vector<std::string> out;
+  for (const auto& e : run.Of("sound"))
+    if (e.t == t && e.Get("op") == "play") out.push_back(BaseName(e.Get("file")));
+  return out;
+}
+
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -41,6 +41,8 @@ std::string BaseName(const std::string& path);
 // Presses `key` `count` times, one every `gap` ms from `start`; the time after the last one.
 long Keys(std::ostream& script, long start, long gap, const std::string& key, int count,
           std::vector<long>* times = nullptr);
+// The files played (op "play") at time t, by their last path component.
+std::vector<std::string> PlaysAt(const Run& run, long t);
 // A whole file, empty when it cannot be read.
 std::string ReadAll(const std::string& path);
 

@@ -27,16 +27,7 @@ std::vector<Said> SpokenWithTimes(const scenario::Run& run) {
   return out;
 }
 
-std::vector<std::string> PlaysAt(const scenario::Run& run, long t) {
-  std::vector<std::string> out;
-  for (const auto& e : run.Of("sound")) {
-    if (e.t != t || e.Get("op") != "play") continue;
-    std::string f = e.Get("file");
-    size_t p = f.find_last_of("\\/");
-    out.push_back(p == std::string::npos ? f : f.substr(p + 1));
-  }
-  return out;
-}
+using scenario::PlaysAt;
 
 // From the menu's ヘルプ item (nine Downs), Enter; returns the time of that Enter.
 long ToHelp(std::ostringstream& script) {

@@ -33,16 +33,7 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 }
 
 // The click files played at time t, by their last path component.
-std::vector<std::string> ClicksAt(const scenario::Run& run, long t) {
-  std::vector<std::string> out;
-  for (const auto& e : run.Of("sound")) {
-    if (e.t != t || e.Get("op") != "play") continue;
-    std::string f = e.Get("file");
-    size_t p = f.find_last_of("\\/");
-    out.push_back(p == std::string::npos ? f : f.substr(p + 1));
-  }
-  return out;
-}
+const auto& ClicksAt = scenario::PlaysAt;
 
 // The clicks are only heard when the data set has them, or when the sound layer reports
 // every play; a tree without either can still check what is spoken.
