@@ -373,7 +373,5 @@ void CTarvelDlg::SendNetMatchResult() {
   texts[4] = loser;
   texts[5] = std::to_string(m_nLastResult);
   SendLobbyRecord(m_nGameNo, m_nCourse + 10 * m_nCourseMode + 100 * m_nRace + 110, texts);
-  // The service library's text window; until that library is linked, the log has it.
-  frame_hooks::NotBuilt("DllInfo");
-  g_Log.Write("送信しました");
+  DllInfo("送信しました");
 }
