@@ -15,7 +15,7 @@ std::string CZuvCommon::GetAppPath(const std::string& rel) const {
   if (rel.empty()) return folder;
   std::string r = rel;
   if (!r.empty() && (r.back() == '\\' || r.back() == '/')) r.pop_back();
-  // An absolute path (a drive on the original system, a leading slash here) stands alone.
+  // An absolute path (a drive letter, or a leading slash here) stands alone.
   if (HasDrive(r) || (!r.empty() && r[0] == '/')) return r + "\\";
   return folder + r + "\\";
 }
