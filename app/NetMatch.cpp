@@ -284,14 +284,11 @@ void CTarvelDlg::SendNetSetup(int what) {
   }
   // The host places the item boxes once, in a race of its own, and sends where they stand.
   auto race = std::make_unique<CZuvRaceGame>();
-  race->m_nCourseMode = m_nCourseMode;
+  SetUpRaceScene(*race);
   race->m_nCourse = m_nCourse;
   race->m_nRace = m_nRace;
   race->m_nCarLevel = m_nCarLevel;
   race->m_nMaxCars = m_nNetMaxCars;
-  race->m_strFolder = m_strCurDir;
-  race->m_strDataFolder = m_strDataFolder;
-  race->m_hWnd = WindowHandle();
   race->LoadRace();
   SendNetData(1, race.get());
 }
