@@ -4,8 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 
@@ -43,6 +49,40 @@ std::string Event::Get(const std::string& key) const {
     ++e;
   }
   return raw.substr(p, e - p);
+}
+
+long Event::Int(const std::string& key) const { return static_cast<long>(Num(key)); }
+
+double Event::Num(const std::string& key) const {
+  const std::string v = Get(key);
+  return v.empty() ? 0.0 : std::strtod(v.c_str(), nullptr);
+}
+
+Vec3 PosOf(const Event& e, const std::string& key) {
+  Vec3 p;
+  const std::string pat = "\"" + key + "\":[";
+  const size_t at = e.raw.find(pat);
+  if (at != std::string::npos) std::sscanf(e.raw.c_str() + at + pat.size(), "%lf,%lf,%lf", &p.x, &p.y, &p.z);
+  return p;
+}
+
+const Event* Run::First(const std::string& kind, const std::string& key, const std::string& value,
+                        long from) const {
+  for (const auto& e : events)
+    if (e.t >= from && e.kind == kind && (key.empty() || e.Get(key) == value)) return &e;
+  return nullptr;
+}
+
+const std::vector<std::string> kMainMenu = {
+    "レース1", "レース2",   "レース3",  "キャノンボール", "テスト走行",   "走り方教室", "音声確認",
+    "音量設定", "設定", "ヘルプ", "ネット対戦", "アップデート", "終了"};
+
+long MenuItem(std::ostream& script, long start, const std::string& item, long gap) {
+  const auto it = std::find(kMainMenu.begin(), kMainMenu.end(), item);
+  if (it == kMainMenu.end()) throw std::invalid_argument("no main-menu item " + item);
+  const long t = Keys(script, start, gap, "Down", static_cast<int>(it - kMainMenu.begin()));
+  script << t << " key Enter\n";
+  return t;
 }
 
 std::vector<Event> Run::Of(const std::string& kind) const {
@@ -130,11 +170,23 @@ Run RunGame(const std::string& script, const Options& opt) {
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addchdir_np(&fa, run.programDir.c_str());
   pid_t pid;
-  if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) return run;
+  const int spawned = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
+  if (spawned != 0) return run;
+  // A game that hangs must fail its test, not the whole suite's time limit.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(opt.timeoutSeconds);
   int status = 0;
-  ::waitpid(pid, &status, 0);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  pid_t done = 0;
+  while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (done == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    run.timedOut = true;
+  } else if (done < 0) {
+    return run;
+  }
+  if (!run.timedOut) run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 
   std::ifstream in(tracePath);
   std::string line;
@@ -142,7 +194,7 @@ Run RunGame(const std::string& script, const Options& opt) {
     Event e;
     e.raw = line;
     e.kind = e.Get("kind");
-    e.t = std::stol("0" + e.Get("t"));
+    e.t = e.Int("t");
     run.events.push_back(e);
   }
   return run;

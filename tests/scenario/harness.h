@@ -13,24 +13,40 @@ struct Event {
   std::string raw;  // the whole JSON line
   // A field's value: strings unquoted (escapes resolved), numbers as written; empty if absent.
   std::string Get(const std::string& key) const;
-  long Int(const std::string& key) const { return std::stol("0" + Get(key)); }
+  // A number field as an integer (negative values too; a fraction is cut); 0 if absent.
+  long Int(const std::string& key) const;
+  // A number field as written; 0 if absent.
+  double Num(const std::string& key) const;
+};
+
+struct Vec3 {
+  double x = 0, y = 0, z = 0;
 };
 
 struct Run {
-  int exitCode = -1;
+  int exitCode = -1;       // 128 + signal when killed; -1 when it could not start or timed out
+  bool timedOut = false;
   std::string dir;         // the run's own folder (config, data, runtime, frames)
   std::string programDir;  // the current folder the game ran in
   std::vector<Event> events;
   std::vector<Event> Of(const std::string& kind) const;
   // The texts spoken, in order.
   std::vector<std::string> Spoken() const;
+  // The first event of `kind` at or after `from` whose field `key` equals `value` (any value when
+  // `key` is empty); nullptr when there is none.
+  const Event* First(const std::string& kind, const std::string& key = std::string(),
+                     const std::string& value = std::string(), long from = 0) const;
 };
+
+// A three-number field such as "pos":[x,y,z].
+Vec3 PosOf(const Event& e, const std::string& key = "pos");
 
 struct Options {
   std::string programDir;               // default: the built data folder
   std::vector<std::string> env;         // extra NAME=VALUE
   std::vector<std::string> args;        // command line
   std::string reuseDir;                 // run in the folders of an earlier run (settings kept)
+  int timeoutSeconds = 300;             // real time before the game is killed
 };
 
 // Writes the script, runs the game and waits for it to end.
@@ -41,6 +57,11 @@ std::string BaseName(const std::string& path);
 // Presses `key` `count` times, one every `gap` ms from `start`; the time after the last one.
 long Keys(std::ostream& script, long start, long gap, const std::string& key, int count,
           std::vector<long>* times = nullptr);
+// The main menu's items from the top, as the cursor meets them.
+extern const std::vector<std::string> kMainMenu;
+// Moves the main menu's cursor from its first item to `item` (a kMainMenu text), one Down every
+// `gap` ms from `start`, and chooses it with Enter; the time of the Enter.
+long MenuItem(std::ostream& script, long start, const std::string& item, long gap = 300);
 // The files played (op "play") at time t, by their last path component.
 std::vector<std::string> PlaysAt(const Run& run, long t);
 // A whole file, empty when it cannot be read.

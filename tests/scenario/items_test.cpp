@@ -18,16 +18,7 @@ namespace {
 
 using scenario::BaseName;
 
-struct Pos {
-  double x = 0, y = 0, z = 0;
-};
-
-Pos ParsePos(const std::string& raw) {
-  Pos p;
-  const size_t at = raw.find("\"pos\":[");
-  if (at != std::string::npos) std::sscanf(raw.c_str() + at + 7, "%lf,%lf,%lf", &p.x, &p.y, &p.z);
-  return p;
-}
+using Pos = scenario::Vec3;
 
 TEST(ItemCourse, ABoxAheadIsHeardTakenWhereTheCarIsAndTheTurboWorksThreeTimes) {
   const long race = 6000;
@@ -76,7 +67,7 @@ TEST(ItemCourse, ABoxAheadIsHeardTakenWhereTheCarIsAndTheTurboWorksThreeTimes) {
     if (BaseName(e.Get("file")) != pickupLoop || e.Int("slot") != 1) continue;
     const std::string op = e.Get("op");
     if (e.t <= pickup && op == "loop") loopStart = e.t;
-    if (e.t <= pickup && op == "pos") boxAt = ParsePos(e.raw), placed = true;
+    if (e.t <= pickup && op == "pos") boxAt = scenario::PosOf(e), placed = true;
     if (e.t >= pickup && op == "stop" && loopStop < 0) loopStop = e.t;
   }
   ASSERT_GE(loopStart, 0);
@@ -88,7 +79,7 @@ TEST(ItemCourse, ABoxAheadIsHeardTakenWhereTheCarIsAndTheTurboWorksThreeTimes) {
   // The listener rides on the player's car: at the pick-up it is at the box.
   Pos car;
   for (const auto& e : run.Of("listener"))
-    if (e.t <= pickup) car = ParsePos(e.raw);
+    if (e.t <= pickup) car = scenario::PosOf(e);
   EXPECT_LT(std::hypot(car.x - boxAt.x, car.z - boxAt.z), 20.0);
 
   fs::remove_all(run.dir);

@@ -20,16 +20,7 @@ using scenario::BaseName;
 const char* const kMenuGuide =
     "ターベルつーきどう、エンターキーでゲームかいし、じょうげキーでほかモードへうつります";
 
-struct Pos {
-  double x = 0, y = 0, z = 0;
-};
-
-Pos ParsePos(const std::string& raw) {
-  Pos p;
-  size_t at = raw.find("\"pos\":[");
-  if (at != std::string::npos) std::sscanf(raw.c_str() + at + 7, "%lf,%lf,%lf", &p.x, &p.y, &p.z);
-  return p;
-}
+using Pos = scenario::Vec3;
 
 TEST(RaceTestRun, CountdownDriveChaseViewAndEscBackToTheMenu) {
   const long enter = 2500, hold = 13000, shot = 19000, esc = 20000;
@@ -75,14 +66,14 @@ TEST(RaceTestRun, CountdownDriveChaseViewAndEscBackToTheMenu) {
   bool haveFirst = false;
   for (const auto& e : listener) {
     if (e.t > esc) break;
-    if (!haveFirst) first = ParsePos(e.raw), haveFirst = true;
-    last = ParsePos(e.raw);
+    if (!haveFirst) first = scenario::PosOf(e), haveFirst = true;
+    last = scenario::PosOf(e);
   }
   EXPECT_GT(std::hypot(last.x - first.x, last.z - first.z), 300.0);
   // Before Up is held the car only creeps off the grid.
   Pos beforeHold = first;
   for (const auto& e : listener)
-    if (e.t < hold) beforeHold = ParsePos(e.raw);
+    if (e.t < hold) beforeHold = scenario::PosOf(e);
   EXPECT_LT(std::hypot(beforeHold.x - first.x, beforeHold.z - first.z), 10.0);
 
   // The chase view: road, car and sky, not a black frame.
