@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Common.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -175,18 +176,6 @@ struct VoiceRecord {
   int seq = 0, no = 0, mode1 = 0, mode2 = 0;
 };
 
-std::string TagValue(const std::string& line, const std::string& tag) {
-  std::string s = line;
-  for (const std::string& t : {"<" + tag + ">", "</" + tag + ">"}) {
-    size_t p = s.find(t);
-    if (p != std::string::npos) s.erase(p, t.size());
-  }
-  std::string out;
-  for (char c : s)
-    if (c != ' ' && c != '\r' && c != '\n') out += c;
-  return out;
-}
-
 std::vector<VoiceRecord> ReadVoiceList(const std::string& gameName) {
   std::vector<VoiceRecord> out;
   auto bytes = Bytes(gameName);
@@ -195,15 +184,16 @@ std::vector<VoiceRecord> ReadVoiceList(const std::string& gameName) {
   std::optional<VoiceRecord> cur;
   int counter = 1;
   while (std::getline(in, line)) {
+    line = plat::RemoveCrLf(line);
     if (line.find("<DATA>") != std::string::npos) cur = VoiceRecord{};
     if (!cur) continue;
-    if (line.find("<NAME>") != std::string::npos) cur->name = TagValue(line, "NAME"), cur->seq = counter++;
-    if (line.find("<TEXT>") != std::string::npos) cur->text = plat::Cp932ToUtf8(TagValue(line, "TEXT"));
-    if (line.find("<TITLE>") != std::string::npos) cur->title = plat::Cp932ToUtf8(TagValue(line, "TITLE"));
-    if (line.find("<KANA>") != std::string::npos) cur->kana = plat::Cp932ToUtf8(TagValue(line, "KANA"));
-    if (line.find("<NO>") != std::string::npos) cur->no = std::atoi(TagValue(line, "NO").c_str());
-    if (line.find("<MODE1>") != std::string::npos) cur->mode1 = std::atoi(TagValue(line, "MODE1").c_str());
-    if (line.find("<MODE2>") != std::string::npos) cur->mode2 = std::atoi(TagValue(line, "MODE2").c_str());
+    if (line.find("<NAME>") != std::string::npos) cur->name = GetTagText(line, "NAME"), cur->seq = counter++;
+    if (line.find("<TEXT>") != std::string::npos) cur->text = plat::Cp932ToUtf8(GetTagText(line, "TEXT"));
+    if (line.find("<TITLE>") != std::string::npos) cur->title = plat::Cp932ToUtf8(GetTagText(line, "TITLE"));
+    if (line.find("<KANA>") != std::string::npos) cur->kana = plat::Cp932ToUtf8(GetTagText(line, "KANA"));
+    if (line.find("<NO>") != std::string::npos) cur->no = std::atoi(GetTagText(line, "NO").c_str());
+    if (line.find("<MODE1>") != std::string::npos) cur->mode1 = std::atoi(GetTagText(line, "MODE1").c_str());
+    if (line.find("<MODE2>") != std::string::npos) cur->mode2 = std::atoi(GetTagText(line, "MODE2").c_str());
     if (line.find("</DATA>") != std::string::npos) out.push_back(*cur), cur.reset();
   }
   return out;
@@ -474,18 +464,18 @@ CourseFile ReadCourse(const std::string& name) {
     size_t a = line.find('>'), b = line.rfind("</");
     if (a != std::string::npos && b != std::string::npos && b > a && line.substr(a + 1, b - a - 1).find(' ') != std::string::npos)
       c.problems.push_back("blank in " + line);
-    if (line.find("<BAISUU>") != std::string::npos) scale = num(TagValue(line, "BAISUU"));
-    if (line.find("<MAPLOOP>") != std::string::npos) c.loop = num(TagValue(line, "MAPLOOP")) != 0;
-    if (line.find("<LOOPCNT>") != std::string::npos) c.laps = num(TagValue(line, "LOOPCNT"));
+    if (line.find("<BAISUU>") != std::string::npos) scale = num(GetTagText(line, "BAISUU"));
+    if (line.find("<MAPLOOP>") != std::string::npos) c.loop = num(GetTagText(line, "MAPLOOP")) != 0;
+    if (line.find("<LOOPCNT>") != std::string::npos) c.laps = num(GetTagText(line, "LOOPCNT"));
     if (line.find("<MAPPOINT>") != std::string::npos) open = true, cur = Pt{0, 0, 0, 0, 0, -1}, t1.clear(), t2.clear();
     if (open) {
-      if (line.find("<X>") != std::string::npos) cur.x = num(TagValue(line, "X"));
-      if (line.find("<Y>") != std::string::npos) cur.y = num(TagValue(line, "Y"));
-      if (line.find("<Z>") != std::string::npos) cur.z = num(TagValue(line, "Z"));
-      if (line.find("<TEX1>") != std::string::npos) cur.surface = num(TagValue(line, "TEX1"));
-      if (line.find("<MODE1>") != std::string::npos) cur.role = num(TagValue(line, "MODE1"));
-      if (line.find("<TEXT1>") != std::string::npos) t1 = TagValue(line, "TEXT1");
-      if (line.find("<TEXT2>") != std::string::npos) t2 = TagValue(line, "TEXT2");
+      if (line.find("<X>") != std::string::npos) cur.x = num(GetTagText(line, "X"));
+      if (line.find("<Y>") != std::string::npos) cur.y = num(GetTagText(line, "Y"));
+      if (line.find("<Z>") != std::string::npos) cur.z = num(GetTagText(line, "Z"));
+      if (line.find("<TEX1>") != std::string::npos) cur.surface = num(GetTagText(line, "TEX1"));
+      if (line.find("<MODE1>") != std::string::npos) cur.role = num(GetTagText(line, "MODE1"));
+      if (line.find("<TEXT1>") != std::string::npos) t1 = GetTagText(line, "TEXT1");
+      if (line.find("<TEXT2>") != std::string::npos) t2 = GetTagText(line, "TEXT2");
     }
     if (line.find("</MAPPOINT>") != std::string::npos && open) {
       cur.x *= scale, cur.y *= scale, cur.z *= scale;
