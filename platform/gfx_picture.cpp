@@ -65,6 +65,7 @@ bool DecodeBmp(const uint8_t* d, size_t n, Picture* out) {
   }
   if (comp != 0 && comp != 3 && comp != 6) return false;  // compressed bitmaps are not read
   bool topDown = h < 0;
+  if (h == INT32_MIN) return false;  // no height, and its negation overflows
   if (topDown) h = -h;
   if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return false;
   if (static_cast<size_t>(w) * h > kMaxPixels) return false;
