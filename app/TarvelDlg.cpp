@@ -28,6 +28,8 @@ unsigned TickInterval() { return static_cast<unsigned>(g_fSpeedFactor * 100.0f);
 CTarvelDlg::CTarvelDlg() { g_pMainDlg = this; }
 
 CTarvelDlg::~CTarvelDlg() {
+  // A window that never ran its shutdown still owns the net objects no race took over.
+  for (CObjectMaterial* o : m_arNetObject) delete o;
   DeleteScenes();
   if (g_pMainDlg == this) g_pMainDlg = nullptr;
 }
