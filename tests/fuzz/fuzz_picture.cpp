@@ -1,9 +1,14 @@
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
+#include "fuzz_target.h"
 #include "platform/graphics.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+int FuzzPicture(const uint8_t* data, size_t size) {
   plat::gfx::Picture pic;
   if (plat::gfx::DecodePicture(data, size, &pic) &&
       pic.pixels.size() != static_cast<size_t>(pic.width) * pic.height)
@@ -11,7 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   return 0;
 }
 
-namespace {
 std::string Bmp(int bpp, int w, int h, int palette) {
   int stride = ((w * bpp + 31) / 32) * 4;
   int off = 54 + palette * 4;
@@ -26,7 +30,7 @@ std::string Bmp(int bpp, int w, int h, int palette) {
 std::string Png() {
   plat::gfx::Picture p;
   std::vector<uint32_t> px = {0xFFFF0000, 0x8000FF00, 0xFF0000FF, 0x00000000};
-  std::string path = "/tmp/tarvel_fuzz_seed.png";
+  const std::string path = "/tmp/tarvel_fuzz_seed_" + std::to_string(::getpid()) + ".png";
   plat::gfx::WritePng(path, 2, 2, px.data(), true);
   std::string s;
   if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
@@ -38,6 +42,10 @@ std::string Png() {
   std::remove(path.c_str());
   return s;
 }
-}  // namespace
 
-std::vector<std::string> FuzzSeeds() { return {Bmp(24, 3, 2, 0), Bmp(8, 5, 3, 4), Bmp(1, 9, 2, 2), Bmp(32, 2, 2, 0), Png()}; }
+std::vector<std::string> PictureSeeds() { return {Bmp(24, 3, 2, 0), Bmp(8, 5, 3, 4), Bmp(1, 9, 2, 2), Bmp(32, 2, 2, 0), Png()}; }
+
+const FuzzRegistration kPicture({"picture", FuzzPicture, PictureSeeds, {{"", ".bmp"}, {"", ".png"}},
+                                 {"BM", "\x89PNG\r\n\x1a\n", "IHDR", "IDAT", "PLTE", "tRNS", "IEND"}});
+
+}  // namespace

@@ -1,9 +1,12 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_target.h"
 #include "platform/xmesh.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+int FuzzXMesh(const uint8_t* data, size_t size) {
   plat::xmesh::XModel m;
   std::string err;
   if (plat::xmesh::ParseXText(reinterpret_cast<const char*>(data), size, &m, &err)) {
@@ -17,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   return 0;
 }
 
-std::vector<std::string> FuzzSeeds() {
+std::vector<std::string> XMeshSeeds() {
   return {
       "xof 0303txt 0032\nMaterial W { 1;1;1;1;; 5; 0;0;0;; 0;0;0;; TextureFilename { \"a.bmp\"; } }\n"
       "Frame F { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 1,2,3,1;; }\n"
@@ -29,3 +32,10 @@ std::vector<std::string> FuzzSeeds() {
       "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\n",
   };
 }
+
+const FuzzRegistration kXMesh({"xmesh", FuzzXMesh, XMeshSeeds, {{"material", ".x"}, {"image", ".x"}},
+                               {"xof 0303txt 0032", "Frame", "FrameTransformMatrix", "Mesh", "MeshNormals",
+                                "MeshTextureCoords", "MeshMaterialList", "Material", "TextureFilename", "{", "}",
+                                ";;", ",", "template", "-1e30"}});
+
+}  // namespace
