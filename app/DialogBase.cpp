@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/Common.h"
+#include "core/Common.h"
 #include "app/FrameHooks.h"
-#include "app/ZuvLog.h"
+#include "core/ZuvLog.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/ipc.h"

@@ -9,6 +9,7 @@
 #include "app/DXMenu.h"
 #include "app/WindowMenu.h"
 #include "app/Lobby.h"
+#include "core/GameGlobals.h"
 #include "display/ZuvDirectX.h"
 #include "platform/loop.h"
 
@@ -141,13 +142,3 @@ class CZuvCardXBaseDlg : public CZuvGameDirectXNetBace {
   uint32_t m_crBackground = 0xFFFFFF;
 };
 
-// Message and timer ids shared by the frame.
-enum : unsigned {
-  TIMER_GAME = 1,
-  TIMER_RACE_START = 2,
-  TIMER_BESIDE_GAME = 10,
-  TIMER_NET_SEND = 20,
-  TIMER_CARD = 99,
-  TIMER_INPUT = 9876,
-  TIMER_RENDER = 9998,
-};

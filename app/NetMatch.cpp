@@ -6,7 +6,7 @@
 
 #include "app/Lobby.h"
 #include "app/TarvelDlg.h"
-#include "app/ZuvLog.h"
+#include "core/ZuvLog.h"
 #include "app/FrameHooks.h"
 #include "app/TarvelIni.h"
 #include "platform/loop.h"

@@ -8,7 +8,7 @@
 #include "app/FrameHooks.h"
 #include "app/TarvelDlg.h"
 #include "app/TarvelIni.h"
-#include "app/ZuvLog.h"
+#include "core/ZuvLog.h"
 #include "platform/loop.h"
 #include "platform/msgbox.h"
 #include "screens/ZuvRaceChkSound.h"

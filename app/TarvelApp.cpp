@@ -2,14 +2,12 @@
 
 #include "app/TarvelDlg.h"
 #include "app/TarvelIni.h"
-#include "app/ZuvLog.h"
+#include "core/ZuvLog.h"
 #include "platform/window.h"
 
 // The global objects, in one place so they are built in this order and destroyed in reverse.
 CTarvelIni g_Ini;
 CTarvelApp theApp;
-CZuvLog g_Log;
-std::string g_strAppFolder;
 
 bool CTarvelApp::InitInstance() {
   g_Ini.Load();

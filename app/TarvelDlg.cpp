@@ -8,7 +8,7 @@
 #include "race/ObjectMaterial.h"
 #include "app/FrameHooks.h"
 #include "app/TarvelIni.h"
-#include "app/ZuvLog.h"
+#include "core/ZuvLog.h"
 #include "platform/clock.h"
 #include "platform/keys.h"
 #include "platform/trace.h"
@@ -16,7 +16,6 @@
 #include "screens/ListScreen.h"
 #include "screens/ZuvRaceMenu.h"
 
-float g_fSpeedFactor = 1.0f;
 uint32_t g_dwSpeedProbeStart = 0;
 int g_bSpeedProbeDone = 0;
 CTarvelDlg* g_pMainDlg = nullptr;

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Common.h"
+#include "core/Common.h"
+#include "core/GameGlobals.h"
 #include "app/DialogBase.h"
 #include "app/Scenes.h"
 
@@ -23,10 +24,8 @@ class CZuvRaceSelectOption;
 class CZuvRaceNetLobby;
 class CObjectMaterial;
 
-extern float g_fSpeedFactor;
 extern uint32_t g_dwSpeedProbeStart;
 extern int g_bSpeedProbeDone;
-extern std::string g_strAppFolder;
 
 class CTarvelDlg : public CZuvCardXBaseDlg {
  public:

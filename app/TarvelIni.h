@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "app/Common.h"
+#include "core/Common.h"
 
 class CZuvIni {
  public:

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/TarvelDlg.h"
+#include "core/GameGlobals.h"
 #include "platform/clock.h"
 #include "platform/random.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/ZuvLog.h"
+#include "core/ZuvLog.h"
 #include "race/CarMaterial.h"
 #include "race/CarParam.h"
 

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cmath>
 
-#include "app/Common.h"
+#include "core/Common.h"
 #include "platform/files.h"
 #include "platform/text.h"
 

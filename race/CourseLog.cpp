@@ -1,6 +1,6 @@
 #include "race/CourseLog.h"
 
-#include "app/ZuvLog.h"
+#include "core/ZuvLog.h"
 
 namespace {
 void WriteToGameLog(const std::string& line) { g_Log.Write(line); }

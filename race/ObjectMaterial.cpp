@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "core/GameGlobals.h"
 #include "platform/clock.h"
 
-extern float g_fSpeedFactor;
 
 namespace {
 constexpr float kPi = 3.1415927f;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "app/Common.h"
+#include "core/Common.h"
 #include "platform/files.h"
 #include "platform/random.h"
 #include "platform/text.h"

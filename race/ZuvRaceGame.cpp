@@ -6,14 +6,13 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/DialogBase.h"
+#include "core/GameGlobals.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/loop.h"
 #include "sound/AquesTalk.h"
 #include "sound/SoundVolume.h"
 
-extern float g_fSpeedFactor;
 
 namespace {
 

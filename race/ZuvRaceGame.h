@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CardBaseSystem.h"
+#include "core/CardBaseSystem.h"
 #include "display/DispMessage.h"
 #include "display/Material.h"
 #include "display/StaticMessage.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/DialogBase.h"
+#include "core/GameGlobals.h"
 #include "platform/clock.h"
 #include "platform/loop.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/TarvelDlg.h"
+#include "core/GameGlobals.h"
 #include "platform/keys.h"
 #include "screens/ListScreen.h"
 #include "sound/AquesTalk.h"

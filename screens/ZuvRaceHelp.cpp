@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "app/Common.h"
-#include "app/TarvelDlg.h"
+#include "core/Common.h"
+#include "core/GameGlobals.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/random.h"

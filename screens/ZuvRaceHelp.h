@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CardBaseSystem.h"
+#include "core/CardBaseSystem.h"
 #include "display/Material.h"
 #include "display/StaticMessage.h"
 #include "platform/graphics.h"

@@ -1,6 +1,6 @@
 #include "screens/ZuvRaceMenu.h"
 
-#include "app/TarvelDlg.h"
+#include "core/GameGlobals.h"
 #include "platform/clock.h"
 #include "screens/ListScreen.h"
 #include "sound/AquesTalk.h"

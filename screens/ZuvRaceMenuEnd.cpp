@@ -1,6 +1,6 @@
 #include "screens/ZuvRaceMenuEnd.h"
 
-#include "app/TarvelDlg.h"
+#include "core/GameGlobals.h"
 #include "screens/ListScreen.h"
 #include "sound/AquesTalk.h"
 #include "sound/WavPlayThread.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Common.h"
+#include "core/Common.h"
 #include "platform/files.h"
 #include "platform/text.h"
 

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/Common.h"
+#include "core/Common.h"
 #include "app/DialogBase.h"
 #include "app/TarvelDlg.h"
 #include "app/TarvelIni.h"
-#include "app/ZuvLog.h"
+#include "core/ZuvLog.h"
 #include "platform/clock.h"
 #include "platform/loop.h"
 #include "platform/settings.h"

@@ -1,4 +1,4 @@
-#include "app/ZuvLog.h"
+#include "core/ZuvLog.h"
 
 #include <unistd.h>
 
@@ -8,6 +8,8 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/trace.h"
+
+CZuvLog g_Log;
 
 int CZuvFile::WriteLine(const std::string& text, const std::string& folder, const std::string& name, int append) {
   std::string f = folder;

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/Common.h"
+#include "core/Common.h"
 
 class CZuvFile {
  public:
