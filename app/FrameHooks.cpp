@@ -1,26 +1,17 @@
 #include "app/FrameHooks.h"
 
-#include <cstdio>
-#include <set>
 #include <string>
 
 #include "app/DialogBase.h"
 #include "app/TarvelDlg.h"
 #include "display/ZuvDirectX.h"
 #include "platform/ipc.h"
-#include "platform/trace.h"
 #include "sound/AquesTalk.h"
 #include "sound/SoundCheckList.h"
 #include "sound/SoundVolume.h"
 #include "sound/WavPlayThread.h"
 
 namespace frame_hooks {
-
-void NotBuilt(const char* what) {
-  static std::set<std::string> told;
-  if (!told.insert(what).second) return;
-  plat::Trace("log").Str("text", std::string(what) + ": not built yet").Emit();
-}
 
 void CreateDevice(CZuvGameDirectXNetBace& window, int width, int height) {
   CZuvDirectX& page = window.m_DXMenu;

@@ -1,6 +1,6 @@
 // The frame's calls into parts that live in other folders (the device, speech, the sound
-// list, the music thread, the service library). Each is one function here so the frame reads
-// as a sequence of steps; a part that is not there yet does nothing and says so once.
+// list, the music thread, the service library), one function each so the frame reads as a
+// sequence of steps.
 #pragma once
 #include <string>
 
@@ -43,8 +43,5 @@ void EditUserInfo(CTarvelDlg& dlg);
 void OnOtherMessage(CZuvGameDirectXNetBace& window, const plat::Message& msg);
 // Tells older copies of the game to close (a run started by the lobby client).
 void EndOtherInstances(CZuvGameDirectXNetBace& window);
-
-// Says once, in the trace and on stderr, that a part is missing.
-void NotBuilt(const char* what);
 
 }  // namespace frame_hooks

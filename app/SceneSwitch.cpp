@@ -1,11 +1,7 @@
 // The scene table: what each scene object receives when it is built, what is ticked on the
-// game tick and drawn in layer 3, and where a finished scene leads. Scenes are added here as
-// their classes are built; a scene without a class leaves the current object empty, which the
-// frame handles (nothing is ticked or drawn).
+// game tick and drawn in layer 3, and where a finished scene leads.
 #include <algorithm>
-#include <cstdio>
 
-#include "app/FrameHooks.h"
 #include "app/TarvelDlg.h"
 #include "app/TarvelIni.h"
 #include "core/ZuvLog.h"
@@ -274,13 +270,11 @@ void CTarvelDlg::BuildScene(int scene) {
       m_nCourse += 1;
       break;
     }
-    default: {
+    default:
+      // No such scene: the number is kept, and with no object nothing is ticked or drawn.
+      g_Log.Write("unknown scene " + std::to_string(scene));
       m_nSeen = scene;
-      char buf[48];
-      std::snprintf(buf, sizeof buf, "scene %d", scene);
-      frame_hooks::NotBuilt(buf);
       break;
-    }
   }
 }
 
@@ -294,169 +288,139 @@ void CTarvelDlg::SetUpRaceScene(CZuvRaceGame& race) {
   race.m_nCourseMode = m_nCourseMode;
 }
 
-bool CTarvelDlg::SceneObjectExists() const {
-  switch (m_nSeen) {
-    case DEF_SEEN_MENU: return static_cast<bool>(m_pRaceMenu);
-    case DEF_SEEN_RACE: return static_cast<bool>(m_pRaceGame);
-    case DEF_SEEN_SCHOOL: return static_cast<bool>(m_pSchool);
-    case DEF_SEEN_TAIKYU: return static_cast<bool>(m_pTaikyu);
-    case DEF_SEEN_STAFFROLL: return static_cast<bool>(m_pStaffRoll);
-    case DEF_SEEN_HELP: return static_cast<bool>(m_pHelp);
-    case DEF_SEEN_MENUEND: return static_cast<bool>(m_pMenuEnd);
-    case DEF_SEEN_GAMEOVER: return static_cast<bool>(m_pGameOver);
-    case DEF_SEEN_MENUNET: return static_cast<bool>(m_pMenuNet);
-    case DEF_SEEN_CHKSOUND:
-    case DEF_SEEN_VOLUME: return static_cast<bool>(m_pChkSound);
-    case DEF_SEEN_INFO:
-    case DEF_SEEN_NETINFO: return static_cast<bool>(m_pRaceInfo);
-    case DEF_SEEN_NETLOBBY: return static_cast<bool>(m_pNetLobby);
-    case DEF_SEEN_EQUIP:
-    case DEF_SEEN_COURSEMODE:
-    case DEF_SEEN_COURSE:
-    case DEF_SEEN_SETTINGS:
-    case DEF_SEEN_NETRACE:
-    case DEF_SEEN_NETRECORD: return static_cast<bool>(m_pSelectOption);
-    default: return false;
-  }
-}
+namespace {
 
-bool CTarvelDlg::TickScene(unsigned id) {
-  switch (m_nSeen) {
-    case DEF_SEEN_MENU:
-      if (id == TIMER_GAME) {
-        m_pRaceMenu->Tick();
-        SpeedProbe();
-      }
-      break;
-    case DEF_SEEN_STAFFROLL:
-      if (id == TIMER_GAME) m_pStaffRoll->Tick();
-      break;
-    case DEF_SEEN_HELP:
-      if (id == TIMER_GAME) m_pHelp->Tick();
-      break;
-    case DEF_SEEN_RACE:
-      if (id == TIMER_GAME) {
-        m_pRaceGame->Tick();
-      } else if (id == TIMER_RACE_START) {
-        m_pRaceGame->m_nRaceState = kRaceCountdown;
-        plat::KillTimer(TIMER_RACE_START);
-      }
-      break;
-    case DEF_SEEN_SCHOOL:
-      if (id == TIMER_GAME) {
-        if (!m_pSchool->m_bPause) m_pSchool->Tick();
-      } else if (id == TIMER_RACE_START) {
-        m_pSchool->LessonStep();
-      }
-      break;
-    case DEF_SEEN_TAIKYU:
-      if (id == TIMER_GAME) {
-        if (m_pTaikyu->EnduranceTick()) {
-          OnEnduranceFinished(m_pTaikyu->GetDistance());
-          return false;  // the race is gone: nothing of it is drawn
-        }
-      } else if (id == TIMER_RACE_START) {
-        m_pTaikyu->m_nRaceState = kRaceCountdown;
-        plat::KillTimer(TIMER_RACE_START);
-      }
-      break;
-    default:
-      break;
-  }
+template <class... Fs>
+struct Overload : Fs... {
+  using Fs::operator()...;
+};
+template <class... Fs>
+Overload(Fs...) -> Overload<Fs...>;
+
+template <class T, class F>
+bool Visit(const ScenePtr<T>& scene, F& f) {
+  if (!scene) return false;
+  f(*scene.get());  // `f` may switch scenes, deleting the object: nothing touches it after
   return true;
 }
 
-void CTarvelDlg::DrawScene() {
-  if (!SceneObjectExists()) return;
+}  // namespace
+
+template <class F>
+bool CTarvelDlg::VisitScene(F&& f) const {
   switch (m_nSeen) {
-    case DEF_SEEN_MENU: m_pRaceMenu->Draw(); break;
-    case DEF_SEEN_RACE:
-      m_pRaceGame->Draw();
-      m_pRaceGame->m_MessagePanel.DrawInOwnRect();
-      break;
-    case DEF_SEEN_SCHOOL:
-      m_pSchool->Draw();
-      m_pSchool->m_MessagePanel.DrawInOwnRect();
-      break;
-    case DEF_SEEN_TAIKYU: m_pTaikyu->Draw(); break;
-    case DEF_SEEN_MENUEND: m_pMenuEnd->Draw(); break;
-    case DEF_SEEN_GAMEOVER: m_pGameOver->Draw(); break;
-    case DEF_SEEN_MENUNET: m_pMenuNet->Draw(); break;
-    case DEF_SEEN_STAFFROLL: m_pStaffRoll->Draw(); break;
-    case DEF_SEEN_HELP: m_pHelp->Draw(); break;
+    case DEF_SEEN_MENU: return Visit(m_pRaceMenu, f);
+    case DEF_SEEN_RACE: return Visit(m_pRaceGame, f);
+    case DEF_SEEN_SCHOOL: return Visit(m_pSchool, f);
+    case DEF_SEEN_TAIKYU: return Visit(m_pTaikyu, f);
+    case DEF_SEEN_STAFFROLL: return Visit(m_pStaffRoll, f);
+    case DEF_SEEN_HELP: return Visit(m_pHelp, f);
+    case DEF_SEEN_MENUEND: return Visit(m_pMenuEnd, f);
+    case DEF_SEEN_GAMEOVER: return Visit(m_pGameOver, f);
+    case DEF_SEEN_MENUNET: return Visit(m_pMenuNet, f);
     case DEF_SEEN_CHKSOUND:
-    case DEF_SEEN_VOLUME: m_pChkSound->Draw(); break;
+    case DEF_SEEN_VOLUME: return Visit(m_pChkSound, f);
     case DEF_SEEN_INFO:
-    case DEF_SEEN_NETINFO: m_pRaceInfo->Draw(); break;
-    case DEF_SEEN_NETLOBBY: m_pNetLobby->Draw(); break;
-    default:
-      if (IsSelectScene(m_nSeen)) m_pSelectOption->Draw();
-      break;
+    case DEF_SEEN_NETINFO: return Visit(m_pRaceInfo, f);
+    case DEF_SEEN_NETLOBBY: return Visit(m_pNetLobby, f);
+    default: return IsSelectScene(m_nSeen) && Visit(m_pSelectOption, f);
   }
+}
+
+bool CTarvelDlg::SceneObjectExists() const {
+  return VisitScene([](auto&) {});
+}
+
+bool CTarvelDlg::TickScene(unsigned id) {
+  bool alive = true;
+  VisitScene(Overload{
+      [&](CZuvRaceMenu& menu) {
+        if (id != TIMER_GAME) return;
+        menu.Tick();
+        SpeedProbe();
+      },
+      [&](CZuvRaceStaffRoll& roll) {
+        if (id == TIMER_GAME) roll.Tick();
+      },
+      [&](CZuvRaceHelp& help) {
+        if (id == TIMER_GAME) help.Tick();
+      },
+      [&](CZuvRaceGame& race) {
+        if (id == TIMER_GAME) {
+          race.Tick();
+        } else if (id == TIMER_RACE_START) {
+          race.m_nRaceState = kRaceCountdown;
+          plat::KillTimer(TIMER_RACE_START);
+        }
+      },
+      [&](CZuvRaceGameSchool& school) {
+        if (id == TIMER_GAME) {
+          if (!school.m_bPause) school.Tick();
+        } else if (id == TIMER_RACE_START) {
+          school.LessonStep();
+        }
+      },
+      [&](CZuvRaceGameTaikyu& race) {
+        if (id == TIMER_GAME) {
+          if (race.EnduranceTick()) {
+            OnEnduranceFinished(race.GetDistance());
+            alive = false;  // the race is gone: nothing of it is drawn
+          }
+        } else if (id == TIMER_RACE_START) {
+          race.m_nRaceState = kRaceCountdown;
+          plat::KillTimer(TIMER_RACE_START);
+        }
+      },
+      [](auto&) {},  // the list screens wait for keys
+  });
+  return alive;
+}
+
+void CTarvelDlg::DrawScene() {
+  VisitScene(Overload{
+      [](CZuvRaceGame& race) {
+        race.Draw();
+        race.m_MessagePanel.DrawInOwnRect();
+      },
+      [](CZuvRaceGameSchool& school) {
+        school.Draw();
+        school.m_MessagePanel.DrawInOwnRect();
+      },
+      [](auto& scene) { scene.Draw(); },
+  });
 }
 
 int CTarvelDlg::SceneKey(int vk) {
-  if (!SceneObjectExists()) return 0;
-  switch (m_nSeen) {
-    case DEF_SEEN_MENU: return m_pRaceMenu->OnKey(vk);
-    case DEF_SEEN_RACE: return m_pRaceGame->OnKey(vk);
-    case DEF_SEEN_SCHOOL: return m_pSchool->OnKey(vk);
-    case DEF_SEEN_TAIKYU: return m_pTaikyu->OnKey(vk);
-    case DEF_SEEN_MENUEND: return m_pMenuEnd->OnKey(vk);
-    case DEF_SEEN_GAMEOVER: return m_pGameOver->OnKey(vk);
-    case DEF_SEEN_MENUNET: return m_pMenuNet->OnKey(vk);
-    case DEF_SEEN_STAFFROLL: return m_pStaffRoll->OnKey(vk);
-    case DEF_SEEN_HELP: return m_pHelp->OnKey(vk);
-    case DEF_SEEN_CHKSOUND:
-    case DEF_SEEN_VOLUME: return m_pChkSound->OnKey(vk);
-    case DEF_SEEN_INFO:
-    case DEF_SEEN_NETINFO: return m_pRaceInfo->OnKey(vk);
-    case DEF_SEEN_NETLOBBY: return m_pNetLobby->OnKey(vk);
-    default: return IsSelectScene(m_nSeen) ? m_pSelectOption->OnKey(vk) : 0;
-  }
+  int finished = 0;
+  VisitScene([&](auto& scene) { finished = scene.OnKey(vk); });
+  return finished;
 }
 
 void CTarvelDlg::SceneFinished() {
-  if (!SceneObjectExists()) return;
-  if (m_nSeen == DEF_SEEN_MENU) {
-    OnMenuChosen(m_pRaceMenu->m_nCursor);
-    return;
-  }
-  if (m_nSeen == DEF_SEEN_RACE) {
-    const CZuvRaceGame& race = *m_pRaceGame.get();
-    OnRaceFinished(race.m_bTestRun, race.m_nPlace, race.m_nExitRequest, race.m_nRaceTime, race.m_nRace,
-                   race.m_nCourseMode, race.m_nCourse);
-    return;
-  }
-  // The lesson and the endurance race lead back to the menu, whatever ended them.
-  if (m_nSeen == DEF_SEEN_SCHOOL || m_nSeen == DEF_SEEN_TAIKYU) {
-    ChgSeen(DEF_SEEN_MENU);
-    return;
-  }
-  if (IsSelectScene(m_nSeen)) {
-    // Read the results before the switch deletes the object.
-    const int done = m_pSelectOption->m_bDone;
-    const int cursor = m_pSelectOption->m_nCursor;
-    OnListFinished(m_nSeen, done, cursor);
-    return;
-  }
-  switch (m_nSeen) {
-    case DEF_SEEN_MENUEND: OnMenuEndChosen(m_pMenuEnd->m_nCursor); break;
-    case DEF_SEEN_GAMEOVER: OnGameOverChosen(m_pGameOver->m_nCursor); break;
-    case DEF_SEEN_MENUNET: OnResultChosen(m_pMenuNet->m_nCursor); break;
-    case DEF_SEEN_STAFFROLL: OnDoneScene(m_pStaffRoll->m_bDone); break;
-    case DEF_SEEN_HELP: ChgSeen(DEF_SEEN_MENU); break;
-    // Every Enter of the sound check reports; only a set done flag leaves.
-    case DEF_SEEN_CHKSOUND:
-    case DEF_SEEN_VOLUME: OnDoneScene(m_pChkSound->m_bDone); break;
-    case DEF_SEEN_INFO:
-    case DEF_SEEN_NETINFO: OnInfoFinished(m_nSeen); break;
-    // Only after the equipment choice does a key here say this side is ready.
-    case DEF_SEEN_NETLOBBY:
-      if (m_nNetStat == DEF_NETSTAT_INIT2) AdvanceNetState(0, 1);
-      break;
-    default: break;
-  }
+  // Each reads its results before the switch it asks for deletes the object.
+  VisitScene(Overload{
+      [&](CZuvRaceMenu& menu) { OnMenuChosen(menu.m_nCursor); },
+      [&](CZuvRaceGame& race) {
+        OnRaceFinished(race.m_bTestRun, race.m_nPlace, race.m_nExitRequest, race.m_nRaceTime, race.m_nRace,
+                       race.m_nCourseMode, race.m_nCourse);
+      },
+      // The lesson and the endurance race lead back to the menu, whatever ended them.
+      [&](CZuvRaceGameSchool&) { ChgSeen(DEF_SEEN_MENU); },
+      [&](CZuvRaceGameTaikyu&) { ChgSeen(DEF_SEEN_MENU); },
+      [&](CZuvRaceSelectOption& list) { OnListFinished(m_nSeen, list.m_bDone, list.m_nCursor); },
+      [&](CZuvRaceMenuEnd& menu) { OnMenuEndChosen(menu.m_nCursor); },
+      [&](CZuvRaceMenuEndGameOver& menu) { OnGameOverChosen(menu.m_nCursor); },
+      [&](CZuvRaceMenuNet& result) { OnResultChosen(result.m_nCursor); },
+      [&](CZuvRaceStaffRoll& roll) { OnDoneScene(roll.m_bDone); },
+      [&](CZuvRaceHelp&) { ChgSeen(DEF_SEEN_MENU); },
+      // Every Enter of the sound check reports; only a set done flag leaves.
+      [&](CZuvRaceChkSound& chk) { OnDoneScene(chk.m_bDone); },
+      [&](CZuvRaceInfo&) { OnInfoFinished(m_nSeen); },
+      // Only after the equipment choice does a key here say this side is ready.
+      [&](CZuvRaceNetLobby&) {
+        if (m_nNetStat == DEF_NETSTAT_INIT2) AdvanceNetState(0, 1);
+      },
+  });
 }
 
 // ---- transitions, by the scene that finished; each takes the results it reads, so a scene

@@ -160,6 +160,10 @@ class CTarvelDlg : public CZuvCardXBaseDlg {
   void SetUpRaceScene(CZuvRaceGame& race);
   bool SceneObjectExists() const;
   void DrawScene();
+  // Calls `f` with the current scene's object, typed; false when it has none. Every operation
+  // on the current scene goes through it, so a new scene is added there and in BuildScene.
+  template <class F>
+  bool VisitScene(F&& f) const;
   int m_bAltAlone = 0;  // Alt went down and nothing else since: its release opens the menu
 };
 
