@@ -21,6 +21,7 @@
 #include "display/Material.h"
 #include "platform/math3d.h"
 #include "race/CarParam.h"
+#include "race/ItemKinds.h"
 #include "race/RoadPiece.h"
 
 class CCarMaterial;
@@ -59,7 +60,7 @@ enum CarDriveState {
 enum CarDriver { kDriverPlayer = 1, kDriverCpu = 2, kDriverPeer = 3 };
 
 // Results of DriveCpu / ChooseCpuWeapon.
-enum CpuWeapon { kCpuNotDriven = 0, kCpuNoWeapon = 1, kCpuMissile = 5, kCpuOil = 7 };
+enum CpuWeapon { kCpuNotDriven = 0, kCpuNoWeapon = 1, kCpuMissile = kMissile, kCpuOil = kOil };
 
 class CCarMaterial : public CMaterial {
  public:

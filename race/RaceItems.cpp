@@ -6,6 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/random.h"
+#include "race/ItemKinds.h"
 #include "race/ZuvRaceGame.h"
 #include "sound/SoundVolume.h"
 
@@ -15,8 +16,6 @@ uint32_t g_dwThunderTick = 0;
 int g_bThunderClock = 0;
 
 namespace {
-
-constexpr int kThunder = 100, kLaser = 6, kMissile = 5, kOil = 7;
 
 // (R + 1) / 32767 for the next value of the generator: a little above 0 up to just above 1.
 double Draw01() { return (plat::Rand() + 1) / 32767.0; }
@@ -28,13 +27,13 @@ struct ItemKindFiles {
   const char* pickup;
 };
 const std::array<ItemKindFiles, 7> kItemKinds = {{
-    {1, "box_kaihuku.PNG", "sound\\powerupwhile.zwv", "sound\\kaihuku.zwv"},
-    {2, "box_kaihukudamage.PNG", "sound\\powerdownwhile.zwv", "sound\\bom.zwv"},
-    {3, "box_speed.PNG", "sound\\powerupwhile.zwv", "sound\\speedup.zwv"},
-    {4, "box_speeddown.PNG", "sound\\powerdownwhile.zwv", "sound\\bom.zwv"},
-    {5, "box_missile.PNG", "sound\\powerupwhile.zwv", "sound\\getmissile.zwv"},
-    {7, "box_oile.PNG", "sound\\powerupwhile.zwv", "sound\\speedup.zwv"},
-    {8, "box_spin.PNG", "sound\\powerdownwhile.zwv", "sound\\bom.zwv"},
+    {kRepairBox, "box_kaihuku.PNG", "sound\\powerupwhile.zwv", "sound\\kaihuku.zwv"},
+    {kDamageBox, "box_kaihukudamage.PNG", "sound\\powerdownwhile.zwv", "sound\\bom.zwv"},
+    {kSpeedUpBox, "box_speed.PNG", "sound\\powerupwhile.zwv", "sound\\speedup.zwv"},
+    {kSpeedDownBox, "box_speeddown.PNG", "sound\\powerdownwhile.zwv", "sound\\bom.zwv"},
+    {kMissile, "box_missile.PNG", "sound\\powerupwhile.zwv", "sound\\getmissile.zwv"},
+    {kOil, "box_oile.PNG", "sound\\powerupwhile.zwv", "sound\\speedup.zwv"},
+    {kSpinBox, "box_spin.PNG", "sound\\powerdownwhile.zwv", "sound\\bom.zwv"},
 }};
 
 struct WeaponFiles {

@@ -9,6 +9,7 @@
 #include "core/GameGlobals.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
+#include "platform/keys.h"
 #include "platform/loop.h"
 #include "sound/AquesTalk.h"
 #include "sound/SoundVolume.h"
@@ -481,38 +482,38 @@ int CZuvRaceGame::OnKey(int code) {
   CCarMaterial* player = PlayerCar();
   if (!player) {
     // A course or cars that failed to load leave nothing to drive; Esc must still lead out.
-    if (code != 27) return 0;
+    if (code != plat::VK_ESCAPE) return 0;
     m_nExitRequest = kExitEsc;
     return 1;
   }
   if (player->m_nFinishState == 3) {
-    if (code != 13 && code != 32) return 0;
+    if (code != plat::VK_RETURN && code != plat::VK_SPACE) return 0;
     m_nExitRequest = m_nCourse >= m_nLastCourse ? kExitLastCourse : kExitFinished;
     return 1;
   }
   switch (code) {
-    case 37:  // Left
-    case 74:  // J
+    case plat::VK_LEFT:
+    case 'J':
       if (!m_bKeyDevice) Steer(-1.0f);
       break;
-    case 39:  // Right
-    case 76:  // L
+    case plat::VK_RIGHT:
+    case 'L':
       if (!m_bKeyDevice) Steer(1.0f);
       break;
-    case 38:  // Up
-    case 73:  // I
+    case plat::VK_UP:
+    case 'I':
       if (!m_bKeyDevice) Throttle(0.2f);
       break;
-    case 40:  // Down
-    case 75:  // K
+    case plat::VK_DOWN:
+    case 'K':
       if (!m_bKeyDevice) Throttle(-0.2f);
       break;
-    case 65: FireWeapon(6, *player, 0); break;  // A: laser
-    case 83: FireWeapon(5, *player, 0); break;  // S: missile
-    case 68: FireWeapon(7, *player, 0); break;  // D: oil
-    case 88: CycleGuideMode(); break;           // X
-    case 67: UseTurbo(); break;                 // C
-    case 27:
+    case 'A': FireWeapon(kLaser, *player, 0); break;
+    case 'S': FireWeapon(kMissile, *player, 0); break;
+    case 'D': FireWeapon(kOil, *player, 0); break;
+    case 'X': CycleGuideMode(); break;
+    case 'C': UseTurbo(); break;
+    case plat::VK_ESCAPE:
       m_nExitRequest = kExitEsc;
       return 1;
     default: break;

@@ -12,6 +12,7 @@
 
 #include "car_fixture.h"
 #include "platform/audio.h"
+#include "race/ItemKinds.h"
 #include "race/ZuvRaceGame.h"
 #include "sound/SoundVolume.h"
 #include "sound_fixture.h"
@@ -126,7 +127,7 @@ TEST_P(ItemBoxPlacement, EveryTwentiethPieceAwayFromBothEnds) {
   const PlaceCase c = GetParam();
   Build(c.pieces, {});
   std::vector<int> at;
-  const std::set<int> kinds = {1, 2, 3, 4, 5, 7, 8};
+  const std::set<int> kinds = {kRepairBox, kDamageBox, kSpeedUpBox, kSpeedDownBox, kMissile, kOil, kSpinBox};
   for (auto& box : race_->m_arItemBox) {
     at.push_back(box->m_nPiece);
     EXPECT_EQ(box->m_bMoving, 0);
@@ -153,7 +154,7 @@ TEST_F(ItemRace, EachBoxDrawsItsLaneThenItsKind) {
   Build(1001, {});
   ASSERT_EQ(race_->m_arItemBox.size(), 49u);
   plat::Srand(4242);
-  const int table[7] = {1, 2, 3, 4, 5, 7, 8};
+  const int table[7] = {kRepairBox, kDamageBox, kSpeedUpBox, kSpeedDownBox, kMissile, kOil, kSpinBox};
   std::set<int> lanes, kinds;
   for (auto& box : race_->m_arItemBox) {
     const int lane = static_cast<int>(2.0 * (plat::Rand() + 1) / 32767.0) - 1;
@@ -168,7 +169,7 @@ TEST_F(ItemRace, EachBoxDrawsItsLaneThenItsKind) {
   // Half the boxes on each of the two left lanes; there is no laser box.
   EXPECT_EQ(lanes, (std::set<int>{-1, 0}));
   EXPECT_GE(kinds.size(), 6u);
-  EXPECT_EQ(kinds.count(6), 0u);
+  EXPECT_EQ(kinds.count(kLaser), 0u);
 }
 
 struct WhoCase {
