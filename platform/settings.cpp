@@ -1,5 +1,7 @@
 #include "platform/settings.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -12,9 +14,10 @@
 namespace plat {
 
 namespace {
-// One value: "dword:<n>" or "sz:<escaped text>" in the file.
+// One value: "dword:<n>" or "sz:<escaped text>" in the file, or a plain "<text>" written by hand.
 struct Value {
   bool isInt = false;
+  bool isPlain = false;  // written by hand as "key=value", without a type
   int number = 0;
   std::string text;
 };
@@ -62,51 +65,61 @@ Section& SectionOf(const std::string& name) {
   return it->second;
 }
 
-// A file we cannot make sense of line by line is dropped whole: defaults, and the next
-// flush replaces it.
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
+  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+// A whole decimal int, or nothing: "12x" and values past int are not numbers.
+bool ParseInt(const std::string& s, int& out) {
+  if (s.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  long long n = std::strtoll(s.c_str(), &end, 10);
+  if (errno || !end || *end != '\0' || n < INT_MIN || n > INT_MAX) return false;
+  out = static_cast<int>(n);
+  return true;
+}
+
+// The file is read value by value: a line we cannot make sense of is skipped, so its key
+// takes its default and every other value is kept. A hand-written "key=value" without a
+// type is kept as plain text; the reader's type decides what it is.
 void LoadLocked() {
   if (g_store.loaded) return;
   g_store.loaded = true;
   auto bytes = ReadFileBytes(ProfilePath(), 4u << 20);
   if (!bytes) return;
   std::string text(bytes->begin(), bytes->end());
-  Store fresh;
-  fresh.loaded = true;
   std::string current;
-  bool corrupt = false;
   std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-    if (line[0] == '[') {
-      size_t close = line.find(']');
-      if (close == std::string::npos) { corrupt = true; break; }
-      current = line.substr(1, close - 1);
-      if (!fresh.sections.count(current)) fresh.order.push_back(current);
-      fresh.sections[current];
+    std::string trimmed = Trim(line);
+    if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#') continue;
+    if (trimmed[0] == '[') {
+      size_t close = trimmed.find(']');
+      if (close == std::string::npos) continue;  // a broken header: the lines stay in the section before
+      current = trimmed.substr(1, close - 1);
+      SectionOf(current);
       continue;
     }
     size_t eq = line.find('=');
-    if (eq == std::string::npos || current.empty()) { corrupt = true; break; }
-    std::string key = line.substr(0, eq), rest = line.substr(eq + 1);
+    if (eq == std::string::npos || current.empty()) continue;
+    std::string key = Trim(line.substr(0, eq)), rest = line.substr(eq + 1);
+    if (key.empty()) continue;
     Value v;
     if (rest.rfind("dword:", 0) == 0) {
-      char* end = nullptr;
-      long n = std::strtol(rest.c_str() + 6, &end, 10);
-      if (!end || *end != '\0' || rest.size() == 6) { corrupt = true; break; }
+      if (!ParseInt(rest.substr(6), v.number)) continue;
       v.isInt = true;
-      v.number = static_cast<int>(n);
     } else if (rest.rfind("sz:", 0) == 0) {
       v.text = Unescape(rest.substr(3));
     } else {
-      corrupt = true;
-      break;
+      v.isPlain = true;
+      v.text = Trim(rest);
     }
-    fresh.sections[current][key] = v;
+    SectionOf(current)[key] = v;
   }
-  if (corrupt) return;  // keep the empty store: defaults throughout
-  g_store = std::move(fresh);
 }
 }  // namespace
 
@@ -129,7 +142,12 @@ int ProfileGetInt(const std::string& section, const std::string& key, int def) {
   std::lock_guard<std::mutex> lock(g_mutex);
   const Value* v = FindLocked(section, key);
   if (!v) return def;
-  return v->isInt ? v->number : std::atoi(v->text.c_str());  // as the profile functions read a string value
+  if (v->isInt) return v->number;
+  if (v->isPlain) {
+    int n = 0;
+    return ParseInt(v->text, n) ? n : def;  // "level=high" cannot be read: the default
+  }
+  return std::atoi(v->text.c_str());  // as the profile functions read a string value
 }
 
 std::string ProfileGetString(const std::string& section, const std::string& key, const std::string& def) {
@@ -165,7 +183,10 @@ bool ProfileFlush() {
   for (const auto& name : g_store.order) {
     out += "[" + name + "]\n";
     for (const auto& [key, v] : g_store.sections[name])
-      out += key + "=" + (v.isInt ? "dword:" + std::to_string(v.number) : "sz:" + Escape(v.text)) + "\n";
+      out += key + "=" + (v.isInt     ? "dword:" + std::to_string(v.number)
+                          : v.isPlain ? v.text
+                                      : "sz:" + Escape(v.text)) +
+             "\n";
   }
   std::string path = ProfilePath();
   // Make the folders: <config>/Brennick/<program>.

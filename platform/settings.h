@@ -1,7 +1,7 @@
 // Settings store, standing for the registry: typed named values per section, kept in
 // $XDG_CONFIG_HOME/Brennick/<program>/main.ini. Loaded on first use; Flush() writes the whole
-// file through a temporary and a rename, so it is never half-written. A missing or corrupt
-// file gives the defaults.
+// file through a temporary and a rename, so it is never half-written. A missing file gives the
+// defaults; a line that cannot be read gives its key's default and loses no other value.
 #pragma once
 #include <string>
 

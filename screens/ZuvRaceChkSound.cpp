@@ -18,7 +18,7 @@ const Line kVolumeLines[6] = {
     {"BGM", "びーじーえむ"},       {"ゲーム音", "げーむおん"}, {"実況", "じっきょう"},
     {"説明", "せつめい"},           {"選択音", "せんたくおん"}, {"初期値に戻す", "しょきちにもどす"},
 };
-constexpr int kLineMusic = 0, kLineGame = 1, kLineSpeech = 3, kLineClick = 4, kLineReset = 5;
+constexpr int kLineMusic = 0, kLineGame = 1, kLineCommentary = 2, kLineSpeech = 3, kLineClick = 4, kLineReset = 5;
 constexpr int kVolumeStep = 100;
 
 // The two car-guide entries share one file; they are told apart by side, the left one
@@ -92,6 +92,34 @@ void CZuvRaceChkSound::ChangeVolume(int line, int step) {
   }
 }
 
+void CZuvRaceChkSound::PlayChangeSample(int line) {
+  const int v = line >= 0 && line < kSoundVolCount ? g_nSoundVol[line] : 0;
+  switch (line) {
+    case kLineMusic:
+      // The music keeps playing while it is set; it is started only when it is not.
+      // (ChangeVolume has given it the new level.)
+      if (!m_bMusicOn) g_WavPlayThread.PostPlay(g_strAppFolder + "\\bgm\\menu_bak.zwv");
+      m_bMusicOn = 1;
+      break;
+    case kLineGame:
+    case kLineCommentary:
+      if (m_nLastSlot == line) break;  // already looping at the new level
+      m_Sample.PlaySound(line, 0, 0);
+      m_Sample.SetSoundVolume(line, v);  // a first play has just loaded the slot
+      break;
+    case kLineSpeech:
+      g_AquesTalkDll.SetSpeechVolume(v);
+      g_AquesTalkDll.Speak(kVolumeLines[kLineSpeech].reading);
+      g_AquesTalkDll.SetSpeechVolume(v);  // the new line's buffer takes the level too
+      break;
+    case kLineClick:
+      m_Click.PlaySound(list_screen::kClickOK, 0, 0);
+      m_Click.SetSoundVolume(list_screen::kClickOK, v);
+      break;
+    default: break;  // the reset and the way back have no sound of their own
+  }
+}
+
 void CZuvRaceChkSound::PlaySampleLooping(int slot) {
   if (m_nLastSlot != -1) m_Sample.StopSound(m_nLastSlot);
   m_Sample.PlaySound(slot, 1, 1);
@@ -100,6 +128,7 @@ void CZuvRaceChkSound::PlaySampleLooping(int slot) {
 
 void CZuvRaceChkSound::PlayVolumeSample(int line) {
   g_WavPlayThread.Stop();
+  m_bMusicOn = line == kLineMusic;
   g_AquesTalkDll.StopSpeech();
   if (m_nLastSlot != -1) m_Sample.StopSound(m_nLastSlot);
   switch (line) {
@@ -136,6 +165,7 @@ int CZuvRaceChkSound::OnKey(int nKey) {
   if (nKey == plat::VK_ESCAPE) {
     m_bDone = 1;
     g_WavPlayThread.Stop();
+    m_bMusicOn = 0;
     return 1;
   }
   if (list_screen::IsUp(nKey)) {
@@ -143,8 +173,9 @@ int CZuvRaceChkSound::OnKey(int nKey) {
   } else if (list_screen::IsDown(nKey)) {
     m_nCursor += 1;
   } else if (m_nMode == 1 && (list_screen::IsLeft(nKey) || list_screen::IsRight(nKey))) {
-    // No speech and no click: the sample or the music tells the change.
+    // No speech of the line and no click: the category's own sound tells the new level.
     ChangeVolume(m_nCursor, list_screen::IsLeft(nKey) ? -kVolumeStep : kVolumeStep);
+    PlayChangeSample(m_nCursor);
     return 0;
   } else if (list_screen::IsChoice(nKey)) {
     if (m_nMode == 1) PlayVolumeSample(m_nCursor);

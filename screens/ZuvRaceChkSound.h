@@ -38,9 +38,12 @@ class CZuvRaceChkSound : public CZuvDirectX {
   std::vector<std::string> m_arItem;
   std::vector<std::string> m_arReading;
   CMaterial m_Sample;
+  int m_bMusicOn = 0;  // the music this screen started is playing
 
  private:
   void ChangeVolume(int line, int step);
+  // Lets the player hear a changed level: the line's own sound at the new volume.
+  void PlayChangeSample(int line);
   void PlayVolumeSample(int line);
   void ApplyVolumes();
   void PlayCheckSample(int line);

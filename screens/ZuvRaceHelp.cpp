@@ -49,6 +49,8 @@ const char* const CZuvRaceHelp::kGuide =
 const char* const CZuvRaceHelp::kGuideText =
     "ヘルプ画面。左右キーで内容変更、上下キーで項目変更、スペースで内容再生、エスケープで終了";
 const char* const CZuvRaceHelp::kPageName[5] = {"概要", "コース概要", "ライバル", "特殊コース", "アイテム"};
+const char* const CZuvRaceHelp::kPageReading[5] = {"がいよう", "コースがいよう", "ライバル", "とくしゅコース",
+                                                   "アイテム"};
 
 CZuvRaceHelp::CZuvRaceHelp() = default;
 
@@ -102,6 +104,27 @@ void CZuvRaceHelp::SpeakItem(int nItem) {
   }
 }
 
+void CZuvRaceHelp::SpeakPage() {
+  g_AquesTalkDll.StopSpeech();
+  m_Voice.StopAllVoices();
+  const int p = std::clamp(m_nPage, 0, 4);
+  std::string said = kPageReading[p];
+  std::string shown = kPageName[p];
+  if (m_Items.Count() > 0) {
+    said += "、";
+    said += m_Items.KANA[0];
+    shown += "　";
+    shown += m_Items.TITLE[0];
+    g_AquesTalkDll.Speak(said);
+    ShowText(shown);
+    LoadItemDetails(500 * m_nPage + 1);
+  } else {
+    g_AquesTalkDll.Speak(said);
+    ShowText(shown);
+    LoadItemDetails(-1);  // nothing to read on an empty page
+  }
+}
+
 void CZuvRaceHelp::ShowText(const std::string& strText) {
   m_Panel.SetText(strText);
   m_Panel.DrawInOwnRect();
@@ -118,9 +141,11 @@ int CZuvRaceHelp::OnKey(int nKey) {
   const bool move = nKey == 38 || nKey == 40;
   if (nKey == 37 || nKey == 39) {
     m_nPage = std::clamp(m_nPage + (nKey == 37 ? -1 : 1), 0, 4);
-    m_nItem = 0;
     LoadPage(m_nPage);
-    ShowText("");
+    // A new page starts on its first item, and says which page it is: a blind player would
+    // otherwise not know the page and never hear its first item.
+    m_nItem = 0;
+    SpeakPage();
   } else if (nKey == 38) {
     m_nItem -= 1;
   } else if (nKey == 40) {
@@ -146,6 +171,8 @@ void CZuvRaceHelp::Tick() {
     s_dwLastDetail = now;
   }
   if (now - s_dwLastDetail < 5000) return;
+  // The item's own name is heard whole before its first detail cuts in.
+  if (m_nDetail == 0 && (g_AquesTalkDll.m_Sound.GetStatus(SpeechSlot) & plat::SOUND_STATUS_PLAYING)) return;
   if (m_nDetail < m_Details.Count()) {
     g_AquesTalkDll.Speak(m_Details.KANA[static_cast<size_t>(m_nDetail)]);
     ShowText(m_Details.TEXT[static_cast<size_t>(m_nDetail)]);

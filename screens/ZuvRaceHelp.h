@@ -28,6 +28,8 @@ class CZuvRaceHelp : public CZuvCardBaseSystem {
   void LoadPage(int nPage);
   void LoadItemDetails(int nId);
   void SpeakItem(int nItem);
+  // Says the current page's name and its first item, and queues that item's details.
+  void SpeakPage();
   void ShowText(const std::string& strText);
   int OnKey(int nKey);
   void Tick();
@@ -38,6 +40,7 @@ class CZuvRaceHelp : public CZuvCardBaseSystem {
   static const char* const kGuide;
   static const char* const kGuideText;
   static const char* const kPageName[5];
+  static const char* const kPageReading[5];
 
   int m_nDisplayMode = 0;
   int m_bVisible = 0;

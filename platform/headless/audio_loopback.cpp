@@ -1,6 +1,8 @@
 // The headless audio device: OpenAL Soft's loopback device, rendered on virtual time. Each
 // span the clock moves over is rendered to exactly its frames, so the mix lines up with the
 // trace's times; TARVEL_AUDIO_OUT receives the whole stereo mix as a WAV file.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -26,6 +28,7 @@ struct Loopback {
   std::vector<int16_t> captured;
   std::FILE* wav = nullptr;
   uint32_t wavFrames = 0;
+  float limitGain = 1.0f;  // the output limiter's gain, 1 while the mix stays under its ceiling
 };
 
 Loopback& L() {
@@ -64,6 +67,25 @@ void Emit(const int16_t* samples, uint32_t frames) {
   }
 }
 
+// Engines, a crash and the commentary summed can pass full scale. Rather than clip, the gain
+// of both channels drops at once to keep the frame under the ceiling and comes back over
+// about 50 ms. A mix that stays under the ceiling comes out sample for sample as rendered,
+// with no delay.
+void LimitToShort(const float* in, int16_t* out, uint32_t frames) {
+  constexpr float kCeiling = 32000.0f / 32768.0f;  // about -0.2 dBFS
+  static const float kRelease = 1.0f - std::exp(-1.0f / (0.05f * detail::kLoopbackRate));
+  float& g = L().limitGain;
+  for (uint32_t i = 0; i < frames; ++i) {
+    const float peak = std::max(std::fabs(in[2 * i]), std::fabs(in[2 * i + 1]));
+    if (peak * g > kCeiling) g = kCeiling / peak;
+    for (int c = 0; c < 2; ++c) {
+      const float v = std::clamp(in[2 * i + c] * g * 32768.0f, -32768.0f, 32767.0f);
+      out[2 * i + c] = static_cast<int16_t>(std::lrint(v));
+    }
+    g += (1.0f - g) * kRelease;
+  }
+}
+
 void EmitSilence(uint32_t frames) {
   std::vector<int16_t> zero(4096 * 2, 0);
   while (frames) {
@@ -93,9 +115,10 @@ OpenedDevice OpenLoopbackDevice() {
   }
   ALCdevice* dev = openFn(nullptr);
   if (!dev) return out;
-  const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
+  const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
                           ALC_FREQUENCY, detail::kLoopbackRate, ALC_HRTF_SOFT, ALC_TRUE,
-                          // The mix is measured: levels must come out as set, not limited.
+                          // The mix comes out in float and is limited here (LimitToShort):
+                          // OpenAL's own limiter would delay the whole mix by its look-ahead.
                           ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
   ALCcontext* ctx = alcCreateContext(dev, attrs);
   if (!ctx) {
@@ -104,6 +127,7 @@ OpenedDevice OpenLoopbackDevice() {
     return out;
   }
   L().render = render;
+  L().limitGain = 1.0f;
   out.device = dev;
   out.context = ctx;
   out.loopback = true;
@@ -148,6 +172,7 @@ void RenderAudioFrames(uint32_t frames) {
     audio_detail::EmitSilence(frames);
     return;
   }
+  float mixed[1024 * 2];
   int16_t buf[1024 * 2];
   while (frames) {
     uint32_t n = frames < 1024 ? frames : 1024;
@@ -158,7 +183,8 @@ void RenderAudioFrames(uint32_t frames) {
         audio_detail::EmitSilence(frames);
         break;
       }
-      l.render(l.device, buf, static_cast<ALCsizei>(n));
+      l.render(l.device, mixed, static_cast<ALCsizei>(n));
+      audio_detail::LimitToShort(mixed, buf, n);
       audio_detail::Emit(buf, n);
     }
     frames -= n;

@@ -1,4 +1,5 @@
-// The real audio device: OpenAL Soft's default playback device, HRTF on, about 10 ms periods.
+// The real audio device: OpenAL Soft's default playback device, HRTF on, about 10 ms periods
+// (alsoft.conf beside the binary), output limiter on.
 #include <cstdio>
 
 #include "platform/audio_internal.h"
@@ -14,7 +15,10 @@ OpenedDevice OpenRealDevice() {
     std::fprintf(stderr, "audio: no sound device could be opened; the game runs silently\n");
     return out;
   }
-  const ALCint attrs[] = {ALC_HRTF_SOFT, ALC_TRUE, ALC_REFRESH, 100, 0};
+  // The limiter keeps a full mix (engines, a crash and the commentary at once) from
+  // clipping. The period itself comes from the alsoft.conf shipped beside the binary: this
+  // OpenAL takes it from there, not from ALC_REFRESH.
+  const ALCint attrs[] = {ALC_HRTF_SOFT, ALC_TRUE, ALC_REFRESH, 100, ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
   ALCcontext* ctx = alcCreateContext(dev, attrs);
   if (!ctx) {
     std::fprintf(stderr, "audio: the sound device gave no context; the game runs silently\n");

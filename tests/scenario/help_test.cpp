@@ -42,9 +42,9 @@ TEST(HelpScreen, ItemsAreReadAsTheyAreHighlightedAndTheirDetailsFiveSecondsApart
   const long enter = ToHelp(script);
   const long up = enter + 1000;         // page 0: from the second item to the first
   script << up << " key Up\n";
-  const long right = up + 17000;        // after the three details of the first item
-  script << right << " key Right\n";    // page 1, no speech
-  const long down = right + 500;        // the third item of page 1
+  const long right = up + 21000;        // six seconds after the first item's last detail
+  script << right << " key Right\n";    // page 1, named with its first item
+  const long down = right + 3000;       // the second item of page 1
   script << down << " key Down\n";
   const long down2 = down + 1000;       // chosen before its detail came: the queue is replaced
   script << down2 << " key Down\n";
@@ -71,11 +71,11 @@ TEST(HelpScreen, ItemsAreReadAsTheyAreHighlightedAndTheirDetailsFiveSecondsApart
       "らいばるのくるまときそい、いちいでごーるをめざすかーれーすです",
       "おとだけではしれるようにつくられています",
       "はじめてのかたは、はしりかたきょうしつからはじめましょう",
-      "れーすさん",  // Right put the highlight on the second item; Down moves to the third
-      "きゃのんぼーる",
-      // キャノンボール has four details; two fit before Esc
-      "おおさかからとうきょうまで、ななつのくかんをはしりぬけるちょうきょりれーすです",
-      "かくくかんには、じもとのらいばるがまちかまえています",
+      "コースがいよう、れーすいち",  // the page, and the first item on which it starts
+      "ゆるやかなかーぶのおおい、やさしいやっつのこーすです",
+      "れーすに",
+      "れーすさん",
+      "へあぴんやきゅうなかーぶがつづく、じょうきゅうのやっつのこーすです",
       kMenuGuide,
   };
   ASSERT_EQ(texts.size(), want.size()) << ::testing::PrintToString(texts);
@@ -87,15 +87,19 @@ TEST(HelpScreen, ItemsAreReadAsTheyAreHighlightedAndTheirDetailsFiveSecondsApart
   EXPECT_GE(said[3].t - said[2].t, 5000);
   EXPECT_LE(said[3].t - said[2].t, 5200);
   EXPECT_GE(said[4].t - said[3].t, 5000);
-  EXPECT_EQ(said[5].t, down);
-  EXPECT_EQ(said[6].t, down2);
-  // レース3 had a detail of its own that never came: the new item replaced the queue.
-  EXPECT_GE(said[7].t - said[4].t, 5000);
-  EXPECT_GT(said[7].t, down2);
-  EXPECT_GE(said[8].t - said[7].t, 5000);
-  EXPECT_EQ(said[9].t, esc);
+  EXPECT_EQ(said[5].t, right);
+  // Five seconds had passed, yet the first detail waits for the page's and item's names to
+  // be heard whole (over a second of speech), and no longer than that.
+  EXPECT_GE(said[6].t - said[5].t, 1000);
+  EXPECT_LT(said[6].t - said[5].t, 5000);
+  EXPECT_EQ(said[7].t, down);
+  EXPECT_EQ(said[8].t, down2);
+  // レース2 had a detail of its own that never came: the new item replaced the queue.
+  EXPECT_GE(said[9].t - said[6].t, 5000);
+  EXPECT_GT(said[9].t, down2);
+  EXPECT_EQ(said[10].t, esc);
 
-  // Every key but Enter, Space and Esc clicks; the page key says nothing.
+  // Every key but Enter, Space and Esc clicks.
   EXPECT_EQ(PlaysAt(run, up), std::vector<std::string>{"ClickUpDown.zwv"});
   EXPECT_EQ(PlaysAt(run, right), std::vector<std::string>{"ClickUpDown.zwv"});
   EXPECT_EQ(PlaysAt(run, down), std::vector<std::string>{"ClickUpDown.zwv"});
@@ -113,7 +117,7 @@ TEST(HelpScreen, EnterReadsTheHighlightedItemWithoutAClickAndTheLastPageStays) {
     script << t << " key Right\n";
     rights.push_back(t);
   }
-  const long select = t;            // page 4's second item, read on Enter
+  const long select = t;            // page 4's first item, read on Enter
   script << select << " key Enter\n";
   const long digit = select + 500;  // a key without a meaning: only the click
   script << digit << " key 5\n";
@@ -127,7 +131,10 @@ TEST(HelpScreen, EnterReadsTheHighlightedItemWithoutAClickAndTheLastPageStays) {
   std::vector<std::string> texts;
   for (const Said& s : SpokenWithTimes(run))
     if (s.t >= enter) texts.push_back(s.text);
-  EXPECT_EQ(texts, (std::vector<std::string>{kHelpGuide, "きほんのそうさ", "にせしゅうりぼっくす", kMenuGuide}));
+  EXPECT_EQ(texts, (std::vector<std::string>{kHelpGuide, "きほんのそうさ", "コースがいよう、れーすいち",
+                                              "ライバル、おおさかのおおかみ", "とくしゅコース、すなのろめん",
+                                              "アイテム、しゅうりぼっくす", "アイテム、しゅうりぼっくす",
+                                              "アイテム、しゅうりぼっくす", "しゅうりぼっくす", kMenuGuide}));
   EXPECT_TRUE(PlaysAt(run, space).empty()) << "Enter and Space choose without a click";
   EXPECT_TRUE(PlaysAt(run, select).empty());
   for (long r : rights) EXPECT_EQ(PlaysAt(run, r), std::vector<std::string>{"ClickUpDown.zwv"}) << "at " << r;

@@ -147,8 +147,17 @@ TEST(VolumeSetting, LeftAndRightChangeTheCategoriesWhichTheSettingsKeep) {
   EXPECT_EQ(Scenes(run), want);
   EXPECT_EQ(SpokenAt(run, open), std::vector<std::string>{kVolumeGuide});
 
-  // The music follows BGM at once; Left and Right say nothing and click nothing.
+  // Every change is heard at its new level: on BGM the music starts once and follows each
+  // press; the line itself is not read again and no click plays.
+  auto musicOps = [&](long at) {
+    std::vector<std::string> ops;
+    for (const auto& e : run.Of("music"))
+      if (e.t == at) ops.push_back(e.Get("op"));
+    return ops;
+  };
+  EXPECT_EQ(musicOps(right), (std::vector<std::string>{"volume", "play"}));
   EXPECT_EQ(MusicVolumeAt(run, right), "0");
+  EXPECT_EQ(musicOps(lefts), std::vector<std::string>{"volume"});
   EXPECT_EQ(MusicVolumeAt(run, lefts), "-100");
   EXPECT_EQ(MusicVolumeAt(run, lefts + 900), "-1000");
   for (long k = right; k < downGame; k += 100) {
@@ -164,13 +173,20 @@ TEST(VolumeSetting, LeftAndRightChangeTheCategoriesWhichTheSettingsKeep) {
   EXPECT_NE(std::find(game.begin(), game.end(), "volume EngineStart.zwv 1 -1000"), game.end()) << ::testing::PrintToString(game);
   EXPECT_EQ(MusicVolumeAt(run, enterGame), "-1000");
 
+  // Left on 実況: the commentary clip plays once at each new level, down to the floor (the
+  // first press loads it, then sets the level).
+  const long firstVoiceLeft = downVoice + 200;
+  EXPECT_EQ(SoundsAt(run, firstVoiceLeft), (std::vector<std::string>{"play 10-1-1.zwv 2", "volume 10-1-1.zwv 2 -100"}));
+  EXPECT_EQ(SoundsAt(run, firstVoiceLeft + 39 * 50),
+            (std::vector<std::string>{"volume 10-1-1.zwv 2 -4000", "play 10-1-1.zwv 2"}));
+  EXPECT_EQ(SoundsAt(run, firstVoiceLeft + 40 * 50), std::vector<std::string>{"play 10-1-1.zwv 2"});  // at the floor
+
   // Enter on 実況: the first sample stops and the commentary clip loops at the floor volume.
   std::vector<std::string> voice = SoundsAt(run, enterVoice);
   ASSERT_GE(voice.size(), 3u);
   EXPECT_EQ(voice[0], "stop EngineStart.zwv 1");
   auto loop = std::find(voice.begin(), voice.end(), "loop 10-1-1.zwv 2");
   ASSERT_NE(loop, voice.end()) << ::testing::PrintToString(voice);
-  for (auto it = voice.begin(); it != loop; ++it) EXPECT_EQ(*it, "stop EngineStart.zwv 1");
   EXPECT_NE(std::find(voice.begin(), voice.end(), "volume 10-1-1.zwv 2 -4000"), voice.end()) << ::testing::PrintToString(voice);
 
   const std::string ini = Ini(run);
@@ -255,6 +271,32 @@ TEST(CourseInformation, ComesBeforeACannonballCourseAndEveryLeavingKeyGoesToTheR
     }
   }
   fs::remove_all(folder);
+}
+
+}  // namespace
+
+namespace {
+
+// The speech and click lines have no sample slot of their own: a change on 説明 says a short
+// line at the new level, one on 選択音 plays the choice click at it.
+TEST(VolumeSetting, SpeechAndClickChangesAreHeardAtTheNewLevel) {
+  std::ostringstream script;
+  long t = Keys(script, 500, 100, "Down", 7);  // 音量設定
+  const long open = t + 300;
+  script << open << " key Enter\n";
+  t = Keys(script, open + 500, 100, "Down", 3);  // 説明
+  const long speechLeft = t + 200, clickDown = speechLeft + 300, clickLeft = clickDown + 300;
+  script << speechLeft << " key Left\n" << clickDown << " key Down\n" << clickLeft << " key Left\n";
+  script << clickLeft + 500 << " key Esc\n" << clickLeft + 1000 << " end\n";
+
+  scenario::Run run = scenario::RunGame(script.str());
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_EQ(SpokenAt(run, speechLeft), std::vector<std::string>{"せつめい"});
+  EXPECT_TRUE(SpokenAt(run, clickLeft).empty());
+  EXPECT_EQ(SoundsAt(run, clickLeft), (std::vector<std::string>{"volume ClickOK.zwv 0 -100", "play ClickOK.zwv 0"}));
+  const std::string ini = Ini(run);
+  EXPECT_TRUE(HasSetting(ini, "soundvol_3", -100)) << ini;
+  EXPECT_TRUE(HasSetting(ini, "soundvol_4", -100));
 }
 
 }  // namespace

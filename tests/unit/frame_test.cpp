@@ -190,18 +190,44 @@ TEST_F(Settings, EveryKeyRoundTripsThroughTheFile) {
   EXPECT_NE(text.find("game_stage_2_5=dword:6"), std::string::npos);
 }
 
-TEST_F(Settings, CorruptFileGivesDefaultsAndIsReplacedWhole) {
+// One line that cannot be read costs its own value only; the rest of the file is kept, and a
+// hand-written untyped value is taken in the type its reader asks for.
+TEST_F(Settings, AnUnreadableLineCostsOnlyItsOwnValue) {
   fs::create_directories(fs::path(plat::ProfilePath()).parent_path());
-  { std::ofstream(plat::ProfilePath()) << "[main]\nlevel=dword:9\ngarbage without equals\n"; }
+  {
+    std::ofstream(plat::ProfilePath()) << "[main]\n"
+                                          "name=sz:たろう\n"
+                                          "game_stage_0_0=dword:5\n"
+                                          "garbage without equals\n"
+                                          "   \n"
+                                          "level=dword:abc\n"
+                                          "kikan_r=dword:99999999999\n"
+                                          "color_masu=4\n"
+                                          "edit_font=big\n"
+                                          "[broken\n"
+                                          " service_host = localhost \n"
+                                          "=orphan\n"
+                                          "eria=sz:大阪\n";
+  }
   CTarvelIni ini;
   ini.Load();
-  EXPECT_EQ(ini.level, 2);
+  EXPECT_EQ(ini.name, "たろう");
+  EXPECT_EQ(ini.StageProgress[0][0], 5);
+  EXPECT_EQ(ini.eria, "大阪");
+  EXPECT_EQ(ini.level, 2);      // unreadable: the default
+  EXPECT_EQ(ini.kikan_r, 0);    // past an int: the default
+  EXPECT_EQ(ini.color_masu, 4); // plain number read as the int it is
+  EXPECT_EQ(ini.edit_font, 50); // plain text where a number is wanted: the default
+  EXPECT_EQ(ini.ReadString("service_host", ""), "localhost");
   ASSERT_EQ(ini.Save(), 1);
   std::ifstream in(plat::ProfilePath());
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text.find("garbage"), std::string::npos);
-  EXPECT_NE(text.find("level=dword:2"), std::string::npos);
-  // No temporary is left behind.
+  EXPECT_NE(text.find("level=dword:2\n"), std::string::npos);
+  EXPECT_NE(text.find("game_stage_0_0=dword:5\n"), std::string::npos);
+  EXPECT_NE(text.find("name=sz:たろう\n"), std::string::npos);
+  EXPECT_NE(text.find("service_host=localhost\n"), std::string::npos);  // kept as written
+  // The file is still replaced whole: no temporary is left behind.
   int files = 0;
   for (auto& e : fs::directory_iterator(fs::path(plat::ProfilePath()).parent_path())) { (void)e; ++files; }
   EXPECT_EQ(files, 1);

@@ -111,27 +111,50 @@ TEST_F(HelpList, OpensOnTheSecondItemOfTheFirstPageAndReadsItemsAsTheyAreHighlig
   EXPECT_EQ(help.OnKey(kEsc), 1);
 }
 
-TEST_F(HelpList, PageKeysReloadTheListWithoutSpeechAndStopAtBothEnds) {
+// A page key names the page and its first item, on which the page starts, so a blind player
+// knows where they are and the next Down does not skip the first item.
+TEST_F(HelpList, PageKeysNameThePageAndStartOnItsFirstItemAndStopAtBothEnds) {
   Write(Fixture());
   CZuvRaceHelp help;
   help.Init();
-  g_said.clear();
-  struct Step { int key; int page; size_t items; };
-  const Step steps[] = {{kLeft, 0, 2}, {kRight, 1, 3}, {kRight, 2, 7}, {kRight, 3, 0},
-                        {kRight, 4, 0}, {kRight, 4, 0}, {kLeft, 3, 0}};
+  struct Step { int key; int page; size_t items; std::string said; std::string shown; };
+  const Step steps[] = {{kLeft, 0, 2, "がいよう、もくてき", "概要　目的"},
+                        {kRight, 1, 3, "コースがいよう、れーすいち", "コース概要　レース1"},
+                        {kRight, 2, 7, "ライバル、らいばる一", "ライバル　ライバル一"},
+                        {kRight, 3, 0, "とくしゅコース", "特殊コース"},
+                        {kRight, 4, 0, "アイテム", "アイテム"},
+                        {kRight, 4, 0, "アイテム", "アイテム"},
+                        {kLeft, 3, 0, "とくしゅコース", "特殊コース"}};
   for (const Step& s : steps) {
+    g_said.clear();
     help.OnKey(s.key);
     EXPECT_EQ(help.m_nPage, s.page);
     EXPECT_EQ(help.m_Items.TITLE.size(), s.items) << "page " << s.page;
-    EXPECT_EQ(help.m_nItem, s.items > 1 ? 1 : 0) << "page " << s.page;
-    EXPECT_EQ(help.m_Panel.m_strLine[0], "");
+    EXPECT_EQ(help.m_nItem, 0) << "page " << s.page;
+    EXPECT_EQ(g_said, std::vector<std::string>{s.said}) << "page " << s.page;
+    EXPECT_EQ(help.m_Panel.m_strLine[0], s.shown);
   }
-  EXPECT_TRUE(g_said.empty());
-  // An empty page says nothing on Up or Down either.
+  // An empty page says nothing on Up or Down, and queues no detail.
+  g_said.clear();
   help.OnKey(kDown);
   help.OnKey(kEnter);
   EXPECT_TRUE(g_said.empty());
   EXPECT_EQ(help.m_nItem, 0);
+  EXPECT_EQ(help.m_bDetailOn, 0);
+}
+
+// The first item's details are queued with it, and wait until its name has been heard.
+TEST_F(HelpList, APageKeyQueuesTheFirstItemsDetails) {
+  Write(Fixture());
+  CZuvRaceHelp help;
+  help.Init();
+  help.OnKey(kRight);
+  help.OnKey(kLeft);
+  EXPECT_EQ(help.m_Details.KANA, (std::vector<std::string>{"いちのいち", "いちのに", "いちのさん"}));
+  EXPECT_EQ(help.m_bDetailOn, 1);
+  g_said.clear();
+  help.OnKey(kDown);  // the second item, not the first again
+  EXPECT_EQ(g_said, std::vector<std::string>{"そうさ"});
 }
 
 TEST_F(HelpList, ItemsAreFoundByPageAndPositionAndTheirDetailsQueued) {
@@ -140,7 +163,6 @@ TEST_F(HelpList, ItemsAreFoundByPageAndPositionAndTheirDetailsQueued) {
   help.Init();
   help.OnKey(kRight);  // page 1: レース1, レース2, キャノンボール (the withdrawn one is left out)
   ASSERT_EQ(help.m_Items.TITLE, (std::vector<std::string>{"レース1", "レース2", "キャノンボール"}));
-  help.OnKey(kUp);
   g_said.clear();
   help.OnKey(kDown);  // the second item: id 500 + 1 + 1
   EXPECT_EQ(g_said, std::vector<std::string>{"れーすに"});
@@ -148,6 +170,7 @@ TEST_F(HelpList, ItemsAreFoundByPageAndPositionAndTheirDetailsQueued) {
   EXPECT_EQ(help.m_Details.TEXT, std::vector<std::string>{"レース2の説明"});
 
   help.OnKey(kRight);  // page 2, item 3 chosen with Enter: the details of id 1004
+  help.OnKey(kDown);
   help.OnKey(kDown);
   help.OnKey(kDown);
   ASSERT_EQ(help.m_nItem, 3);
@@ -169,7 +192,8 @@ TEST_F(HelpList, WithoutTheListOnlyTheGuideIsSpoken) {
   CZuvRaceHelp help;
   help.Init();
   for (int k : {kDown, kUp, kEnter, kRight, kDown, kLeft, kUp}) EXPECT_EQ(help.OnKey(k), 0);
-  EXPECT_EQ(g_said, std::vector<std::string>{CZuvRaceHelp::kGuide});
+  // The page keys still name their page; nothing else is said.
+  EXPECT_EQ(g_said, (std::vector<std::string>{CZuvRaceHelp::kGuide, "コースがいよう", "がいよう"}));
   EXPECT_EQ(help.m_nItem, 0);
 }
 

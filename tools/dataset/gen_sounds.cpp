@@ -19,7 +19,34 @@ namespace {
 std::string g_dir;
 int g_failures = 0;
 
-void Save(const std::string& rel, const Buf& b, int rate, int bits = 16) {
+double RmsDb(const Buf& b) {
+  double sum = 0;
+  for (float v : b) sum += double(v) * v;
+  return b.empty() || sum <= 0 ? -200.0 : 10 * std::log10(sum / double(b.size()));
+}
+
+// Speech sits at about -21 dBFS in the mix. The music stays well under it (about 9 dB) so
+// that the menus are heard over it at the default volumes; the sounds a player learns on the
+// sound-check screen, which loop there over the next line's name, are no louder than speech
+// (a sound at full gain on the 3D device comes out about 2 dB above its file's level).
+constexpr double kMusicDb = -30.0;
+constexpr double kCheckSoundDb = -24.0;
+const char* const kCheckSounds[] = {
+    "Guide.zwv",   "car1.zwv",      "EngineIce.zwv", "EngineSnd.zwv",    "EngineStart.zwv",   "car2.zwv",
+    "car3.zwv",    "car4.zwv",      "car5.zwv",      "car6.zwv",         "car7.zwv",          "car8.zwv",
+    "signal1.zwv", "signal2.zwv",   "crashcar.zwv",  "crash.zwv",        "carspin.zwv",       "turbo.zwv",
+    "ice.zwv",     "thunder.zwv",   "oile.zwv",      "powerupwhile.zwv", "powerdownwhile.zwv", "sensercar.zwv"};
+
+void Scale(Buf& b, double db) {
+  const float g = float(std::pow(10.0, db / 20));
+  for (float& v : b) v *= g;
+}
+
+void Save(const std::string& rel, const Buf& in, int rate, int bits = 16) {
+  Buf b = in;
+  if (rel.rfind("bgm/", 0) == 0) Scale(b, kMusicDb - RmsDb(b));
+  for (const char* name : kCheckSounds)
+    if (rel == std::string("sound/") + name && RmsDb(b) > kCheckSoundDb) Scale(b, kCheckSoundDb - RmsDb(b));
   if (!gen::WriteWavFloat(g_dir + "/" + rel, b, rate, bits)) {
     std::fprintf(stderr, "cannot write %s\n", rel.c_str());
     ++g_failures;
@@ -488,7 +515,9 @@ void Music() {
   // the menu: bright and steady; it plays once, so it runs long enough for a visit to the menus
   Buf menu = Tune(128, 48, {0, 9, 5, 7}, false, 401, 1, true, rate, 1.0);
   Save("bgm/menu_bak.zwv", menu, rate);
-  // the sound check registers the same piece under the sound folder; a short cut of it will do
+  // the sound check registers the same piece under the sound folder; a short cut of it will do,
+  // at the music's level
+  Scale(menu, kMusicDb - RmsDb(menu));
   Buf cut(menu.begin(), menu.begin() + std::min(menu.size(), size_t(rate) * 8));
   for (size_t i = 0; i < cut.size() && i < size_t(rate / 2); ++i) cut[cut.size() - 1 - i] *= float(i) / (rate / 2);
   Save("sound/menu_bak.zwv", cut, rate);
