@@ -142,7 +142,10 @@ void CCarMaterial::Accelerate(float input) {
   if (t < 4) t = 4;
   m_dSpeedLimit = t + m_nPlace * 0.5 + m_nGapAhead / 10;
 
+  // The limit holds the car itself back too: damage, speed boxes, surfaces and equipment
+  // would otherwise only be heard in the commentary.
   if (m_dSpeed > m_Param.fTopSpeed) m_dSpeed = m_Param.fTopSpeed;
+  if (m_dSpeed > m_dSpeedLimit) m_dSpeed = m_dSpeedLimit;
   if (m_nDriver == kDriverPlayer) SetSoundFrequency(GetEngineSoundNo(), static_cast<float>(m_dSpeed * 2000.0));
   // The sound layer's 3D buffers carry no velocity, so there is no Doppler shift to set.
 }

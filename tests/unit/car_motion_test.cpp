@@ -1,5 +1,6 @@
 // The car's motion: steering rate and heading, the speed factor, boost, jump, throttle and the
 // speed limit, held steering, skid loss and the over-steering spin.
+#include <algorithm>
 #include <cmath>
 
 #include "car_fixture.h"
@@ -249,7 +250,10 @@ TEST_P(CarSpeedLimit, FollowsUpgradesSurfaceDamageAndPlace) {
   car.m_nGapAhead = c.gapAhead;
   car.Accelerate(0.1f);
   EXPECT_NEAR(car.m_dSpeedLimit, c.limit, 1e-5);
-  EXPECT_NEAR(car.m_dSpeed, 1.1, 1e-6) << "the limit does not hold the car back";
+  EXPECT_NEAR(car.m_dSpeed, 1.1, 1e-6) << "below the limit the throttle acts in full";
+  car.m_dSpeed = 50.0;
+  car.Accelerate(0.1f);
+  EXPECT_NEAR(car.m_dSpeed, std::min(10.0, c.limit), 1e-5) << "held to the limit, never above the top speed";
 }
 
 INSTANTIATE_TEST_SUITE_P(
