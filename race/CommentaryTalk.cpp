@@ -403,8 +403,13 @@ std::string CVoiceAnnouncement::SayUpcomingSection(CCarMaterial* car) {
 }
 
 std::string CVoiceAnnouncement::SayCurveAhead(int lane) {
+  // Said when the road ahead turns to another side or straightens; both sides alike, so that
+  // a course that only bends one way is still warned of its bends. -999: nothing said yet,
+  // and a straight start is not worth a word.
   const int last = m_nLastCurve;
-  if (lane == last || (lane > 0 && last > 0) || (last < 0 && lane <= 0)) return std::string();
+  const bool first = last == -999;
+  if (lane == last || (lane > 0 && last > 0) || (lane < 0 && last < 0 && !first) || (first && lane == 0))
+    return std::string();
   m_nLastCurve = lane;
   m_Sound.PumpQueue();
   StopAllVoices();

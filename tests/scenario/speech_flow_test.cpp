@@ -128,4 +128,26 @@ TEST(SpeechFlow, TheEnduranceStartIsHeardInOrderAndLinesWaitForPhrases) {
   std::filesystem::remove_all(run.dir);
 }
 
+TEST(SpeechFlow, TheTestCourseThatOnlyBendsRightHasItsBendsAnnounced) {
+  const long enter = 2500;
+  std::ostringstream script;
+  script << "100 answer 1\n";  // the box that says the display could not be made
+  for (long t = 1000; t < 2200; t += 300) script << t << " key Down\n";  // to テスト走行
+  script << enter << " key Enter\n";
+  script << enter + 9500 << " hold Up 60000\n";
+  script << enter + 70000 << " end\n";
+  scenario::Options opt;
+  opt.env = {"TARVEL_GL_FAIL=all"};
+  scenario::Run run = scenario::RunGame(script.str(), opt);
+  ASSERT_EQ(run.exitCode, 0);
+  std::vector<std::string> bends;
+  for (const auto& v : Voices(run))
+    for (const auto& c : v.clips)
+      if (c.rfind("13-", 0) == 0) bends.push_back(v.text);
+  ASSERT_FALSE(bends.empty());
+  for (const auto& b : bends) EXPECT_EQ(b.find("左"), std::string::npos) << b;
+  EXPECT_NE(bends[0].find("右カーブ"), std::string::npos) << bends[0];
+  std::filesystem::remove_all(run.dir);
+}
+
 }  // namespace
