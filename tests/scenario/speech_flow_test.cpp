@@ -40,6 +40,7 @@ std::string Joined(const std::vector<std::string>& v) {
 // One voice as heard: from its start to its end, or to whatever cut it.
 struct Voice {
   long from = 0, to = 0;
+  long ms = 0;  // its whole length, cut or not
   bool line = false;  // a synthesised line; else a recorded phrase
   std::string text;
   std::vector<std::string> clips;
@@ -58,7 +59,8 @@ std::vector<Voice> Voices(const scenario::Run& run) {
       cut(isPhrase ? phrase : line, e.t);
       Voice v;
       v.from = e.t;
-      v.to = e.t + e.Int("ms");
+      v.ms = e.Int("ms");
+      v.to = e.t + v.ms;
       v.line = isLine;
       v.clips = StrList(e, "clips");
       v.text = isLine ? e.Get("text") : Joined(StrList(e, "texts"));
@@ -147,6 +149,48 @@ TEST(SpeechFlow, TheTestCourseThatOnlyBendsRightHasItsBendsAnnounced) {
   ASSERT_FALSE(bends.empty());
   for (const auto& b : bends) EXPECT_EQ(b.find("左"), std::string::npos) << b;
   EXPECT_NE(bends[0].find("右カーブ"), std::string::npos) << bends[0];
+  std::filesystem::remove_all(run.dir);
+}
+
+TEST(SpeechFlow, TheLessonIsHeardWholeAndItsRepairBoxIsPickedUp) {
+  // The whole lesson: five down to 走り方教室, then the script runs to its end by itself.
+  const long enter = 2500, box = enter + 287000;
+  std::ostringstream script;
+  script << "100 answer 1\n";  // the box that says the display could not be made
+  for (long t = 1000; t < 2500; t += 300) script << t << " key Down\n";
+  script << enter << " key Enter\n";
+  script << box + 500 << " hold Up 4000\n";  // toward the repair box's sound
+  script << enter + 400000 << " end\n";
+  scenario::Options opt;
+  opt.env = {"TARVEL_GL_FAIL=all"};
+  scenario::Run run = scenario::RunGame(script.str(), opt);
+  ASSERT_EQ(run.exitCode, 0);
+
+  const std::vector<Voice> voices = Voices(run);
+  std::vector<const Voice*> lesson;
+  for (const auto& v : voices)
+    if (!v.line && !v.clips.empty() && v.clips[0].rfind("20", 0) == 0 && v.clips[0][3] == '-') lesson.push_back(&v);
+  ASSERT_GT(lesson.size(), 80u);
+  // Every sentence ends before the next step's begins, whatever voice made the clips.
+  for (size_t i = 0; i + 1 < lesson.size(); ++i)
+    EXPECT_LE(lesson[i]->from + lesson[i]->ms, lesson[i + 1]->from)
+        << lesson[i]->text << " runs into " << lesson[i + 1]->text;
+  EXPECT_EQ(Overlaps(voices), std::vector<std::string>());
+  // With the default guide setting the beep sounds on the road's side: steer toward it.
+  ASSERT_GT(lesson.size(), 12u);
+  EXPECT_EQ(lesson[12]->clips, std::vector<std::string>{"202-100-1"});
+  EXPECT_EQ(lesson[12]->text.find("逆"), std::string::npos) << lesson[12]->text;
+
+  // The repair box of the item lesson sounds as the car nears it and is taken.
+  long looped = -1, taken = -1;
+  for (const auto& e : run.Of("sound")) {
+    const std::string f = BaseName(e.Get("file"));
+    if (looped < 0 && e.t >= box && e.Get("op") == "loop" && f == "powerupwhile.zwv") looped = e.t;
+    if (taken < 0 && e.t >= box && e.Get("op") == "play" && f == "kaihuku.zwv") taken = e.t;
+  }
+  EXPECT_GE(looped, box);
+  EXPECT_GT(taken, looped);
+  EXPECT_LT(taken, box + 10000);  // before the next box's step
   std::filesystem::remove_all(run.dir);
 }
 
