@@ -4,6 +4,7 @@
 
 #include "display/ZuvDirectX.h"
 #include "platform/clock.h"
+#include "platform/trace.h"
 
 using namespace plat::gfx;
 
@@ -16,6 +17,13 @@ void CStaticMessage::Clear() {
 }
 
 void CStaticMessage::SetText(const std::string& text) {
+  if (m_szTraceName && !text.empty()) {
+    // A text shown again in the same millisecond is the same comment.
+    const uint32_t now = plat::GetTickCount();
+    if (text != m_strLine[0] || now != m_dwTracedTick)
+      plat::Trace("panel").Str("name", m_szTraceName).Str("text", text).Emit();
+    m_dwTracedTick = now;
+  }
   m_nLines = 1;
   m_strLine[0] = text;
 }

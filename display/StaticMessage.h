@@ -40,4 +40,7 @@ class CStaticMessage {
   // again on every frame.
   std::unique_ptr<plat::gfx::Picture> m_hPicture;
   int m_bPictureTried = 0;
+  // Set: every new text is traced as a "panel" event under this name.
+  const char* m_szTraceName = nullptr;
+  uint32_t m_dwTracedTick = 0;
 };

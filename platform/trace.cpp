@@ -86,6 +86,14 @@ Trace& Trace::Vec3(std::string_view key, float x, float y, float z) {
   return *this;
 }
 
+Trace& Trace::StrList(std::string_view key, const std::vector<std::string>& v) {
+  if (!on_) return *this;
+  line_ += "," + JsonQuote(key) + ":[";
+  for (size_t i = 0; i < v.size(); ++i) line_ += (i ? "," : "") + JsonQuote(v[i]);
+  line_ += "]";
+  return *this;
+}
+
 void Trace::Emit() {
   if (!on_) return;
   line_ += "}\n";

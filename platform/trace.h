@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 
@@ -16,6 +17,7 @@ class Trace {
   Trace& Int(std::string_view key, long long v);
   Trace& Num(std::string_view key, double v);
   Trace& Vec3(std::string_view key, float x, float y, float z);
+  Trace& StrList(std::string_view key, const std::vector<std::string>& utf8);
   void Emit();
  private:
   std::string line_;

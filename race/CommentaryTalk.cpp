@@ -7,7 +7,6 @@
 #include "platform/clock.h"
 #include "race/CarMaterial.h"
 #include "race/VoiceAnnouncement.h"
-#include "sound/AquesTalk.h"
 
 namespace {
 
@@ -48,7 +47,10 @@ std::string CVoiceAnnouncement::SayRaceStart(CCarMaterial* car, int form) {
   if (form == 0) {
     std::string text;
     if (m_bEndurance) {
-      text = SayMinSec(600000) + " " + SayPart(100, 60, 1);
+      // One statement each: the clips must go in in the order they are read.
+      text = SayMinSec(600000);
+      text += " ";
+      text += SayPart(100, 60, 1);
     } else {
       const int distance = car ? LapLength(*car) * car->m_nLapTarget * 100 : 0;
       text = SayPart(1, 19, 1);
@@ -401,8 +403,13 @@ std::string CVoiceAnnouncement::SayUpcomingSection(CCarMaterial* car) {
 }
 
 std::string CVoiceAnnouncement::SayCurveAhead(int lane) {
+  // Said when the road ahead turns to another side or straightens; both sides alike, so that
+  // a course that only bends one way is still warned of its bends. -999: nothing said yet,
+  // and a straight start is not worth a word.
   const int last = m_nLastCurve;
-  if (lane == last || (lane > 0 && last > 0) || (last < 0 && lane <= 0)) return std::string();
+  const bool first = last == -999;
+  if (lane == last || (lane > 0 && last > 0) || (lane < 0 && last < 0 && !first) || (first && lane == 0))
+    return std::string();
   m_nLastCurve = lane;
   m_Sound.PumpQueue();
   StopAllVoices();
@@ -426,10 +433,10 @@ std::string CVoiceAnnouncement::SayDamage(CCarMaterial* car) {
   std::string text;
   if (L > last) {
     text = Format("ボディ損傷　速度%d％低下", L * 10);
-    g_AquesTalkDll.Speak(Format("ボディそんしょう.そくど<NUMK VAL=%d COUNTER=ぱーせんと>ていか", L * 10));
+    SpeakLine(Format("ボディそんしょう.そくど<NUMK VAL=%d COUNTER=ぱーせんと>ていか", L * 10));
   } else {
     text = Format("ボディ回復　速度%d％に増加", (10 - L) * 10);
-    g_AquesTalkDll.Speak(Format("ボディかいふく.そくど<NUMK VAL=%d COUNTER=ぱーせんと>にぞうか", (10 - L) * 10));
+    SpeakLine(Format("ボディかいふく.そくど<NUMK VAL=%d COUNTER=ぱーせんと>にぞうか", (10 - L) * 10));
   }
   last = L;
   return text;
@@ -439,7 +446,7 @@ std::string CVoiceAnnouncement::SayApproach(const std::string& name, const std::
   const uint32_t now = plat::GetTickCount();
   if (now - g_VoiceMemory.dwLastApproach <= 3000) return std::string();
   g_VoiceMemory.dwLastApproach = now;
-  g_AquesTalkDll.Speak("まもなく、" + reading + "にはいります");
+  SpeakLine("まもなく、" + reading + "にはいります");
   return "まもなく " + name + " に入ります";
 }
 

@@ -7,7 +7,6 @@
 #include "platform/clock.h"
 #include "platform/random.h"
 #include "race/ZuvRaceGame.h"
-#include "sound/AquesTalk.h"
 
 namespace {
 
@@ -52,6 +51,7 @@ std::string NumberToKana(int v) {
 }
 
 void CZuvRaceGame::LoadCommentary() {
+  m_MessagePanel.m_szTraceName = "race";
   m_Announcer.m_Sound.m_nDevice = 1;
   m_Announcer.InitSound(m_hWnd, "");
   m_Announcer.m_bEndurance = m_bEndurance;
@@ -189,7 +189,7 @@ void CZuvRaceGame::AnnounceElapsedTime(CCarMaterial& car) {
   const int key = m * 100 + sec;
   if (key != m_nLastTimeKey && m != 0 && !m_bLesson) {
     const std::string kana = NumberToKana(m);
-    g_AquesTalkDll.Speak(sec == 0 ? kana + "ふんをけいか" : kana + "ふんさんじゅうびょうをけいか");
+    m_Announcer.SpeakLine(sec == 0 ? kana + "ふんをけいか" : kana + "ふんさんじゅうびょうをけいか");
   }
   m_nLastTimeKey = key;
 }

@@ -7,9 +7,12 @@
 #include <fstream>
 
 #include "core/Common.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/random.h"
 #include "platform/text.h"
+#include "platform/trace.h"
+#include "sound/AquesTalk.h"
 #include "sound/SoundVolume.h"
 
 VoiceMemory g_VoiceMemory;
@@ -29,7 +32,8 @@ int TagInt(const std::string& line, const char* tag) {
 }  // namespace
 
 CVoiceAnnouncement::~CVoiceAnnouncement() {
-  StopAllVoices();
+  m_arWaiting.clear();
+  StopAllVoices(true);
   ClearVoiceList();
 }
 
@@ -115,7 +119,44 @@ std::string CVoiceAnnouncement::EndPhrase(const std::string& text) {
   return text;
 }
 
-void CVoiceAnnouncement::PlayPhrase() {
+bool CVoiceAnnouncement::PhraseSounding() const {
+  // The phrase buffer plays on in silence past the phrase's last clip: that part is quiet.
+  const int32_t left = static_cast<int32_t>(m_dwPhraseEnd - plat::GetTickCount());
+  return left > 0 && (m_Sound.GetStatus(PhraseBuffer) & plat::SOUND_STATUS_PLAYING) != 0;
+}
+
+bool CVoiceAnnouncement::VoiceBusy() const {
+  return PhraseSounding() || g_AquesTalkDll.IsSpeaking() || !m_arWaiting.empty();
+}
+
+void CVoiceAnnouncement::PlayPhrase(bool lesson) {
+  // A phrase never covers a synthesised line, nor cuts a lesson sentence: it waits its turn.
+  const bool held = m_bLessonSounding && PhraseSounding();
+  if (g_AquesTalkDll.IsSpeaking() || held || !m_arWaiting.empty()) {
+    Waiting w;
+    w.bLesson = lesson;
+    w.pcm = m_Sound.PhraseSamples();
+    w.clips = m_Sound.PhraseClips();
+    Wait(std::move(w));
+    return;
+  }
+  StartPhrase(m_Sound.PhraseClips(), lesson);
+}
+
+void CVoiceAnnouncement::StartPhrase(const std::vector<unsigned>& clips, bool lesson) {
+  if (plat::TraceEnabled()) {
+    // Which clips the phrase holds, in the order they are heard.
+    std::vector<std::string> names, texts;
+    for (unsigned key : clips) {
+      auto e = std::find_if(m_arVoice.begin(), m_arVoice.end(),
+                            [key](const auto& v) { return v->nSerial == static_cast<int>(key); });
+      names.push_back(e == m_arVoice.end() ? std::string() : (*e)->NAME);
+      texts.push_back(e == m_arVoice.end() ? std::string() : (*e)->TEXT);
+    }
+    plat::Trace("phrase").StrList("clips", names).StrList("texts", texts).Int("ms", m_Sound.PhraseMs()).Emit();
+  }
+  m_bLessonSounding = lesson;
+  m_dwPhraseEnd = plat::GetTickCount() + static_cast<uint32_t>(m_Sound.PhraseMs());
   if (m_Sound.Has3DBuffer(PhraseBuffer)) m_Sound.SetPosition(PhraseBuffer, m_fVoiceX, m_fVoiceY, m_fVoiceZ);
   m_nVoiceSlot = PhraseBuffer;
   PlaySound(PhraseBuffer, 0, 0);
@@ -123,14 +164,48 @@ void CVoiceAnnouncement::PlayPhrase() {
   g_SoundVolume.m_nSlotVolume[PhraseBuffer] = g_nSoundVol[2];
 }
 
+void CVoiceAnnouncement::Wait(Waiting w) {
+  if (m_arWaiting.size() >= kMaxWaiting) {
+    // A short queue: old news goes first, a lesson sentence last.
+    auto old = std::find_if(m_arWaiting.begin(), m_arWaiting.end(), [](const Waiting& x) { return !x.bLesson; });
+    m_arWaiting.erase(old == m_arWaiting.end() ? m_arWaiting.begin() : old);
+  }
+  m_arWaiting.push_back(std::move(w));
+}
+
+void CVoiceAnnouncement::PumpWaiting() {
+  while (!m_arWaiting.empty() && !PhraseSounding() && !g_AquesTalkDll.IsSpeaking()) {
+    Waiting w = std::move(m_arWaiting.front());
+    m_arWaiting.pop_front();
+    if (w.bLine) {
+      g_AquesTalkDll.Speak(w.strLine);
+    } else if (m_Sound.RestorePhrase(w.pcm, w.clips) == S_OK) {
+      StartPhrase(w.clips, w.bLesson);
+    }
+  }
+}
+
+void CVoiceAnnouncement::SpeakLine(const std::string& kana) {
+  if (VoiceBusy()) {
+    Waiting w;
+    w.bLine = true;
+    w.strLine = kana;
+    Wait(std::move(w));
+    return;
+  }
+  g_AquesTalkDll.Speak(kana);
+}
+
 void CVoiceAnnouncement::UpdateVoicePosition() {
+  PumpWaiting();
   if (m_nVoiceSlot < 0 || !m_Sound.Has3DBuffer(m_nVoiceSlot)) return;
   m_Sound.SetPosition(m_nVoiceSlot, m_fVoiceX, m_fVoiceY, m_fVoiceZ);
 }
 
-void CVoiceAnnouncement::StopAllVoices() {
+void CVoiceAnnouncement::StopAllVoices(bool all) {
   if (!m_Sound.m_bMidi) {
-    StopSound(PhraseBuffer);
+    // A comment that comes while a lesson sentence sounds waits for it instead (PlayPhrase).
+    if (all || !(m_bLessonSounding && PhraseSounding())) StopSound(PhraseBuffer);
     if (m_Sound.m_nDevice == 0)
       for (int slot = 1; slot <= 99; ++slot) StopSound(slot);
   }

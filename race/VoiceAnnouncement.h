@@ -8,6 +8,7 @@
 // a second race continues where the first one left off.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,9 +65,17 @@ class CVoiceAnnouncement : public CMaterial {
   std::string SayPart(int item, int category, int append);
   // Stops, clears, says the one clip and plays it.
   std::string SayPhrase(int category, int item);
-  void PlayPhrase();
-  void StopAllVoices();
+  // Plays the phrase buffer, or keeps a copy of it to play once what sounds now has ended.
+  // `lesson`: a lesson sentence, which no later comment may cut.
+  void PlayPhrase(bool lesson = false);
+  // Stops the phrase (never a lesson sentence while it sounds, unless `all`).
+  void StopAllVoices(bool all = false);
+  // Every frame: follows the race's position and starts what waits when all is quiet.
   void UpdateVoicePosition();
+  // A synthesised line of the commentary: said now when no phrase sounds, else after it.
+  void SpeakLine(const std::string& kana);
+  // A phrase or a line still sounding or waiting.
+  bool VoiceBusy() const;
   // Numbers, thousandths of a unit and minutes/seconds: clips appended, their text returned.
   std::string SayNumber(int value);
   std::string SayThousandths(int value);
@@ -132,6 +141,24 @@ class CVoiceAnnouncement : public CMaterial {
   int m_nVoiceSlot = -1;
 
  private:
+  // What waits for its turn: a phrase (its samples and clips) or a line to synthesise.
+  struct Waiting {
+    bool bLine = false;
+    bool bLesson = false;
+    std::string strLine;
+    std::vector<uint8_t> pcm;
+    std::vector<unsigned> clips;
+  };
+  static constexpr size_t kMaxWaiting = 4;
+  bool PhraseSounding() const;
+  void Wait(Waiting w);
+  // Puts the samples into the phrase buffer and plays it.
+  void StartPhrase(const std::vector<unsigned>& clips, bool lesson);
+  void PumpWaiting();
+  std::deque<Waiting> m_arWaiting;
+  bool m_bLessonSounding = false;  // the phrase playing is a lesson sentence
+  uint32_t m_dwPhraseEnd = 0;      // the tick its last clip ends
+
   // Clears the phrase buffer; the multi-part generators start with it.
   void BeginPhrase();
   // Plays the phrase when the text is not empty; returns the text.

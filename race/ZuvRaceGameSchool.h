@@ -29,17 +29,6 @@ class CZuvRaceGameSchool : public CZuvRaceGame {
   // Each pair is (phase, step): category 200 + phase, item step of the voice list.
   std::string SayLessonLines(const std::vector<std::pair<int, int>>& lines);
 
-  // A lesson object where the race's item boxes are not in yet (see SchoolLater.cpp).
-  struct LessonBox {
-    plat::Vec3 vPos;
-    int nPiece = 0;
-    int bTaken = 0;
-    int nKind = 0;
-  };
-  // The lesson's boxes as the race's item box list holds them.
-  int LessonBoxCount() const;
-  const LessonBox* LessonBoxAt(int i) const;
-
   int m_nLessonMark = 0;  // set by some steps, read by nothing
   int m_bPause = 1;
   int m_nPhase = -1;
@@ -56,6 +45,4 @@ class CZuvRaceGameSchool : public CZuvRaceGame {
   plat::Vec3 LanePoint(int piece, int lane);
   void StartCar(CCarMaterial& car);
   CCarMaterial* Car(int i) const;
-  // Where the lesson's boxes live until the race's item box list takes them.
-  std::vector<LessonBox> m_arLessonBox;
 };

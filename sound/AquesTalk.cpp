@@ -107,6 +107,7 @@ int CZuvAquesTalkDll2::Speak(const std::string& textUtf8) {
   unsigned char* wave = Synthesize(t, size);
   if (!wave) return 0;
   HRESULT played = m_Sound.PlayPcmInSpeechSlot(wave, static_cast<size_t>(size));
+  if (played == S_OK) plat::Trace("line").Str("text", t).Int("ms", size / 16).Emit();  // 16 bytes a ms
   // The player holds its own copy.
   FreeWave(wave);
   return played == S_OK ? 1 : 0;
@@ -116,6 +117,10 @@ void CZuvAquesTalkDll2::StopSpeech() {
   plat::Trace("stop_speech").Emit();
   // Only the speech: music and game sounds keep playing.
   m_Sound.m_pDSBuffer[SpeechSlot].Stop();
+}
+
+bool CZuvAquesTalkDll2::IsSpeaking() const {
+  return (m_Sound.GetStatus(SpeechSlot) & plat::SOUND_STATUS_PLAYING) != 0;
 }
 
 void CZuvAquesTalkDll2::SetSpeechVolume(int volume) {

@@ -30,6 +30,8 @@ class CZuvAquesTalkDll2 {
   // or it could not be played.
   int Speak(const std::string& textUtf8);
   void StopSpeech();
+  // A line still sounding.
+  bool IsSpeaking() const;
   // The wave and its size in bytes, or null. The text is UTF-8.
   unsigned char* Synthesize(const std::string& textUtf8, int& size);
   void FreeWave(unsigned char* wave);

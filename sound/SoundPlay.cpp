@@ -215,8 +215,30 @@ HRESULT CSoundPlay::ClearPhraseBuffer() {
   // Silence, whatever the sample width (zero bytes are silence only for 16-bit data).
   b.Fill(0, b.Bytes(), b.Format().bitsPerSample == 8 ? 128 : 0);
   m_dwWriteOffset[PhraseBuffer] = 0;
+  m_arPhraseClips.clear();
   b.SetCurrentPosition(0);
   return S_OK;
+}
+
+std::vector<uint8_t> CSoundPlay::PhraseSamples() const {
+  const plat::SoundBuffer& b = m_pDSBuffer[PhraseBuffer];
+  const uint8_t* data = b.Data();
+  if (!data) return {};
+  return std::vector<uint8_t>(data, data + std::min(m_dwWriteOffset[PhraseBuffer], b.Bytes()));
+}
+
+HRESULT CSoundPlay::RestorePhrase(const std::vector<uint8_t>& samples, const std::vector<unsigned>& clips) {
+  if (ClearPhraseBuffer() != S_OK) return E_FAIL;
+  m_dwWriteOffset[PhraseBuffer] = m_pDSBuffer[PhraseBuffer].Write(0, samples.data(), samples.size());
+  m_arPhraseClips = clips;
+  return S_OK;
+}
+
+int CSoundPlay::PhraseMs() const {
+  const plat::SoundBuffer& b = m_pDSBuffer[PhraseBuffer];
+  const plat::PcmFormat f = b.Format();
+  const size_t perSec = static_cast<size_t>(f.samplesPerSec) * (f.bitsPerSample / 8);
+  return perSec ? static_cast<int>(m_dwWriteOffset[PhraseBuffer] * 1000 / perSec) : 0;
 }
 
 HRESULT CSoundPlay::AppendClip(int slot, int append) {
@@ -235,6 +257,7 @@ HRESULT CSoundPlay::AppendClip(int slot, int append) {
     if (clip.empty()) return E_FAIL;
     // Cut at the end of the phrase buffer: nothing is written past it.
     at += phrase.Write(at, clip.data(), clip.size());
+    m_arPhraseClips.push_back(static_cast<unsigned>(slot));
     return S_OK;
   }
   if (!m_pDSBuffer[slot]) {
@@ -246,8 +269,10 @@ HRESULT CSoundPlay::AppendClip(int slot, int append) {
   if (!append) {
     phrase.Fill(0, end, phrase.Format().bitsPerSample == 8 ? 128 : 0);
     at = 0;
+    m_arPhraseClips.clear();
   }
   at += phrase.Write(at, clip.data(), clip.size());
+  m_arPhraseClips.push_back(static_cast<unsigned>(slot));
   return S_OK;
 }
 

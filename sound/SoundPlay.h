@@ -60,6 +60,14 @@ class CSoundPlay {
   // Copies the clip of `slot` into slot 0 at the write position (appending) or at its start.
   // A clip longer than the room left is cut at the end of slot 0.
   HRESULT AppendClip(int slot, int append);
+  // The keys of the clips in the phrase buffer since it was last cleared, in the order heard.
+  const std::vector<unsigned>& PhraseClips() const { return m_arPhraseClips; }
+  // The phrase assembled so far: the bytes up to the write position.
+  std::vector<uint8_t> PhraseSamples() const;
+  // Puts a phrase kept from PhraseSamples back into the phrase buffer, with its clips.
+  HRESULT RestorePhrase(const std::vector<uint8_t>& samples, const std::vector<unsigned>& clips);
+  // The phrase's length in ms, from its write position.
+  int PhraseMs() const;
   // Plays raw 8000 Hz 16-bit mono samples once in SpeechSlot, cutting off what sounds there.
   HRESULT PlayPcmInSpeechSlot(const void* data, size_t size);
   int PumpQueue();
@@ -97,4 +105,5 @@ class CSoundPlay {
   const std::string& SlotFile(int slot) const;
   std::string m_strSlotFile[kSoundSlots];   // what each slot holds, for the trace
   float m_fLastPos[kSoundSlots][3];         // the position traced last
+  std::vector<unsigned> m_arPhraseClips;
 };

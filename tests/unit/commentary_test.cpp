@@ -262,9 +262,16 @@ TEST_F(Commentary, ProgressThroughTheLap) {
 }
 
 TEST_F(Commentary, CurveAheadSpeaksOnTheTurnsOnly) {
-  const int lanes[] = {0, 2, 3, -1, 0, 1, -3};
-  const char* said[] = {"", "[13,6]", "", "[13,2]", "", "[13,5]", "[13,4]"};
-  for (size_t i = 0; i < std::size(lanes); ++i) EXPECT_EQ(v_.SayCurveAhead(lanes[i]), said[i]) << lanes[i];
+  struct Case { std::vector<int> lanes; std::vector<std::string> said; };
+  const std::vector<Case> cases = {
+      {{0, 2, 3, -1, 0, 1, -3}, {"", "[13,6]", "", "[13,2]", "[13,1]", "[13,5]", "[13,4]"}},
+      // a course that bends only one way: every bend after a straight, the first one too
+      {{-1, -2, 0, -3, 0, -1}, {"[13,2]", "", "[13,1]", "[13,4]", "[13,1]", "[13,2]"}},
+  };
+  for (const Case& c : cases) {
+    v_.m_nLastCurve = -999;
+    for (size_t i = 0; i < c.lanes.size(); ++i) EXPECT_EQ(v_.SayCurveAhead(c.lanes[i]), c.said[i]) << i;
+  }
 }
 
 TEST_F(Commentary, PlaceChangesNameTheCarsPassed) {
