@@ -144,7 +144,11 @@ void CCarMaterial::Accelerate(float input) {
 
   if (m_dSpeed > m_Param.fTopSpeed) m_dSpeed = m_Param.fTopSpeed;
   if (m_nDriver == kDriverPlayer) SetSoundFrequency(GetEngineSoundNo(), static_cast<float>(m_dSpeed * 2000.0));
-  // The sound layer's 3D buffers carry no velocity, so there is no Doppler shift to set.
+  // The engine's velocity, for the Doppler shift of a car passing the listener.
+  if (m_Sound.Has3DBuffer(kCarSndEngine)) {
+    const float v = static_cast<float>(m_dSpeed);
+    SetSoundVelocity(kCarSndEngine, std::sin(m_fHeading) * v, 0.0f, std::cos(m_fHeading) * v);
+  }
 }
 
 // ---- road and laps
