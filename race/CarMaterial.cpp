@@ -299,7 +299,11 @@ void CCarMaterial::SetCameraBehind(float mode) {
     m_fOrbitAngle += 0.1f;
   }
   const float x = m_vPos.x, y = m_vPos.y, z = m_vPos.z;
-  SetCamera(x - 25 * std::sin(a), y + 2, z - 25 * std::cos(a), x - 3 * std::sin(a), y + 1, z - 3 * std::cos(a));
+  // The eye stands above a car's roof: the last grid slot is exactly 25 behind the player, and
+  // an eye at roof height would sit inside that car and see black all through the countdown.
+  constexpr float kEyeHeight = 4.0f;
+  SetCamera(x - 25 * std::sin(a), y + kEyeHeight, z - 25 * std::cos(a), x - 3 * std::sin(a), y + 1,
+            z - 3 * std::cos(a));
 }
 
 std::string CCarMaterial::GetRaceTimeTextAt(uint32_t now) const {

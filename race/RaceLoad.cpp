@@ -47,7 +47,9 @@ void CZuvRaceGame::LoadRace() {
     m_MsgLine[i].m_bOutline = 1;
     m_MsgLine[i].CreateFont();
     m_MsgLine[i].m_nX = 200;
-    m_MsgLine[i].m_nY = 70 * (i - 2);
+    // Below the speedometer (which reaches y 180 over x 810 to 1110, where the time column of
+    // a result line falls) and above the message panel, 60 apart for the 50-pixel text.
+    m_MsgLine[i].m_nY = 190 + 60 * (i - 3);
   }
   // 4. Road and wall boards, by surface and wall kind.
   for (int i = 1; i <= 5; ++i) {
