@@ -130,9 +130,14 @@ void CMaterial::SetCamera(float ex, float ey, float ez, float tx, float ty, floa
 
 int CMaterial::SetView(const plat::Vec3& eye, const plat::Vec3& target, const plat::Vec3& up) {
   m_mView = plat::LookAtLH(eye, target, up);
-  m_mProj = plat::PerspectiveFovLH(kFieldOfView, static_cast<float>(m_nViewWidth) / m_nViewHeight, kNearPlane,
-                                   kFarPlane);
-  if (Device* dev = g_pD3DDevice.get()) {
+  // The picture's own shape, so a wide window shows more road instead of stretching it;
+  // 4:3 (the view fields) only while there is no device to ask.
+  float aspect = static_cast<float>(m_nViewWidth) / m_nViewHeight;
+  Device* dev = g_pD3DDevice.get();
+  if (dev && dev->BackBufferWidth() > 0 && dev->BackBufferHeight() > 0)
+    aspect = static_cast<float>(dev->BackBufferWidth()) / dev->BackBufferHeight();
+  m_mProj = plat::PerspectiveFovLH(kFieldOfView, aspect, kNearPlane, kFarPlane);
+  if (dev) {
     dev->SetTransform(TransformType::View, m_mView);
     dev->SetTransform(TransformType::Projection, m_mProj);
   }

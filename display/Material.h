@@ -69,6 +69,7 @@ class CMaterial {
   void StopSound(int slot);
   void SetSoundFrequency(int slot, float frequency);
   int SetSoundPos(int slot, float x, float y, float z);
+  int SetSoundVelocity(int slot, float x, float y, float z);
   void SetSoundVolume(int slot, int volume);
 
   // Renders UTF-8 text into every 32-bit texture of the mesh, three characters a line.

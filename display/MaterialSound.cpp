@@ -32,4 +32,6 @@ void CMaterial::SetSoundFrequency(int slot, float frequency) {
 
 int CMaterial::SetSoundPos(int slot, float x, float y, float z) { return m_Sound.SetPosition(slot, x, y, z); }
 
+int CMaterial::SetSoundVelocity(int slot, float x, float y, float z) { return m_Sound.SetVelocity(slot, x, y, z); }
+
 void CMaterial::SetSoundVolume(int slot, int volume) { m_Sound.SetVolume(slot, volume); }

@@ -524,6 +524,14 @@ void SoundBuffer::SetPosition(float x, float y, float z) {
   alSource3f(v->src[0], AL_POSITION, x, y, z);
 }
 
+void SoundBuffer::SetVelocity(float x, float y, float z) {
+  std::lock_guard g(S().lock);
+  Voice* v = Find(id_);
+  if (!v || v->kind != VoiceKind::Positional) return;
+  ToAl(z);
+  alSource3f(v->src[0], AL_VELOCITY, x, y, z);
+}
+
 void SoundBuffer::SetDistances(float minDistance, float maxDistance) {
   std::lock_guard g(S().lock);
   Voice* v = Find(id_);

@@ -89,6 +89,9 @@ class SoundBuffer {
   // listener (full level, centred) wherever the listener is.
   void SetPosition(float x, float y, float z);
   void SetDistances(float minDistance, float maxDistance);
+  // World units per update, in the game's coordinates; with the listener's Doppler factor it
+  // shifts the pitch of a source moving toward or away from the listener.
+  void SetVelocity(float x, float y, float z);
 
  private:
   explicit SoundBuffer(int id) : id_(id) {}

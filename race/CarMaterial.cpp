@@ -147,7 +147,11 @@ void CCarMaterial::Accelerate(float input) {
   if (m_dSpeed > m_Param.fTopSpeed) m_dSpeed = m_Param.fTopSpeed;
   if (m_dSpeed > m_dSpeedLimit) m_dSpeed = m_dSpeedLimit;
   if (m_nDriver == kDriverPlayer) SetSoundFrequency(GetEngineSoundNo(), static_cast<float>(m_dSpeed * 2000.0));
-  // The sound layer's 3D buffers carry no velocity, so there is no Doppler shift to set.
+  // The engine's velocity, for the Doppler shift of a car passing the listener.
+  if (m_Sound.Has3DBuffer(kCarSndEngine)) {
+    const float v = static_cast<float>(m_dSpeed);
+    SetSoundVelocity(kCarSndEngine, std::sin(m_fHeading) * v, 0.0f, std::cos(m_fHeading) * v);
+  }
 }
 
 // ---- road and laps
@@ -298,7 +302,11 @@ void CCarMaterial::SetCameraBehind(float mode) {
     m_fOrbitAngle += 0.1f;
   }
   const float x = m_vPos.x, y = m_vPos.y, z = m_vPos.z;
-  SetCamera(x - 25 * std::sin(a), y + 2, z - 25 * std::cos(a), x - 3 * std::sin(a), y + 1, z - 3 * std::cos(a));
+  // The eye stands above a car's roof: the last grid slot is exactly 25 behind the player, and
+  // an eye at roof height would sit inside that car and see black all through the countdown.
+  constexpr float kEyeHeight = 4.0f;
+  SetCamera(x - 25 * std::sin(a), y + kEyeHeight, z - 25 * std::cos(a), x - 3 * std::sin(a), y + 1,
+            z - 3 * std::cos(a));
 }
 
 std::string CCarMaterial::GetRaceTimeTextAt(uint32_t now) const {

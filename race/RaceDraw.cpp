@@ -2,6 +2,7 @@
 // signal, minimap, speedometer) and the message panel, then the ground, the cars, one sign and
 // the road, trees and walls of a window of pieces around the player.
 #include <algorithm>
+#include <cmath>
 
 #include "display/ZuvDirectX.h"
 #include "race/ZuvRaceGame.h"
@@ -160,19 +161,37 @@ void CZuvRaceGame::DrawSignal(int step) {
   DrawBoard(m_SignalBoard[step - 1], &src, &centre, plat::Scaling(1.5f, 1.5f, 1.0f));
 }
 
+// The minimap picture is 100 pixels for the span E, stretched into its texture and drawn at
+// 1.5 times from (10, 10); the icons go through the same mapping so they sit on the line.
+constexpr float kMapScale = 1.5f, kMapLeft = 10.0f, kMapTop = 10.0f;
+
+plat::Vec3 CZuvRaceGame::MiniMapPoint(const plat::Vec3& world) const {
+  const float E = static_cast<float>(std::max(m_nMapMaxX - m_nMapMinX, m_nMapMaxZ - m_nMapMinZ));
+  if (E <= 0) return {kMapLeft, kMapTop, 0};
+  const Texture* t = m_MiniMap.m_pBoardTexture.get();
+  const float sx = t && t->SourceWidth() > 0 ? static_cast<float>(t->Width()) / t->SourceWidth() : 1.3f;
+  const float sy = t && t->SourceHeight() > 0 ? static_cast<float>(t->Height()) / t->SourceHeight() : 1.3f;
+  // The line is plotted through the middle of each picture pixel.
+  const float px = std::floor(100.0f * (world.x - m_nMapMinX) / E) + 0.5f;
+  const float py = std::floor(100.0f * (m_nMapMaxZ - world.z) / E) + 0.5f;
+  return {kMapLeft + kMapScale * sx * px, kMapTop + kMapScale * sy * py, 0};
+}
+
 void CZuvRaceGame::DrawMiniMap() {
   const Rect src{0, 0, 130, 130};
-  DrawBoard(m_MiniMap, &src, nullptr, plat::Scaling(1.5f, 1.5f, 1.0f) * plat::Translation(10, 10, 0));
+  DrawBoard(m_MiniMap, &src, nullptr,
+            plat::Scaling(kMapScale, kMapScale, 1.0f) * plat::Translation(kMapLeft, kMapTop, 0));
   Widen(m_nMapMinZ, m_nMapMaxZ);
   Widen(m_nMapMinX, m_nMapMaxX);
-  const float E = static_cast<float>(std::max(m_nMapMaxX - m_nMapMinX, m_nMapMaxZ - m_nMapMinZ));
-  if (E <= 0) return;
   for (int i = static_cast<int>(m_arCar.size()) - 1; i >= 0; --i) {
     const CCarMaterial& car = *m_arCar[static_cast<size_t>(i)];
     if (car.m_bHide || i >= 10) continue;
-    const int ix = static_cast<int>(130.0f * (car.m_vPos.x - m_nMapMinX) / E);
-    const int iz = static_cast<int>(130.0f * (car.m_vPos.z - m_nMapMinZ) / E);
-    DrawBoard(m_CarIcon[i], nullptr, nullptr, plat::Translation(1.5f * ix, 1.5f * iz, 0));
+    const Texture* icon = m_CarIcon[i].m_pBoardTexture.get();
+    if (!icon) continue;
+    // Centred on the car's point of the line.
+    const plat::Vec3 centre{icon->Width() / 2.0f, icon->Height() / 2.0f, 0};
+    const plat::Vec3 at = MiniMapPoint(car.m_vPos);
+    DrawBoard(m_CarIcon[i], nullptr, &centre, plat::Translation(std::round(at.x), std::round(at.y), 0));
   }
 }
 

@@ -59,6 +59,15 @@ void TakePlace(CObjectMaterial& tmpl, const CObjectMaterial& obj) {
   tmpl.m_mRotation = plat::RotationY(obj.m_fHeading);
 }
 
+// A weapon template's launch or hit sound is heard from the car that fired or was hit: the
+// template itself stands wherever it was last tested, and a sound never placed is heard at
+// the listener. Placed again after the play, since the first play loads the slot.
+void PlayAt(CObjectMaterial& tmpl, int slot, const CCarMaterial& car) {
+  tmpl.SetSoundPos(slot, car.m_vPos.x, car.m_vPos.y, car.m_vPos.z);
+  tmpl.PlaySound(slot, 0, 0);
+  tmpl.SetSoundPos(slot, car.m_vPos.x, car.m_vPos.y, car.m_vPos.z);
+}
+
 }  // namespace
 
 CObjectMaterial* CZuvRaceGame::FindKind(const ObjectList& templates, int kind) {
@@ -175,7 +184,7 @@ void CZuvRaceGame::FireWeapon(int kind, CCarMaterial& car, int serial) {
   const int given = serial;
   if (serial == 0) serial = ++g_nWeaponSerial;
   p->m_nSerial = serial;
-  if (CObjectMaterial* t = FindKind(m_arWeaponKind, kind)) t->PlaySound(0, 0, 0);
+  if (CObjectMaterial* t = FindKind(m_arWeaponKind, kind)) PlayAt(*t, 0, car);
   m_arProjectile.push_back(std::move(p));
   // Only our own launches go to the peer; a replayed one came from there.
   if (m_bNetMatch == 1 && given == 0) {
@@ -233,7 +242,7 @@ void CZuvRaceGame::HitObjects(CCarMaterial& car) {
     if (!t->HitTest(car)) continue;
     car.m_vPos = car.m_vPrevPos;
     if (commenting) m_strComment = SayComment(RaceComment::ItemEvent, 2, p->m_nKind, car.m_nCarNo);
-    t->PlaySound(2, 0, 0);
+    PlayAt(*t, 2, car);
     car.SetDriveState(kDriveSpin, p->m_nKind == kOil ? 2 : 0);
     car.Update();
     p->m_bUnspent = 0;
@@ -335,7 +344,7 @@ void CZuvRaceGame::ThunderStrike() {
   p->m_nShooter = car.m_nCarNo;
   // Stands for the rest of this frame, so the cars around the struck one are hit too.
   p->m_nLifetime = 3;
-  if (CObjectMaterial* t = FindKind(m_arWeaponKind, kThunder)) t->PlaySound(0, 0, 0);
+  if (CObjectMaterial* t = FindKind(m_arWeaponKind, kThunder)) PlayAt(*t, 0, car);
   m_arProjectile.push_back(std::move(p));
 
   car.PlaySound(kCarSndThunder, 0, 0);

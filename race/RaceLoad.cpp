@@ -47,7 +47,9 @@ void CZuvRaceGame::LoadRace() {
     m_MsgLine[i].m_bOutline = 1;
     m_MsgLine[i].CreateFont();
     m_MsgLine[i].m_nX = 200;
-    m_MsgLine[i].m_nY = 70 * (i - 2);
+    // Below the speedometer (which reaches y 180 over x 810 to 1110, where the time column of
+    // a result line falls) and above the message panel, 60 apart for the 50-pixel text.
+    m_MsgLine[i].m_nY = 190 + 60 * (i - 3);
   }
   // 4. Road and wall boards, by surface and wall kind.
   for (int i = 1; i <= 5; ++i) {
@@ -306,7 +308,9 @@ std::vector<uint8_t> CZuvRaceGame::MiniMapBitmap() {
   Widen(m_nMapMinX, m_nMapMaxX);
   const double E = std::max(m_nMapMaxX - m_nMapMinX, m_nMapMaxZ - m_nMapMinZ);
 
-  // Row r counts downward from the top; the file stores the bottom row first.
+  // Row r counts downward from the top; the file stores the bottom row first. The far end of
+  // the course (largest z) is the top row, as seen from above with x to the right, so a right
+  // bend on the road is a right bend on the map.
   auto plot = [&](int x, int y) {
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx) {
@@ -342,7 +346,7 @@ std::vector<uint8_t> CZuvRaceGame::MiniMapBitmap() {
     piece.SetRoadPiece(*m_arRoadPiece[i]);
     const plat::Vec3 c = piece.GetLanePos(0);
     const int x = static_cast<int>((c.x - m_nMapMinX) * 100.0 / E);
-    const int y = static_cast<int>((c.z - m_nMapMinZ) * 100.0 / E);
+    const int y = static_cast<int>((m_nMapMaxZ - c.z) * 100.0 / E);
     if (i == 0) plot(x, y);
     else line(lastX, lastY, x, y);
     lastX = x;

@@ -438,11 +438,13 @@ void CZuvRaceGame::ShowResults() {
   m_MsgLine[0].SetMessageNow(player->GetRaceTimeText(), 2);
   if (player->m_nFinishState != 3) return;
   bool allDone = true;
+  // One line per finisher in finishing order: the first home is on the top line.
+  int line = 3;
   for (int e : m_arFinishOrder) {
     if (e < 0 || e >= static_cast<int>(m_arCar.size())) continue;
     const CCarMaterial& car = *m_arCar[static_cast<size_t>(e)];
     std::string text = car.GetResultText();
-    if (!text.empty() && 3 + e < 13) m_MsgLine[3 + e].SetMessage(text, 2);
+    if (!text.empty() && line < 13) m_MsgLine[line++].SetMessage(text, 2);
     if (car.m_nFinishState != 3) allDone = false;
   }
   if (allDone) m_nRaceState = kRaceOver;

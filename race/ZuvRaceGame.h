@@ -81,6 +81,8 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   void Draw();
   void DrawSignal(int step);
   void DrawMiniMap();
+  // Where a world point lands on the window's minimap, in back-buffer pixels.
+  plat::Vec3 MiniMapPoint(const plat::Vec3& world) const;
   void DrawSpeedMeter();
   // The road piece ranges drawn around piece c of n pieces: [first, second) pairs; the
   // second range is empty (start == end) when it is not drawn.

@@ -344,6 +344,12 @@ int CSoundPlay::SetPosition(int slot, float x, float y, float z) {
   return 1;
 }
 
+int CSoundPlay::SetVelocity(int slot, float x, float y, float z) {
+  if (!ValidSlot(slot) || !m_pDS3DBuffer[slot] || !m_pDSBuffer[slot]) return 0;
+  m_pDSBuffer[slot].SetVelocity(x, y, z);
+  return 1;
+}
+
 bool CSoundPlay::HasBuffer(int slot) const { return ValidSlot(slot) && static_cast<bool>(m_pDSBuffer[slot]); }
 
 bool CSoundPlay::Has3DBuffer(int slot) const { return ValidSlot(slot) && m_pDS3DBuffer[slot] && m_pDSBuffer[slot]; }

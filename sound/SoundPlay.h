@@ -78,6 +78,7 @@ class CSoundPlay {
   unsigned GetStatus(int slot) const;       // plat::SOUND_STATUS_* bits; 0 when empty
   void SetCurrentPosition(int slot, size_t byte);
   int SetPosition(int slot, float x, float y, float z);  // 0 without a 3D buffer
+  int SetVelocity(int slot, float x, float y, float z);  // 0 without a 3D buffer; not traced
   int GetVolume(int slot) const;
   bool HasBuffer(int slot) const;
   bool Has3DBuffer(int slot) const;

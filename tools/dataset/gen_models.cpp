@@ -173,13 +173,23 @@ void Save(const Mesh& m, const std::string& file, const std::string& frame) {
   if (!m.Write(g_dir + "/material/" + file, frame)) ++g_failures, std::fprintf(stderr, "cannot write %s\n", file.c_str());
 }
 
+// A share of a material's own colour that it gives off whatever the light: the race has one
+// directional light and no ambient, so a car facing away from it would be a black shape.
+Material SelfLit(Material m, float share = 0.4f) {
+  m.er = m.r * share;
+  m.eg = m.g * share;
+  m.eb = m.b * share;
+  return m;
+}
+
 // A small sports car, 3.6 wide, 7.2 long, nose toward +z.
 Mesh Car(float r, float g, float b) {
   Mesh m;
-  int body = m.AddMat(Col(r, g, b, "", 40, 0.6f));
-  int glass = m.AddMat(Col(0.35f, 0.5f, 0.65f, "", 60, 0.8f));
-  int tyre = m.AddMat(Col(0.08f, 0.08f, 0.09f));
-  int rim = m.AddMat(Col(0.7f, 0.7f, 0.72f, "", 50, 0.7f));
+  int body = m.AddMat(SelfLit(Col(r, g, b, "", 40, 0.6f)));
+  int glass = m.AddMat(SelfLit(Col(0.35f, 0.5f, 0.65f, "", 60, 0.8f)));
+  // Tyres stay dark: their rims and the body carry the outline.
+  int tyre = m.AddMat(SelfLit(Col(0.08f, 0.08f, 0.09f)));
+  int rim = m.AddMat(SelfLit(Col(0.7f, 0.7f, 0.72f, "", 50, 0.7f)));
   int lamp = m.AddMat(Glow(1.0f, 0.95f, 0.7f));
   int tail = m.AddMat(Glow(0.9f, 0.1f, 0.1f));
   m.Box(body, {-1.8f, 0.45f, -3.6f}, {1.8f, 1.25f, 3.6f});        // lower body
