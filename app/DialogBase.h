@@ -84,7 +84,7 @@ class CZuvGameDirectXNetBace : public plat::MessageHandler, public CWindowMenuOw
   int m_bMenuOpen = 0;
   int m_nGameNo = 0;
 
-  // The service library, one load per call (online/NetBaseService.cpp). A missing library or
+  // The service library, one load per call (NetBaseService.cpp). A missing library or
   // export answers 0, -1 or the empty text and shows nothing. In/out strings are the game's
   // own, which the library may change.
   int DllInfo(const std::string& text, int async = 0);
