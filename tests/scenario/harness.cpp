@@ -132,6 +132,7 @@ Run RunGame(const std::string& script, const Options& opt) {
   pid_t pid;
   if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) return run;
   posix_spawn_file_actions_destroy(&fa);
+  if (opt.whileRunning) opt.whileRunning();
   int status = 0;
   ::waitpid(pid, &status, 0);
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
