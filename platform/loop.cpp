@@ -86,6 +86,8 @@ constexpr uint32_t kRepeatDelay = 500;
 constexpr uint32_t kRepeatRate = 33;
 // A script that never says `end` still ends, an hour of virtual time after its last line.
 constexpr uint32_t kScriptGrace = 3600u * 1000u;
+// Frames this close before a scripted shot are drawn, so the frame it takes is a whole one.
+constexpr uint32_t kShotLead = 1000;
 
 void LoadScript(const std::string& path) {
   std::ifstream in(path);
@@ -461,6 +463,15 @@ bool StartLoop() {
       e.kind = ScriptEvent::End;
       e.at = kScriptGrace;
       s.script.push_back(e);
+    }
+    if ((!control.empty() || !script.empty()) && Env("TARVEL_DRAW") != "always") {
+      detail::DrawOnlyForShots([] {
+        auto& st = S();
+        uint32_t now = GetTickCount() - st.startTick;
+        for (size_t i = st.scriptPos; i < st.script.size() && st.script[i].at <= now + kShotLead; ++i)
+          if (st.script[i].kind == ScriptEvent::Shot) return true;
+        return false;
+      });
     }
     return true;
   }
