@@ -104,6 +104,12 @@ void Controller::Hangup() {
   fd_ = -1;
 }
 
+std::vector<std::string> TraceLines(const Run& run) {
+  std::vector<std::string> out;
+  for (const auto& e : run.events) out.push_back(e.raw);
+  return out;
+}
+
 Run RunControlled(Options opt, const std::function<void(Controller&, const std::string&)>& drive) {
   static std::atomic<int> counter{0};
   if (opt.reuseDir.empty()) {

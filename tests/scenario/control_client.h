@@ -45,6 +45,9 @@ class Controller {
   std::string buffered_;
 };
 
+// The trace lines as the game wrote them, for comparing two runs whole.
+std::vector<std::string> TraceLines(const Run& run);
+
 // Runs the game driven by `drive`, which gets the connected controller (already past the hello)
 // and the run's folder (its trace.jsonl grows as the game runs). The script is empty: commands
 // come from the socket only. When `drive` returns, the controller hangs up.

@@ -30,14 +30,8 @@ std::vector<int16_t> WavSamples(const std::string& path) {
   return out;
 }
 
-// Every line of the trace but the wall-clock free ones are compared as written.
-std::vector<std::string> Lines(const scenario::Run& run) {
-  std::vector<std::string> out;
-  for (const auto& e : run.events) out.push_back(e.raw);
-  return out;
-}
-
-// The same session twice: menu keys, a held key with its auto-repeat, a box-free end.
+// A session as a script: menu keys, a held key with its auto-repeat, the end. Controlled()
+// below sends the same as commands.
 const char* const kScript =
     "500 key Down\n"
     "1500 hold Up 800\n"
@@ -112,7 +106,7 @@ TEST(ControlSocket, StepsRunWhatAScriptRunsAndAnswerTheMixTheWavReceives) {
                                                400 * kFramesPerMs, 1300 * kFramesPerMs}));
   EXPECT_EQ(c.mix, c.wav) << "each step answers exactly the samples the WAV receives";
   EXPECT_EQ(c.wav, scriptWav) << "the same mix as the script's";
-  EXPECT_EQ(Lines(c.run), Lines(scripted)) << "the same trace as the script's";
+  EXPECT_EQ(scenario::TraceLines(c.run), scenario::TraceLines(scripted)) << "the same trace as the script's";
   // The held key was heard repeating: the menu read a line at each auto-repeat.
   EXPECT_GT(scripted.Spoken().size(), 6u);
 }
@@ -121,7 +115,7 @@ TEST(ControlSocket, MalformedCommandsAnswerAnErrorAndChangeNothing) {
   StepRun clean = Controlled(false);
   StepRun noisy = Controlled(true);
   ASSERT_EQ(noisy.run.exitCode, 0);
-  EXPECT_EQ(Lines(noisy.run), Lines(clean.run));
+  EXPECT_EQ(scenario::TraceLines(noisy.run), scenario::TraceLines(clean.run));
   EXPECT_EQ(noisy.mix, clean.mix);
 }
 

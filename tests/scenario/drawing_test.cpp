@@ -37,18 +37,12 @@ Drawn RaceWithAShot(bool drawAll) {
   return d;
 }
 
-std::vector<std::string> Lines(const scenario::Run& run) {
-  std::vector<std::string> out;
-  for (const auto& e : run.events) out.push_back(e.raw);
-  return out;
-}
-
 TEST(HeadlessDrawing, SkippingThePixelsOfUnshotFramesChangesNoEventSampleOrShot) {
   Drawn all = RaceWithAShot(true), some = RaceWithAShot(false);
   ASSERT_EQ(all.run.exitCode, 0);
   ASSERT_EQ(some.run.exitCode, 0);
   ASSERT_FALSE(all.run.Of("scene").empty());
-  EXPECT_EQ(Lines(some.run), Lines(all.run));
+  EXPECT_EQ(scenario::TraceLines(some.run), scenario::TraceLines(all.run));
   EXPECT_FALSE(all.wav.empty());
   EXPECT_TRUE(some.wav == all.wav) << "the mixes differ";
   EXPECT_FALSE(all.shot.empty());
