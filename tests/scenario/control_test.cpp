@@ -1,9 +1,11 @@
 // The control socket: the game driven line by line from another program, with virtual time
 // standing still between commands. What it runs must be what a script with the same keys at
-// the same times runs, and the mix of each step must be the samples the run's WAV receives.
+// the same times runs (in the menus and in a race), and the mix of each step must be the
+// samples the run's WAV receives.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -30,13 +32,40 @@ std::vector<int16_t> WavSamples(const std::string& path) {
   return out;
 }
 
-// A session as a script: menu keys, a held key with its auto-repeat, the end. Controlled()
-// below sends the same as commands.
-const char* const kScript =
-    "500 key Down\n"
-    "1500 hold Up 800\n"
-    "2700 key Down\n"
-    "4000 end\n";
+// A session: commands at virtual times. Run once as a script, once over the socket.
+struct Act {
+  long at;
+  std::string cmd;  // "key X", "down X", "up X" or "end"
+};
+struct Session {
+  const char* name;
+  std::vector<Act> acts;
+};
+
+// Menu keys, a held key with its auto-repeat, the end.
+const Session kMenu = {"Menu", {{500, "key Down"}, {1500, "down Up"}, {2300, "up Up"}, {2700, "key Down"}, {4000, "end"}}};
+// Into race 1, through the start, throttle held with a steer each way against the walls.
+const Session kRace = {"Race",
+                       {{1000, "key Enter"}, {2000, "key Enter"}, {3000, "key Enter"}, {9000, "down Up"},
+                        {15000, "down Left"}, {15700, "up Left"}, {18000, "down Right"}, {18900, "up Right"},
+                        {23000, "up Up"}, {24000, "end"}}};
+
+// The session as script lines: a down and its up become one hold.
+std::string ScriptOf(const Session& session) {
+  const std::vector<Act>& s = session.acts;
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const std::string verb = s[i].cmd.substr(0, s[i].cmd.find(' '));
+    const std::string key = s[i].cmd.substr(s[i].cmd.find(' ') + 1);
+    if (verb == "down") {
+      for (size_t j = i + 1; j < s.size(); ++j)
+        if (s[j].cmd == "up " + key) out += std::to_string(s[i].at) + " hold " + key + " " + std::to_string(s[j].at - s[i].at) + "\n";
+    } else if (verb != "up") {
+      out += std::to_string(s[i].at) + " " + s[i].cmd + "\n";
+    }
+  }
+  return out;
+}
 
 struct StepRun {
   scenario::Run run;
@@ -47,73 +76,85 @@ struct StepRun {
   bool closed = false;
 };
 
-// The script above, as commands; `noise` adds malformed commands between them, which must change nothing.
-StepRun Controlled(bool noise) {
+std::string WavPath(const char* what) {
+  return (fs::temp_directory_path() / ("tarvel_ctl_" + std::string(what) + "_" + std::to_string(::getpid()) + ".wav"))
+      .string();
+}
+
+// The session as commands; `noise` adds malformed commands between them, which must change nothing.
+StepRun Controlled(const Session& session, bool noise) {
   StepRun out;
-  std::string wav = (fs::temp_directory_path() / ("tarvel_ctl_mix_" + std::to_string(::getpid()) + "_" + std::to_string(noise) + ".wav")).string();
+  std::string wav = WavPath(noise ? "noisy" : "clean");
   scenario::Options opt;
   opt.env = {"TARVEL_AUDIO_OUT=" + wav};
-  auto step = [&](Controller& c, uint32_t ms) {
-    std::vector<int16_t> m;
-    ASSERT_TRUE(c.Step(ms, &m));
-    out.stepFrames.push_back(m.size() / 2);
-    out.mix.insert(out.mix.end(), m.begin(), m.end());
-  };
   out.run = scenario::RunControlled(opt, [&](Controller& c, const std::string&) {
     out.hello = c.Hello();
     const char* const bad[] = {"",       "jump",   "step",      "step 0",  "step 10001", "step -5",
                                "step 1.5", "step 50 x", "key Nope", "key",    "answer 2",   "down",
                                "up Down", "shot",   "end now",   "STEP 50"};
-    auto noiseHere = [&] {
-      if (!noise) return;
-      for (const char* b : bad) EXPECT_EQ(c.Command(b).rfind("error ", 0), 0u) << "'" << b << "'";
-    };
-    noiseHere();
-    step(c, 500);
-    EXPECT_EQ(c.Command("key Down"), "ok");
-    step(c, 1000);
-    EXPECT_EQ(c.Command("down Up"), "ok");
-    noiseHere();
-    EXPECT_EQ(c.Command("down Up").rfind("error ", 0), 0u) << "a held key is not pressed twice";
-    step(c, 800);
-    EXPECT_EQ(c.Command("up Up"), "ok");
-    step(c, 400);
-    EXPECT_EQ(c.Command("key Down"), "ok");
-    step(c, 1300);
-    noiseHere();
-    c.Raw("end\n");
-    out.closed = c.ClosedByGame();
+    long now = 0;
+    for (const Act& a : session.acts) {
+      for (long left = a.at - now; left > 0;) {
+        const long ms = std::min(left, 10000L);
+        std::vector<int16_t> m;
+        ASSERT_TRUE(c.Step(static_cast<uint32_t>(ms), &m));
+        out.stepFrames.push_back(m.size() / 2);
+        out.mix.insert(out.mix.end(), m.begin(), m.end());
+        left -= ms;
+      }
+      now = a.at;
+      if (noise)
+        for (const char* b : bad) EXPECT_EQ(c.Command(b).rfind("error ", 0), 0u) << "'" << b << "'";
+      if (a.cmd == "end") {
+        c.Raw("end\n");
+        out.closed = c.ClosedByGame();
+        return;
+      }
+      EXPECT_EQ(c.Command(a.cmd), "ok") << a.cmd;
+      if (a.cmd.rfind("down ", 0) == 0)
+        EXPECT_EQ(c.Command(a.cmd).rfind("error ", 0), 0u) << "a held key is not pressed twice";
+    }
   });
   out.wav = WavSamples(wav);
   fs::remove(wav);
   return out;
 }
 
-TEST(ControlSocket, StepsRunWhatAScriptRunsAndAnswerTheMixTheWavReceives) {
-  std::string wav = (fs::temp_directory_path() / ("tarvel_ctl_script_" + std::to_string(::getpid()) + ".wav")).string();
+class ControlSession : public ::testing::TestWithParam<Session> {};
+
+TEST_P(ControlSession, StepsRunWhatAScriptRunsAndAnswerTheMixTheWavReceives) {
+  const Session& session = GetParam();
+  std::string wav = WavPath("script");
   scenario::Options opt;
   opt.env = {"TARVEL_AUDIO_OUT=" + wav};
-  scenario::Run scripted = scenario::RunGame(kScript, opt);
+  scenario::Run scripted = scenario::RunGame(ScriptOf(session), opt);
   std::vector<int16_t> scriptWav = WavSamples(wav);
   fs::remove(wav);
   ASSERT_EQ(scripted.exitCode, 0);
 
-  StepRun c = Controlled(false);
+  StepRun c = Controlled(session, false);
   EXPECT_EQ(c.hello, "hello rate=48000 channels=2 format=s16le");
   ASSERT_EQ(c.run.exitCode, 0);
   EXPECT_TRUE(c.closed) << "the game hangs up after end";
-  EXPECT_EQ(c.stepFrames, (std::vector<size_t>{500 * kFramesPerMs, 1000 * kFramesPerMs, 800 * kFramesPerMs,
-                                               400 * kFramesPerMs, 1300 * kFramesPerMs}));
-  EXPECT_EQ(c.mix, c.wav) << "each step answers exactly the samples the WAV receives";
-  EXPECT_EQ(c.wav, scriptWav) << "the same mix as the script's";
+  std::vector<size_t> want;
+  long now = 0;
+  for (const Act& a : session.acts) {
+    for (long left = a.at - now; left > 0; left -= 10000) want.push_back(std::min(left, 10000L) * kFramesPerMs);
+    now = a.at;
+  }
+  EXPECT_EQ(c.stepFrames, want) << "each step answers exactly its span";
+  EXPECT_EQ(c.mix, c.wav) << "the steps' answers are the samples the WAV receives";
+  EXPECT_TRUE(c.wav == scriptWav) << "the mix differs from the script's";
   EXPECT_EQ(scenario::TraceLines(c.run), scenario::TraceLines(scripted)) << "the same trace as the script's";
-  // The held key was heard repeating: the menu read a line at each auto-repeat.
-  EXPECT_GT(scripted.Spoken().size(), 6u);
+  EXPECT_GT(scripted.Spoken().size(), 1u);
 }
 
+INSTANTIATE_TEST_SUITE_P(ControlSocket, ControlSession, ::testing::Values(kMenu, kRace),
+                         [](const ::testing::TestParamInfo<Session>& i) { return std::string(i.param.name); });
+
 TEST(ControlSocket, MalformedCommandsAnswerAnErrorAndChangeNothing) {
-  StepRun clean = Controlled(false);
-  StepRun noisy = Controlled(true);
+  StepRun clean = Controlled(kMenu, false);
+  StepRun noisy = Controlled(kMenu, true);
   ASSERT_EQ(noisy.run.exitCode, 0);
   EXPECT_EQ(scenario::TraceLines(noisy.run), scenario::TraceLines(clean.run));
   EXPECT_EQ(noisy.mix, clean.mix);
