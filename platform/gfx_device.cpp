@@ -38,6 +38,9 @@ std::vector<std::string> g_log;
 
 std::string FailMode() { return Env("TARVEL_GL_FAIL"); }
 
+// A headless frame no shot will take: its draws change state only, not pixels.
+bool SkipPixels() { return !plat::detail::PixelsWanted(); }
+
 int NextPow2(int v) {
   int p = 1;
   while (p < v && p < (1 << 14)) p <<= 1;
@@ -355,6 +358,7 @@ Device::~Device() {
 }
 
 void Device::Clear(uint32_t flags, Color color, float z) {
+  if (SkipPixels()) return;
   detail::MakeCurrent();
   impl_->appliedValid = false;
   glBindFramebuffer(GL_FRAMEBUFFER, impl_->fbo);
@@ -389,7 +393,9 @@ void Device::Present() {
   detail::MakeCurrent();
   impl_->appliedValid = false;
   if (IsHeadless() || !c.window) {
-    glFinish();  // a headless frame is done when presented: shots and timings see it whole
+    bool drawn = !SkipPixels();
+    if (drawn) glFinish();  // a headless frame is done when presented: shots and timings see it whole
+    plat::detail::FramePresented(drawn);
     return;
   }
   int ww = 0, wh = 0;
@@ -624,7 +630,7 @@ void Device::Impl::Apply3D() {
 void Device::DrawPrimitiveUP(PrimitiveType type, int count, const void* vertices, int stride) {
   if (!vertices || count <= 0 || stride <= 0) return;
   auto& st = impl_->st;
-  if (!(st.fvf & FVF_XYZ)) return;
+  if (!(st.fvf & FVF_XYZ) || SkipPixels()) return;
   int n = type == PrimitiveType::TriangleList ? count * 3 : count + 2;
   impl_->Apply3D();
   glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -733,6 +739,10 @@ void Surface::ReleaseDC(Canvas* canvas) {
   if (!canvas || canvas != im.canvas.get() || !im.canvasOut) return;
   im.canvasOut = false;
   if (!canvas->Dirty()) return;
+  if (SkipPixels()) {
+    canvas->Clear();
+    return;
+  }
   Rect r = canvas->DirtyRect();
   int W = canvas->Width(), H = canvas->Height();
   im.Begin2D(true);
@@ -798,7 +808,7 @@ void Sprite::Draw(Texture* texture, const Rect* src, const Vec3* center, const V
 }
 
 void Sprite::Flush() {
-  if (queue_.empty() || !device_ || device_ != g_current) {
+  if (queue_.empty() || !device_ || device_ != g_current || SkipPixels()) {
     queue_.clear();
     return;
   }
@@ -840,6 +850,10 @@ void Sprite::Flush() {
 int Font::DrawText(const std::string& utf8, Rect* rc, unsigned format, Color color) {
   if (!rc) return 0;
   Device* dev = CurrentDevice();
+  if (SkipPixels() && !(format & DT_CALCRECT)) {
+    Rect r = *rc;  // the layout's height without its image
+    return detail::PrepareText(*this, utf8, &r, format, false, nullptr);
+  }
   if ((format & DT_CALCRECT) || !dev) {
     Rect r = *rc;
     int h = detail::PrepareText(*this, utf8, &r, format | DT_CALCRECT, false, nullptr);
@@ -1029,7 +1043,7 @@ Mesh::~Mesh() {
 
 void Mesh::DrawSubset(uint32_t subset) {
   Device* dev = CurrentDevice();
-  if (!dev || subset >= subsetStart_.size() || subsetCount_[subset] == 0) return;
+  if (!dev || subset >= subsetStart_.size() || subsetCount_[subset] == 0 || SkipPixels()) return;
   auto& im = dev->impl();
   im.Apply3D();
   if (!gpu_) {

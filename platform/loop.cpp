@@ -14,8 +14,10 @@
 #include <map>
 #include <sstream>
 
+#include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/harness.h"
+#include "platform/headless/control.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "platform/trace.h"
@@ -65,6 +67,13 @@ struct LoopState {
   std::map<std::string, uint32_t> registered;
   uint32_t nextRegistered = 0xC000;
   uint32_t startTick = 0;
+  // TARVEL_CONTROL: commands come from the controlling program; time runs only in a step.
+  struct Control {
+    bool on = false;
+    bool stepping = false;
+    uint32_t stepFrom = 0, stepTo = 0;
+    std::map<int, uint32_t> held;  // key held by `down`: its next auto-repeat
+  } control;
 };
 
 LoopState& S() {
@@ -77,6 +86,8 @@ constexpr uint32_t kRepeatDelay = 500;
 constexpr uint32_t kRepeatRate = 33;
 // A script that never says `end` still ends, an hour of virtual time after its last line.
 constexpr uint32_t kScriptGrace = 3600u * 1000u;
+// Frames this close before a scripted shot are drawn, so the frame it takes is a whole one.
+constexpr uint32_t kShotLead = 1000;
 
 void LoadScript(const std::string& path) {
   std::ifstream in(path);
@@ -245,12 +256,126 @@ bool DispatchPosted() {
   return true;
 }
 
+// The mix of the step that ran from stepFrom to now, exactly its frames: a device that opened
+// during the span filled what came before with silence, a run without one is all silence.
+void AnswerStep() {
+  auto& c = S().control;
+  c.stepping = false;
+  size_t want = static_cast<size_t>(GetTickCount() - c.stepFrom) * (detail::kLoopbackRate / 1000) * 2;
+  std::vector<int16_t> mix = detail::TakeAudioCapture();
+  if (mix.size() > want) mix.erase(mix.begin(), mix.end() - static_cast<ptrdiff_t>(want));
+  else if (mix.size() < want) mix.insert(mix.begin(), want - mix.size(), 0);
+  if (!control::SendAudio(mix.data(), static_cast<uint32_t>(want / 2))) control::Close();
+}
+
+// The controller is gone (or said `end`): the game closes as a script's `end` closes it, and
+// should it stay open, it ends an hour later as a script without `end` does.
+void EndControl() {
+  auto& s = S();
+  s.control.on = false;
+  s.control.held.clear();
+  control::Close();
+  ScriptEvent e;
+  e.kind = ScriptEvent::End;
+  e.at = GetTickCount() - s.startTick + kScriptGrace;
+  s.script.push_back(e);
+  s.scriptPos = s.script.size() - 1;
+  Message m;
+  m.message = WM_CLOSE;
+  Dispatch(m);
+}
+
+// Reads and runs one command; virtual time does not move.
+void RunControlCommand() {
+  auto& c = S().control;
+  std::string line, why;
+  if (!control::ReadLine(&line, &why)) {
+    std::fprintf(stderr, "Tarvel2: control: %s\n", why.c_str());
+    EndControl();
+    return;
+  }
+  control::Command cmd;
+  if (!control::Parse(line, &cmd, &why)) {
+    if (!control::Send("error " + why + "\n")) EndControl();
+    return;
+  }
+  auto keyIsDown = [&](int vk) { return c.held.count(vk) != 0; };
+  if ((cmd.kind == control::Command::Down && keyIsDown(cmd.vk)) ||
+      (cmd.kind == control::Command::Up && !keyIsDown(cmd.vk))) {
+    if (!control::Send(std::string("error the key is ") + (keyIsDown(cmd.vk) ? "already down" : "not down") + "\n"))
+      EndControl();
+    return;
+  }
+  switch (cmd.kind) {
+    case control::Command::Step:
+      c.stepping = true;
+      c.stepFrom = GetTickCount();
+      c.stepTo = c.stepFrom + cmd.ms;
+      detail::TakeAudioCapture();  // nothing between steps belongs to this one
+      return;
+    case control::Command::End:
+      EndControl();
+      return;
+    case control::Command::Down:
+      c.held[cmd.vk] = GetTickCount() + kRepeatDelay;
+      KeyMessage(WM_KEYDOWN, cmd.vk, false);
+      break;
+    case control::Command::Up:
+      c.held.erase(cmd.vk);
+      KeyMessage(WM_KEYUP, cmd.vk, false);
+      break;
+    case control::Command::Key:
+      KeyMessage(WM_KEYDOWN, cmd.vk, false);
+      KeyMessage(WM_KEYUP, cmd.vk, false);
+      break;
+    case control::Command::Answer: detail::BoxScriptAnswer(cmd.value); break;
+    case control::Command::Shot: detail::RunShot(cmd.name); break;
+  }
+  if (S().control.on && !control::Send("ok\n")) EndControl();
+}
+
+// The control loop's step: within a step, due auto-repeats and timers before the step's end
+// in time order (a key before a timer due at the same tick, as a script's key); at the end
+// the step's mix is answered; between steps, the next command.
+void ControlStep() {
+  auto& s = S();
+  auto& c = s.control;
+  if (!c.stepping) {
+    RunControlCommand();
+    return;
+  }
+  uint32_t now = GetTickCount();
+  auto* timer = NextTimer();
+  auto repeat = c.held.end();
+  for (auto it = c.held.begin(); it != c.held.end(); ++it)
+    if (repeat == c.held.end() || static_cast<int32_t>(it->second - repeat->second) < 0) repeat = it;
+  auto before = [&](uint32_t tick) { return static_cast<int32_t>(tick - c.stepTo) < 0; };
+  bool repeatDue = repeat != c.held.end() && before(repeat->second);
+  bool timerDue = timer && before(timer->second.due);
+  if (repeatDue && (!timerDue || static_cast<int32_t>(repeat->second - timer->second.due) <= 0)) {
+    if (static_cast<int32_t>(repeat->second - now) > 0) detail::AdvanceVirtualTime(repeat->second);
+    int vk = repeat->first;
+    repeat->second += kRepeatRate;
+    KeyMessage(WM_KEYDOWN, vk, true);
+  } else if (timerDue) {
+    if (static_cast<int32_t>(timer->second.due - now) > 0) detail::AdvanceVirtualTime(timer->second.due);
+    FireTimer(timer->first);
+  } else {
+    detail::AdvanceVirtualTime(c.stepTo);
+    AnswerStep();
+  }
+}
+
 // One step of the headless loop: a posted message, else the next due script event or timer.
 void HeadlessStep() {
   auto& s = S();
   // Blocks from other programs join the queue between steps; taking them moves no virtual time.
   ipc::detail::PollWindowEndpoint();
   if (DispatchPosted()) return;
+  if (s.control.on) {
+    ControlStep();
+    return;
+  }
   auto* timer = NextTimer();
   bool haveScript = s.scriptPos < s.script.size();
   uint32_t scriptTick = haveScript ? s.startTick + s.script[s.scriptPos].at : 0;
@@ -315,13 +440,38 @@ bool StartLoop() {
   auto& s = S();
   s.startTick = GetTickCount();
   if (IsHeadless()) {
+    std::string control = Env("TARVEL_CONTROL");
     std::string script = Env("TARVEL_SCRIPT");
-    if (!script.empty()) LoadScript(script);
-    else {
+    if (!control.empty()) {
+      std::string why;
+      if (!control::Connect(control, &why)) {
+        std::fprintf(stderr, "Tarvel2: cannot connect to the controller at %s: %s\n", control.c_str(), why.c_str());
+        return false;
+      }
+      s.control.on = true;
+      detail::SetAudioCapture(true);
+      // A game that ends by itself still answers the step it was in, then hangs up.
+      AddShutdownHook([] {
+        if (S().control.on && S().control.stepping) AnswerStep();
+        S().control.on = false;
+        control::Close();
+      });
+    } else if (!script.empty()) {
+      LoadScript(script);
+    } else {
       ScriptEvent e;
       e.kind = ScriptEvent::End;
       e.at = kScriptGrace;
       s.script.push_back(e);
+    }
+    if ((!control.empty() || !script.empty()) && Env("TARVEL_DRAW") != "always") {
+      detail::DrawOnlyForShots([] {
+        auto& st = S();
+        uint32_t now = GetTickCount() - st.startTick;
+        for (size_t i = st.scriptPos; i < st.script.size() && st.script[i].at <= now + kShotLead; ++i)
+          if (st.script[i].kind == ScriptEvent::Shot) return true;
+        return false;
+      });
     }
     return true;
   }

@@ -173,6 +173,7 @@ Run RunGame(const std::string& script, const Options& opt) {
   const int spawned = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
   if (spawned != 0) return run;
+  if (opt.whileRunning) opt.whileRunning();
   // A game that hangs must fail its test, not the whole suite's time limit.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(opt.timeoutSeconds);
   int status = 0;

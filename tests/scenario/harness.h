@@ -1,6 +1,7 @@
 // Runs the game headless with a script in folders of its own and reads back its trace:
 // what a player would have heard, seen and been asked.
 #pragma once
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -47,6 +48,7 @@ struct Options {
   std::vector<std::string> args;        // command line
   std::string reuseDir;                 // run in the folders of an earlier run (settings kept)
   int timeoutSeconds = 300;             // real time before the game is killed
+  std::function<void()> whileRunning;   // called once the game has started, before waiting for it
 };
 
 // Writes the script, runs the game and waits for it to end.

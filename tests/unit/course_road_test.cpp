@@ -242,9 +242,27 @@ TEST(CourseRoad, JoinedCourseFindsItsJoinPieces) {
   EXPECT_EQ(d.m_arJoinPiece.size(), 2u);
 }
 
-// Every course of the game's data set, through the whole pipeline.
-TEST(CourseRoad, EveryCourseOfTheDataSetIsDrivable) {
+// Every course of the game's data set, through the whole pipeline, with and without its
+// gimmicks: one test each, so the slow ones run side by side.
+struct Which {
+  int race, course, lesson, gimmicks;
+};
+
+std::vector<Which> EveryCourse() {
+  std::vector<Which> all;
+  for (int g : {0, 1}) {
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 8; ++c) all.push_back({r, c, 0, g});
+    all.push_back({0, 0, 1, g});
+  }
+  return all;
+}
+
+class DataSetCourse : public ::testing::TestWithParam<Which> {};
+
+TEST_P(DataSetCourse, IsDrivable) {
   namespace fs = std::filesystem;
+  const Which w = GetParam();
   std::vector<fs::path> roots = {fs::path(TARVEL_SOURCE_DIR) / "data", fs::path(TARVEL_BUILD_DIR) / "data"};
   fs::path root;
   for (const auto& r : roots) {
@@ -258,36 +276,36 @@ TEST(CourseRoad, EveryCourseOfTheDataSetIsDrivable) {
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   ASSERT_EQ(chdir(root.c_str()), 0);
-  int courses = 0;
-  struct Which {
-    int race, course, lesson;
-  };
-  std::vector<Which> all;
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 8; ++c) all.push_back({r, c, 0});
-  all.push_back({0, 0, 1});
-  for (const Which& w : all) {
-    CourseData d;
-    d.m_nRace = w.race;
-    d.m_nCourse = w.course;
-    d.m_bLesson = w.lesson;
-    bool present = true;
-    for (const auto& name : d.CourseFileNames()) present = present && plat::ResolveFile(name).has_value();
-    if (!present) continue;
-    ++courses;
-    std::string what = d.CourseFileNames().back();
-    for (int gimmicks : {0, 1}) {
-      d.m_bGimmicks = gimmicks;
-      EXPECT_EQ(d.LoadCourse(), 1) << what;
-      EXPECT_EQ(d.BuildRoad(), 1) << what;
-      if (!d.m_arRoadPiece.empty()) ExpectDrivable(d, what);
-    }
-    if (w.race == 3 && w.course == 7) {
-      EXPECT_FALSE(d.m_arJoinPiece.empty()) << what;
-    }
+  CourseData d;
+  d.m_nRace = w.race;
+  d.m_nCourse = w.course;
+  d.m_bLesson = w.lesson;
+  bool present = true;
+  for (const auto& name : d.CourseFileNames()) present = present && plat::ResolveFile(name).has_value();
+  // The first race's first course is always there; the others may not be made yet.
+  if (!present && (w.race != 0 || w.course != 0 || w.lesson)) {
+    ASSERT_EQ(chdir(cwd), 0);
+    GTEST_SKIP() << "not in the data set";
+  }
+  EXPECT_TRUE(present);
+  std::string what = d.CourseFileNames().back();
+  d.m_bGimmicks = w.gimmicks;
+  EXPECT_EQ(d.LoadCourse(), 1) << what;
+  EXPECT_EQ(d.BuildRoad(), 1) << what;
+  if (!d.m_arRoadPiece.empty()) ExpectDrivable(d, what);
+  if (w.race == 3 && w.course == 7) {
+    EXPECT_FALSE(d.m_arJoinPiece.empty()) << what;
   }
   ASSERT_EQ(chdir(cwd), 0);
-  EXPECT_GT(courses, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(CourseRoad, DataSetCourse, ::testing::ValuesIn(EveryCourse()),
+                         [](const ::testing::TestParamInfo<Which>& i) {
+                           const Which& w = i.param;
+                           std::string name = w.lesson ? std::string("Lesson")
+                                                       : "Race" + std::to_string(w.race + 1) + "Course" +
+                                                             std::to_string(w.course + 1);
+                           return name + (w.gimmicks ? "WithGimmicks" : "");
+                         });
 
 }  // namespace

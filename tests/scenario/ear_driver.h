@@ -1,0 +1,47 @@
+// A driver that plays by ear: it reaches race 1, course 1 through the spoken menus with keys,
+// then steers from nothing but the mix it hears, as a blind player does. The guide beep says
+// on which side the road centre lies and, by how often it comes, how far off it is; the
+// engine's pitch says how fast the car goes. The trace is read only to know that the race
+// is over and to report on it afterwards.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "control_client.h"
+
+namespace scenario {
+
+// What one block of the mix says, and the steering key the driver holds after hearing it
+// (Up stays held throughout).
+class EarDriver {
+ public:
+  // A block of interleaved stereo at 48 kHz.
+  void Hear(const int16_t* samples, size_t frames);
+  int Steer() const { return steer_; }  // -1 Left, 0 none, 1 Right
+
+ private:
+  uint32_t now_ = 0;  // ms of mix heard
+  bool beepOn_ = false;
+  int beepSide_ = 0;
+  uint32_t beepStart_ = 0, lastOnset_ = 0;
+  int lastOnsetSide_ = 0;
+  int lane_ = 0;                 // how far off the centre, 1..3, as the beep's rate tells it
+  double enginePitch_ = 0;       // Hz, 0 before it is heard
+  uint32_t steerUntil_ = 0;
+  int steer_ = 0;
+};
+
+struct EarRun {
+  bool reachedRace = false;
+  bool finished = false;
+  int place = 0;           // 1 for a win, 0 when another car was first
+  long raceMs = -1;        // from the start signal to the finish line
+  int wallContacts = 0;
+  Run run;
+};
+
+// Drives race 1, course 1 to its end: by ear, or (throttleOnly) holding Up and nothing else.
+EarRun DriveRaceOne(bool throttleOnly, long maxRaceMs = 400000);
+
+}  // namespace scenario
