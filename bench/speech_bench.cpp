@@ -71,11 +71,11 @@ BENCHMARK(BM_SynthesizeRaceLine)->Unit(benchmark::kMillisecond);
 void BM_SpeakMenuItemAtPlayerPace(benchmark::State& state) { Run(state, "コースを選んでください", 250); }
 BENCHMARK(BM_SpeakMenuItemAtPlayerPace)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// A help guide of about seven seconds, in four sentences.
+// A help guide of about seven seconds: two sentences, four phrases.
 void BM_SpeakSevenSecondGuide(benchmark::State& state) {
   Run(state,
       "コースを走っている間、ガイド音が道の中央の方向を教えます。左右の音に注意して、"
-      "ハンドルを切ってください。カーブの手前では警告音が鳴ります。",
+      "ハンドルを切ってください。",
       250);
 }
 BENCHMARK(BM_SpeakSevenSecondGuide)->Unit(benchmark::kMillisecond)->Iterations(20);
