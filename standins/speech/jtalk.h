@@ -19,9 +19,7 @@ class JTalk {
   JTalk(const JTalk&) = delete;
   JTalk& operator=(const JTalk&) = delete;
 
-  // Whether the program, its dictionary and its voice are all there.
-  bool Found() const { return found_; }
-  // Why not, when they are not.
+  // What is missing of the program, its dictionary and its voice; empty when all are there.
   const std::string& Missing() const { return missing_; }
 
   const std::string& VoicePath() const { return voice_; }

@@ -164,7 +164,6 @@ std::vector<int16_t> EspeakSpeak(const std::string& utf8, int speed) {
   return g_resampler->Process(std::vector<int16_t>(samples.begin(), samples.end()), kMakeUpGain);
 }
 
-
 // ---------------------------------------------------------------------------------------
 // Open JTalk.
 
@@ -244,7 +243,7 @@ void RemoveOffset(std::vector<int16_t>& s) {
   }
 }
 
-// The quiet run-in and run-out of a clause cut down to `margin` samples: it starts with the
+// The quiet run-in and run-out of a line cut down to `margin` samples: it starts with the
 // first 10 ms that reach -45 dBFS and ends with the last.
 void Trim(std::vector<int16_t>& s, size_t margin) {
   const size_t frame = kOutRate / 100;
@@ -290,7 +289,7 @@ void Level(std::vector<int16_t>& s) {
 // Open JTalk's reading and the voice, or null (and a line on stderr, once) where either
 // is missing.
 struct JapaneseVoice {
-  JapaneseVoice() {
+  void LoadVoices() {
     // Loaded side by side: each takes about 20 ms.
     voices.resize(kVoices);
     std::vector<std::thread> loads;
@@ -303,19 +302,23 @@ struct JapaneseVoice {
     return true;
   }
   JTalk reader;
-  // One engine for each clause spoken at the same time.
+  // One engine for each phrase spoken at the same time.
   std::vector<std::unique_ptr<HtsVoice>> voices;
 };
 
 JapaneseVoice* OpenJTalk() {
-  static JapaneseVoice* jtalk = [] {
-    auto* j = new JapaneseVoice();  // never destroyed: its waiting processes end with the game
-    const char* why = nullptr;
-    if (!j->reader.Found()) why = j->reader.Missing().c_str();
-    else if (!j->Loaded()) why = "libHTSEngine.so.1 or the voice";
-    if (!why) return j;
-    std::fprintf(stderr, "ZuvAquesTalk2: Open JTalk not usable (%s missing); speaking through espeak-ng\n", why);
-    return static_cast<JapaneseVoice*>(nullptr);
+  static JapaneseVoice* jtalk = []() -> JapaneseVoice* {
+    auto j = std::make_unique<JapaneseVoice>();
+    std::string why = j->reader.Missing();
+    if (why.empty()) {
+      j->LoadVoices();
+      if (!j->Loaded()) why = "libHTSEngine.so.1 or the voice";
+    }
+    // Never destroyed: its waiting processes end with the game.
+    if (why.empty()) return j.release();
+    std::fprintf(stderr, "ZuvAquesTalk2: Open JTalk not usable (%s missing); speaking through espeak-ng\n",
+                 why.c_str());
+    return nullptr;
   }();
   return jtalk;
 }
