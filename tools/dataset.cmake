@@ -48,7 +48,7 @@ else()
   set(TARVEL_SPEECH_LIB -)
   set(TARVEL_SPEECH_DEP)
 endif()
-set(TARVEL_CLIP_PARTS 6)
+set(TARVEL_CLIP_PARTS 12)
 math(EXPR last "${TARVEL_CLIP_PARTS} - 1")
 foreach(part RANGE ${last})
   add_custom_command(OUTPUT ${TARVEL_STAMPS}/clips${part}.stamp
