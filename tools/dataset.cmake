@@ -48,11 +48,12 @@ else()
   set(TARVEL_SPEECH_LIB -)
   set(TARVEL_SPEECH_DEP)
 endif()
-set(TARVEL_CLIP_PARTS 6)
+set(TARVEL_CLIP_PARTS 12)
 math(EXPR last "${TARVEL_CLIP_PARTS} - 1")
 foreach(part RANGE ${last})
   add_custom_command(OUTPUT ${TARVEL_STAMPS}/clips${part}.stamp
-    COMMAND tarvel_gen_clips ${TARVEL_DATA_DIR} ${TARVEL_DATASET_SRC}/voice/list.zxm ${TARVEL_SPEECH_LIB}
+    COMMAND ${CMAKE_COMMAND} -E env LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/standins/speech/lsan.supp
+            $<TARGET_FILE:tarvel_gen_clips> ${TARVEL_DATA_DIR} ${TARVEL_DATASET_SRC}/voice/list.zxm ${TARVEL_SPEECH_LIB}
             ${part} ${TARVEL_CLIP_PARTS}
     COMMAND ${CMAKE_COMMAND} -E touch ${TARVEL_STAMPS}/clips${part}.stamp
     DEPENDS tarvel_gen_clips ${TARVEL_DATASET_SRC}/voice/list.zxm ${TARVEL_SPEECH_DEP}

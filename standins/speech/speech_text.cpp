@@ -310,7 +310,10 @@ const char* const kLetterName[26] = {
 
 class Scanner {
  public:
-  explicit Scanner(U32 text) : s_(std::move(text)) {}
+  // `forJTalk`: Open JTalk reads kanji, Latin words and plain numbers itself, so those stay
+  // as written; number tags and numbers before a counter we know are read here, in
+  // katakana, because Open JTalk misses some of their sound changes (1キロメートル).
+  Scanner(U32 text, bool forJTalk) : s_(std::move(text)), forJTalk_(forJTalk) {}
 
   U32 Run() {
     while (i_ < s_.size()) Step();
@@ -323,6 +326,9 @@ class Scanner {
   void Emit(const std::string& utf8) {
     for (char32_t c : Decode(utf8)) out_.push_back(c);
   }
+  // A reading made here: katakana for Open JTalk, which reads it as it stands (a hiragana
+  // "は" there could be taken for the particle).
+  void EmitReading(const std::string& utf8) { Emit(forJTalk_ ? ToKatakana(utf8) : utf8); }
 
   bool Matches(size_t at, const char* surface, size_t& len) const {
     U32 w = Decode(surface);
@@ -356,6 +362,11 @@ class Scanner {
     if ((c == '-' || c == 0x2212) && IsDigit(At(i_ + 1)) && !PrevIsWordChar()) {
       ++i_;
       return Number(true);
+    }
+    if (IsAsciiLetter(c) && forJTalk_) {
+      out_.push_back(c);
+      ++i_;
+      return;
     }
     if (IsAsciiLetter(c)) {
       // Spelled letters are words of their own: "GP" is "じー ぴー".
@@ -444,17 +455,18 @@ class Scanner {
     std::string digits = val.substr(k);
     while (digits.size() > 1 && digits[0] == '0') digits.erase(0, 1);
     if (digits.size() > 16) {
-      Emit((val[0] == '-' ? "まいなす" : "") + DigitByDigit(digits));
-      Emit(counter);
+      EmitReading((val[0] == '-' ? "まいなす" : "") + DigitByDigit(digits));
+      EmitReading(counter);
       return true;
     }
     long long v = std::stoll(digits);
-    Emit(NumberReading(val[0] == '-' ? -v : v, counter));
+    EmitReading(NumberReading(val[0] == '-' ? -v : v, counter));
     return true;
   }
 
   // Digits, maybe mixed with 十百千万億兆, maybe with a decimal part, maybe with a counter.
   void Number(bool negative) {
+    const size_t start = i_;
     std::string digits;  // the plain digits, when the number is nothing but digits
     bool mixed = false;
     unsigned long long total = 0, section = 0, current = 0;
@@ -504,9 +516,15 @@ class Scanner {
     i_ += clen;
     numberEnd_ = i_;
 
-    std::string text = negative ? "まいなす" : "";
     // Long digit strings and ones with a leading zero are read digit by digit.
     bool byDigit = overflow || (!mixed && digits.size() > 1 && digits[0] == '0');
+    // Open JTalk reads a plain number with the word after it (8つ, 1発, 1回分) better than
+    // we would; it gets the number as written.
+    if (forJTalk_ && !counter && !negative && !byDigit) {
+      out_.append(s_.begin() + static_cast<long>(start), s_.begin() + static_cast<long>(i_));
+      return;
+    }
+    std::string text = negative ? "まいなす" : "";
     if (byDigit) {
       text += DigitByDigit(digits);
       if (!fraction.empty()) text += "てん" + DigitByDigit(fraction);
@@ -519,10 +537,11 @@ class Scanner {
     } else {
       text += ApplyCounter(value, ReadNumber(value), cword);
     }
-    Emit(text);
+    EmitReading(text);
   }
 
   U32 s_;
+  bool forJTalk_;
   size_t i_ = 0;
   size_t numberEnd_ = static_cast<size_t>(-1);  // where the last number read ended
   size_t letterEnd_ = static_cast<size_t>(-1);  // where the last letter name ended in out_
@@ -561,35 +580,6 @@ U32 Normalize(const U32& in) {
   return out;
 }
 
-// Kanji runs, with the kana around them for context, through the kanji reader.
-U32 ReadKanji(const U32& in, const KanjiReader& kanji) {
-  U32 out;
-  size_t i = 0;
-  auto inRun = [](char32_t c) { return IsKanji(c) || IsKana(c) || c == 0x30FC; };
-  while (i < in.size()) {
-    if (!inRun(in[i])) {
-      out.push_back(in[i++]);
-      continue;
-    }
-    size_t j = i;
-    bool hasKanji = false;
-    // A lone "ヶ" is read as a small "け" later; with kanji it is kakasi's.
-    while (j < in.size() && inRun(in[j])) {
-      hasKanji |= IsKanji(in[j]) && in[j] != U'ヶ';
-      ++j;
-    }
-    U32 run(in.begin() + static_cast<long>(i), in.begin() + static_cast<long>(j));
-    if (hasKanji && kanji) {
-      U32 read = Decode(kanji(Encode(run)));
-      out += read;
-    } else {
-      out += run;
-    }
-    i = j;
-  }
-  return out;
-}
-
 void ReplaceAll(U32& s, const U32& from, const U32& to) {
   size_t p = 0;
   while ((p = s.find(from, p)) != U32::npos) {
@@ -599,12 +589,14 @@ void ReplaceAll(U32& s, const U32& from, const U32& to) {
 }
 
 // Leaves only what the voice reads as Japanese: kana it can join, "ー" after a vowel,
-// spaces and the two pauses.
-U32 Clean(const U32& in) {
+// spaces and the two pauses; for Open JTalk also kanji, Latin letters and numbers.
+U32 Clean(const U32& in, bool forJTalk) {
   U32 out;
   for (char32_t c : in) {
     char32_t prev = out.empty() ? 0 : out.back();
-    if (c == U'ゕ' || c == U'ゖ' || c == U'ヵ' || c == U'ヶ') {
+    if (forJTalk && (IsKanji(c) || IsAsciiLetter(c) || IsDigit(c) || c == '.' || c == ',')) {
+      out.push_back(c);
+    } else if (c == U'ゕ' || c == U'ゖ' || c == U'ヵ' || c == U'ヶ') {
       out.push_back(FullSize(c));
     } else if (c == U'ゝ' || c == U'ゞ' || c == U'ヽ' || c == U'ヾ') {
       // Repeat marks: the kana before, voiced for ゞ and ヾ.
@@ -735,13 +727,27 @@ std::string MendWords(const std::string& kana, const std::function<bool(const st
   return out;
 }
 
-std::string TextToKana(std::string_view utf8, const KanjiReader& kanji) {
-  U32 text = Scanner(Normalize(Decode(utf8))).Run();
+namespace {
+
+U32 Prepare(std::string_view utf8, bool forJTalk) {
+  U32 text = Scanner(Normalize(Decode(utf8)), forJTalk).Run();
   // The game builds spoken minutes from kana tens and hundreds ("じゅう" + "ふん"):
   // give those their sound change as well.
   ReplaceAll(text, U"じゅうふん", U"じゅっぷん");
   ReplaceAll(text, U"ひゃくふん", U"ひゃっぷん");
-  return Encode(Clean(ReadKanji(text, kanji)));
+  return Clean(text, forJTalk);
+}
+
+}  // namespace
+
+std::string TextToKana(std::string_view utf8) { return Encode(Prepare(utf8, false)); }
+
+std::string TextForJTalk(std::string_view utf8) { return Encode(Prepare(utf8, true)); }
+
+std::string ToKatakana(std::string_view utf8) {
+  std::string out;
+  for (char32_t c : Decode(utf8)) Put(out, IsHiragana(c) ? c + 0x60 : c);
+  return out;
 }
 
 }  // namespace zuvspeech

@@ -1,8 +1,9 @@
 // The reading side of the speech library: turns the game's text into the kana the voice
 // speaks. Numbers (the NUMK tag, plain digits, digits mixed with 万千百十) become kana with
-// their sound changes before a counter word, Latin letters become their Japanese letter
-// names, kanji go through a kanji reader, and whatever the voice would read as English is
-// made kana or dropped.
+// their sound changes before a counter word. For Open JTalk kanji and Latin words stay as
+// they are; for espeak-ng, which has no kanji reader, Latin letters become their Japanese
+// letter names, kanji are left out and whatever it would read as English is made kana or
+// dropped.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -11,9 +12,6 @@
 #include <vector>
 
 namespace zuvspeech {
-
-// Gives the kana reading of a run of Japanese text that holds kanji (UTF-8 in and out).
-using KanjiReader = std::function<std::string(const std::string&)>;
 
 // Code page 932 to UTF-8; bytes that are not valid code page 932 are dropped.
 std::string Cp932ToUtf8(std::string_view cp932);
@@ -26,9 +24,14 @@ std::string IconvConvert(const char* to, const char* from, std::string_view in);
 // Negative numbers start with "まいなす".
 std::string NumberReading(long long value, std::string_view counter);
 
-// The whole text (UTF-8) as the voice should get it: kana, spaces and the pauses "、" and
-// "。" only. Kanji runs go through `kanji` (left out when it is empty).
-std::string TextToKana(std::string_view utf8, const KanjiReader& kanji);
+// The whole text (UTF-8) as espeak-ng should get it: kana, spaces and the pauses "、" and
+// "。" only.
+std::string TextToKana(std::string_view utf8);
+// The whole text as Open JTalk should get it: as above, but with kanji, Latin letters and
+// plain numbers kept for it to read.
+std::string TextForJTalk(std::string_view utf8);
+// Hiragana to katakana; everything else kept.
+std::string ToKatakana(std::string_view utf8);
 
 // Splits a kana word into its morae: a kana with the small kana and "ー" that lean on it.
 std::vector<std::string> Morae(const std::string& word);

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/text.h"
-#include "standins/speech/kanji_reader.h"
 #include "standins/speech/resample.h"
 #include "standins/speech/speech_text.h"
 
@@ -73,7 +72,7 @@ TEST(SpeechNumbers, ExtremeValuesStayReadable) {
   // Digits mixed with 千 past that range are read digit by digit as well.
   std::string nines;
   for (int i = 0; i < 38; ++i) nines += "きゅう";
-  EXPECT_EQ(zuvspeech::TextToKana("9999999999999999999千9999999999999999999千", {}), nines);
+  EXPECT_EQ(zuvspeech::TextToKana("9999999999999999999千9999999999999999999千"), nines);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -119,10 +118,8 @@ TEST(SpeechText, GameTextsBecomeKana) {
       {"1ふんかん", "いっぷんかん"},
       {"50%", "ごじゅっぱーせんと"},
       {"1〜3", "いちからさん"},
-      // kanji through kakasi, katakana kept
-      {"車ガイド左", "くるまガイドひだり"},
-      {"第3コーナー", "だいさんコーナー"},
-      {"時々", "ときどき"},
+      // kanji are left out: espeak-ng has no reader for them
+      {"車ガイド左", "ガイド"},
       // Latin letters as Japanese letter names, full and half width forms
       {"ABC", "えー びー しー"},
       {"f1", "えふいち"},
@@ -143,7 +140,7 @@ TEST(SpeechText, GameTextsBecomeKana) {
       {"あ・い", "あ、い"},
   };
   for (const TextCase& c : cases)
-    EXPECT_EQ(zuvspeech::TextToKana(c.text, zuvspeech::KakasiRead), c.kana) << c.text;
+    EXPECT_EQ(zuvspeech::TextToKana(c.text), c.kana) << c.text;
 }
 
 TEST(SpeechText, MoraeKeepTheirSmallKanaAndLongMarks) {
@@ -164,8 +161,30 @@ TEST(SpeechText, WordsTheVoiceCannotReadAreSplitUntilItCan) {
   EXPECT_EQ(zuvspeech::MendWords("", readsWell), "");
 }
 
-TEST(SpeechText, WithoutAKanjiReaderKanjiAreLeftOut) {
-  EXPECT_EQ(zuvspeech::TextToKana("車ガイド", {}), "ガイド");
+// What Open JTalk gets: kanji, Latin words and plain numbers as written, number tags and
+// numbers before a counter we know read here in katakana (Open JTalk misses their sound
+// changes), the rest as for espeak-ng.
+TEST(SpeechText, OpenJTalkGetsKanjiAndWordsAsWritten) {
+  const TextCase cases[] = {
+      {"車ガイド左", "車ガイド左"},
+      {"第3コーナー", "第3コーナー"},
+      {"8つ、1発。", "8つ、1発。"},
+      {"1,000と1.5", "1,000と1.5"},
+      {"3万2千", "3万2千"},
+      {"Version 2", "Version 2"},
+      {"ＡＢ１", "AB1"},
+      {"タイム<NUMK VAL=1 COUNTER=ふん><NUMK VAL=23 COUNTER=びょう>", "タイムイップンニジュウサンビョウ"},
+      {"<NUMK VAL=12 COUNTER=てん><NUMK VAL=5 COUNTER=きろめーとる>", "ジュウニテンゴキロメートル"},
+      {"1キロメートル", "イッキロメートル"},
+      {"1回分", "イッカイ分"},
+      {"1ふんをけいか", "イップンをけいか"},
+      {"じゅうふんをけいか", "じゅっぷんをけいか"},
+      {"-3度", "マイナスサンド"},
+      {"007", "ゼロゼロナナ"},
+      {"ゴール！！", "ゴール。"},
+      {"<FOO>あ・い", "あ、い"},
+  };
+  for (const TextCase& c : cases) EXPECT_EQ(zuvspeech::TextForJTalk(c.text), c.kana) << c.text;
 }
 
 TEST(SpeechText, InvalidCodePage932BytesAreDropped) {
@@ -281,19 +300,16 @@ TEST_F(SpeechLibrary, SpeaksGameLinesAsSpeechOfPlausibleLength) {
             Speak("れーすいち").size());
 }
 
-TEST_F(SpeechLibrary, KanjiTagsAndLettersReachTheVoiceAsKana) {
-  // The voice reads kanji and Latin letters as English; the same bytes as the kana
-  // reading show they never got there.
-  EXPECT_EQ(Speak("車ガイド左"), Speak("くるまガイドひだり"));
-  EXPECT_EQ(Speak("タイム<NUMK VAL=1 COUNTER=ふん>"), Speak("タイムいっぷん"));
-  EXPECT_EQ(Speak("1ふんをけいか"), Speak("いっぷんをけいか"));
-  EXPECT_EQ(Speak("GP"), Speak("じー ぴー"));
+TEST_F(SpeechLibrary, NumberTagsReachTheVoiceAsTheirReading) {
+  // The same bytes as the reading written out show the tag never got to the voice.
+  EXPECT_EQ(Speak("タイム<NUMK VAL=1 COUNTER=ふん>"), Speak("タイムイップン"));
+  EXPECT_EQ(Speak("1ふんをけいか"), Speak("イップンをけいか"));
 }
 
-TEST_F(SpeechLibrary, WordsTheVoiceWouldSpellInEnglishAreSplit) {
-  // The voice spells "ぶいいー" as English letters; split, it reads as kana.
-  EXPECT_EQ(Speak("ぶいいー"), Speak("ぶい いー"));
-  EXPECT_LT(Speak("ぶいいー").size(), 8000u * 2);
+TEST_F(SpeechLibrary, TwoSentencesArePausedApart) {
+  // Two sentences take longer than either, with a pause between them.
+  size_t a = Speak("ゴールまで残りわずか").size(), b = Speak("次は3位です").size();
+  EXPECT_GT(Speak("ゴールまで残りわずか。次は3位です").size(), a + b);
 }
 
 TEST_F(SpeechLibrary, SameTextSameBytes) {
