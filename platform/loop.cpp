@@ -18,6 +18,7 @@
 #include "platform/harness.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
+#include "platform/textentry.h"
 #include "platform/trace.h"
 
 namespace plat {
@@ -38,7 +39,7 @@ struct Timer {
 
 struct ScriptEvent {
   uint32_t at = 0;  // ms since start
-  enum Kind { Key, KeyUp, Answer, Shot, End, Blocks } kind = Key;
+  enum Kind { Key, KeyUp, Answer, Shot, End, Blocks, Text } kind = Key;
   int value = 0;
   bool repeat = false;
   std::string text;
@@ -141,6 +142,13 @@ void LoadScript(const std::string& path) {
       e.kind = ScriptEvent::Blocks;
       ls >> e.value;
       s.push_back(e);
+    } else if (verb == "text") {
+      // The rest of the line, as typed: one blank after the verb, then the text.
+      e.kind = ScriptEvent::Text;
+      std::getline(ls, e.text);
+      if (!e.text.empty() && e.text[0] == ' ') e.text.erase(0, 1);
+      s.push_back(e);
+      detail::TextEntryScripted();
     } else if (verb == "end") {
       e.kind = ScriptEvent::End;
       s.push_back(e);
@@ -190,6 +198,7 @@ void RunScriptEvent(const ScriptEvent& e) {
     case ScriptEvent::KeyUp: KeyMessage(WM_KEYUP, e.value, false); break;
     case ScriptEvent::Answer: detail::BoxScriptAnswer(e.value); break;
     case ScriptEvent::Shot: detail::RunShot(e.text); break;
+    case ScriptEvent::Text: detail::TextEntryInput(e.text); break;
     case ScriptEvent::Blocks:
       // Virtual time stands still while another program catches up in real time.
       ipc::detail::WaitForBlocks(static_cast<uint64_t>(std::max(0, e.value)), 30000);
@@ -283,6 +292,8 @@ void RealStep() {
       s.posted.push_back(m);
     } else if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
       detail::SdlKeyToMessages(e);
+    } else if (e.type == SDL_TEXTINPUT) {
+      detail::TextEntryInput(e.text.text);
     } else {
       detail::SdlPumpWindowEvents(e);
     }
