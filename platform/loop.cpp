@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -430,6 +431,37 @@ int RunModal(KeySink& keys, int closeCode) {
   for (auto& m : watch.deferred) s.posted.push_front(m);
   if (s.quit && !frame.ended) return closeCode;
   return frame.code;
+}
+
+std::vector<int> TakeKeyDowns() {
+  auto& s = S();
+  std::vector<int> keys;
+  auto take = [&](const Message& m) {
+    if (m.message == WM_KEYDOWN && !(m.lParam & (1L << 30))) keys.push_back(static_cast<int>(m.wParam));
+    else if (m.message == WM_CLOSE) keys.push_back(VK_ESCAPE);
+  };
+  if (IsHeadless()) {
+    static const auto start = std::chrono::steady_clock::now();
+    auto real = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    uint32_t now = s.startTick + static_cast<uint32_t>(real.count());
+    detail::AdvanceVirtualTime(now);
+    while (s.scriptPos < s.script.size() && static_cast<int32_t>(s.startTick + s.script[s.scriptPos].at - now) <= 0) {
+      const ScriptEvent& e = s.script[s.scriptPos++];
+      if (e.kind == ScriptEvent::Key && !e.repeat) keys.push_back(e.value);
+    }
+    return keys;
+  }
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT) keys.push_back(VK_ESCAPE);
+    else if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) detail::SdlKeyToMessages(e);
+    else detail::SdlPumpWindowEvents(e);
+  }
+  while (!s.posted.empty()) {
+    take(s.posted.front());
+    s.posted.pop_front();
+  }
+  return keys;
 }
 
 void EndModal(int code) {
