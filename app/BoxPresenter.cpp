@@ -37,6 +37,7 @@ std::string EntrySpeech(plat::TextEvent ev, const std::string& piece) {
     case TextEvent::Empty: return "何も入力されていません";
     case TextEvent::Accepted: return piece.empty() ? std::string("空のまま決定") : piece + "、決定";
     case TextEvent::Cancelled: return "取り消しました";
+    case TextEvent::Composing: return piece;
   }
   return std::string();
 }
@@ -77,7 +78,7 @@ void Draw() {
   if (entry.open) {
     auto& panel = Panel();
     if (!panel) panel = std::make_unique<CStaticMessage>();
-    panel->SetText(entry.prompt + "\n\n" + entry.text + "_\n\nEnter: 決定　Esc: 取り消し");
+    panel->SetText(entry.prompt + "\n\n" + entry.text + entry.composing + "_\n\nEnter: 決定　Esc: 取り消し");
     panel->Draw(w / 6, h / 3, w - w / 6, h - h / 3);
     return;
   }

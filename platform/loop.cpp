@@ -295,6 +295,8 @@ void RealStep() {
       detail::SdlKeyToMessages(e);
     } else if (e.type == SDL_TEXTINPUT) {
       detail::TextEntryInput(e.text.text);
+    } else if (e.type == SDL_TEXTEDITING) {
+      detail::TextEntryComposing(e.edit.text);
     } else {
       detail::SdlPumpWindowEvents(e);
     }

@@ -61,6 +61,7 @@ TextEvent Check(const std::string& ch, const std::string& text, const TextRules&
 
 void Type(const std::string& utf8) {
   auto& s = S();
+  s.view.composing.clear();  // a commit ends the composition
   std::string run;  // what a player hears as one piece: an input method commits whole words
   for (size_t i = 0; i < utf8.size();) {
     std::string ch = utf8.substr(i, CharLen(utf8, i));
@@ -94,6 +95,8 @@ void Backspace() {
 // Enter, Esc or Backspace; true when the key ended the entry (`accepted` says how).
 bool Key(int vk, bool& accepted) {
   auto& s = S();
+  // While the input method composes, these keys are its own (convert, delete, drop).
+  if (!s.view.composing.empty()) return false;
   if (vk == VK_BACK) {
     Backspace();
   } else if (vk == VK_RETURN) {
@@ -166,6 +169,13 @@ void TextEntryInput(const std::string& utf8) {
   auto& s = S();
   if (s.view.open) Type(utf8);
   else if (IsHeadless()) s.pending.push_back({utf8, 0});
+}
+
+void TextEntryComposing(const std::string& utf8) {
+  auto& s = S();
+  if (!s.view.open || s.view.composing == utf8) return;
+  s.view.composing = utf8;
+  if (!utf8.empty()) Tell(TextEvent::Composing, utf8);
 }
 
 void TextEntryScripted() { S().scripted = true; }

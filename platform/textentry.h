@@ -29,6 +29,7 @@ enum class TextEvent {
   Empty,     // Enter on an empty text where one is required; Backspace on an empty text
   Accepted,  // piece: the whole text
   Cancelled,
+  Composing,  // piece: what the input method holds before it commits (not yet in the text)
 };
 
 struct TextEntryPresenter {
@@ -45,12 +46,15 @@ bool TextEntry(const std::string& prompt, std::string& text, const TextRules& ru
 struct OpenEntryView {
   bool open = false;
   std::string prompt, text;
+  std::string composing;  // the input method's uncommitted text, shown after `text`
 };
 const OpenEntryView& OpenTextEntry();
 
 namespace detail {
 // Typed text from the window's text input or the script's `text` verb.
 void TextEntryInput(const std::string& utf8);
+// The input method's composition as it changes (real backend).
+void TextEntryComposing(const std::string& utf8);
 // The script holds `text` lines: entries wait for typing instead of cancelling at once.
 void TextEntryScripted();
 // Tests: types `utf8` into the next entry to open and ends it with the key `vk`.
