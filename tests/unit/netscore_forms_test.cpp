@@ -7,12 +7,18 @@
 #include <vector>
 
 #include "app/TarvelDlg.h"
+#include "app/TarvelIni.h"
+#include "display/ZuvDirectX.h"
 #include "online/ZuvGameNetScoreDll.h"
 #include "platform/keys.h"
 #include "platform/library.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "platform/textentry.h"
+
+namespace plat::detail {
+void BoxScriptAnswer(int answer);
+}
 
 namespace {
 
@@ -88,6 +94,33 @@ TEST_F(NetScoreForms, ACancelledProfileKeepsNothingAndRegistersNothing) {
   dlg.m_nCourse = 1;
   EXPECT_NE(dlg.RegisterNetRanking(90000), "");
   EXPECT_EQ(dlg.m_strName, "はなこ");
+}
+
+// The result screen's register choice: with no name the form asks for one; a registration
+// that did not happen is said, one that did is not contradicted.
+TEST_F(NetScoreForms, TheResultScreensRegistrationAsksTheNameAndSaysAFailure) {
+  const bool hadDevice = static_cast<bool>(g_pD3DDevice);
+  {
+    CTarvelDlg dlg;
+    dlg.m_nCourse = 1;
+    dlg.m_nLastResult = 83000;
+    Type("", plat::VK_ESCAPE);
+    plat::detail::BoxScriptAnswer(1);
+    dlg.OnResultChosen(0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(LastBox(), "ネットランキングに登録できませんでした");
+
+    Type("たろう");
+    Type("");
+    Type("");
+    dlg.OnResultChosen(0);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(dlg.m_strName, "たろう");
+    dlg.DllRankNet("p", "", 4, g_Ini.game_mode, 0, 0, 0, 0, 0, "");  // the category registered under
+    std::string list = LastBox();
+    EXPECT_NE(list.find("たろう 83000"), std::string::npos) << list;
+  }
+  if (!hadDevice) CZuvDirectX::ReleaseDevice();
 }
 
 TEST_F(NetScoreForms, ABoardPostIsTypedAndShowsOnTheBoardPage) {
