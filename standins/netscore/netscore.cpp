@@ -198,12 +198,14 @@ EXPORT int ExpSendKansou(const char* page, const char* mail, const char* name) {
   return ok ? 1 : 0;
 }
 
+namespace {
 // The board of a page is the board of its folder: the game views one page and posts through
 // another beside it.
 std::string BoardFolder(const std::string& page) {
   size_t slash = page.rfind('/');
   return slash == std::string::npos ? std::string() : page.substr(0, slash + 1);
 }
+}  // namespace
 
 EXPORT void ExpGetKeijiban(const char* page, const char* /*syogai*/, const char* /*text*/) {
   Db db;

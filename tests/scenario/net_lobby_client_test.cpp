@@ -2,11 +2,8 @@
 // state while the game is closed, and on a failure or Esc starts the game again, back in its
 // menu. Each test's lobby client keeps a trace of its own; the game it starts runs the next
 // script into the next trace.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,22 +58,10 @@ bool WaitUntil(const std::function<bool()>& done, int seconds) {
   return done();
 }
 
-uint16_t FreeLoopbackPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
 // The lobby server on a free loopback port, ended (this process only) with the fixture.
 struct LobbyServer {
   pid_t pid = -1;
-  uint16_t port = FreeLoopbackPort();
+  uint16_t port = scenario::FreeLoopbackPort();
   LobbyServer() {
     std::string exe = std::string(TARVEL_BUILD_DIR) + "/ZuvLobbyServer";
     std::vector<std::string> args = {exe, "/PORT=" + std::to_string(port)};
@@ -84,17 +69,7 @@ struct LobbyServer {
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     if (::posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid = -1;
-    // Listening once a connection is taken.
-    WaitUntil([&] {
-      int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_port = htons(port);
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-      ::close(fd);
-      return ok;
-    }, 5);
+    WaitUntil([&] { return scenario::LoopbackListening(port); }, 5);
   }
   ~LobbyServer() {
     if (pid <= 0) return;
@@ -147,7 +122,7 @@ const char kMenuGuide[] = "ターベルつーきどう、エンターキーで�
 TEST(LobbyClient, WithNoServerItSaysSoAndTheGameComesBackToItsMenu) {
   Player p("noserver");
   scenario::Options opt;
-  opt.env = p.Env("1000 end\n", "", FreeLoopbackPort());  // nobody listens there
+  opt.env = p.Env("1000 end\n", "", scenario::FreeLoopbackPort());  // nobody listens there
   scenario::Run run = scenario::RunGame(TypeNameAndChooseNetMatch("たろう"), opt);
   ASSERT_EQ(run.exitCode, 0);
   ASSERT_EQ(run.Of("process").size(), 1u) << "the lobby client was started";
