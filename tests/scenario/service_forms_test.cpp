@@ -28,6 +28,24 @@ bool Heard(const scenario::Run& run, const std::string& part) {
   return false;
 }
 
+// The first column of what the service library kept, as it keeps texts: code page 932.
+std::vector<std::string> Kept(const scenario::Run& run, const char* sql) {
+  std::vector<std::string> out;
+  sqlite3* db = nullptr;
+  fs::path file = fs::path(run.dir) / "data/BRENNICK/TARVEL2/netscore.db";
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK)
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        const unsigned char* t = sqlite3_column_text(st, 0);
+        out.emplace_back(t ? reinterpret_cast<const char*>(t) : "");
+      }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
 // The first start's name entry is closed with Esc, so the forms meet a player with no name.
 constexpr const char* kNoName = "100 text x\n200 key Esc\n";
 
@@ -61,17 +79,33 @@ TEST(ServiceForms, TheOpinionTypedIsKeptAndOnlyThenSaidToBe) {
   EXPECT_NE(BoxText(run, 0).find("ご意見を記録しました"), std::string::npos) << BoxText(run, 0);
   EXPECT_TRUE(Heard(run, "取り消しました"));
 
-  sqlite3* db = nullptr;
-  fs::path file = fs::path(run.dir) / "data/BRENNICK/TARVEL2/netscore.db";
-  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  sqlite3_stmt* st = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT body FROM opinions", -1, &st, nullptr), SQLITE_OK);
-  std::vector<std::string> kept;
-  while (sqlite3_step(st) == SQLITE_ROW) kept.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-  sqlite3_finalize(st);
-  sqlite3_close(db);
+  std::vector<std::string> kept = Kept(run, "SELECT body FROM opinions");
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(plat::Cp932ToUtf8(kept[0]), "音だけで走れて楽しいです");
+}
+
+// Registering a result with no name used to do nothing, silently: the form now asks for the
+// name in the game window and the result is registered under it.
+TEST(ServiceForms, RegisteringWithNoNameAsksForItAndRegisters) {
+  const long race = 4500, result = 625000;  // the endurance result comes about 616 s in
+  std::ostringstream script;
+  // The box that says the display could not be made comes first, then the name entry (closed).
+  script << "100 answer 1\n200 text x\n300 key Esc\n";
+  script << "1000 key Enter\n";           // the first race
+  for (long t = 2000; t < 3500; t += 300) script << t << " key Down\n";  // five down: endurance
+  script << "3600 key Enter\n" << race << " key Enter\n" << race + 11000 << " hold Up 20000\n";
+  script << result << " key Enter\n"  // register
+         << result + 500 << " text たろう\n" << result + 600 << " key Enter\n"
+         << result + 700 << " key Enter\n" << result + 800 << " key Enter\n" << result + 3000 << " end\n";
+  scenario::Options opt;
+  opt.env = {"TARVEL_GL_FAIL=all"};  // ten minutes of frames: heard, not drawn
+  scenario::Run run = scenario::RunGame(script.str(), opt);
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(Heard(run, "たろう、決定"));
+  for (const auto& b : run.Of("box")) EXPECT_EQ(b.Get("text").find("登録できませんでした"), std::string::npos);
+  std::vector<std::string> names = Kept(run, "SELECT name FROM rankings");
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(plat::Cp932ToUtf8(names[0]), "たろう");
 }
 
 TEST(ServiceForms, TheUpdatersAnswerIsHeardBeforeTheGameEnds) {
