@@ -8,6 +8,7 @@
 #include <string>
 
 #include "harness.h"
+#include "platform/graphics.h"
 
 namespace fs = std::filesystem;
 
@@ -28,7 +29,7 @@ long ChooseNetMatch(std::ostream& script, long start) {
 
 TEST(NetName, AFreshProfileTypesItsNameInTheGameWindowAndGoesToTheLobby) {
   std::ostringstream script;
-  script << "200 text たろう\n300 key Enter\n"  // name
+  script << "200 text たろう\n250 shot entry\n300 key Enter\n"  // name
             "400 text 大阪\n500 key Enter\n"     // area
             "600 key Enter\n";                    // disability description, as preset
   long t = ChooseNetMatch(script, 1500);
@@ -37,6 +38,11 @@ TEST(NetName, AFreshProfileTypesItsNameInTheGameWindowAndGoesToTheLobby) {
   ASSERT_EQ(run.exitCode, 0);
   EXPECT_TRUE(Heard(run, "名前を入力してください")) << "the entry is spoken before the menu";
   EXPECT_TRUE(Heard(run, "たろう、決定"));
+  // Shown too: the entry's panel lies over the middle of the window while it is open.
+  plat::gfx::Picture shot;
+  ASSERT_TRUE(plat::gfx::LoadPicture(run.dir + "/frames/entry.png", &shot));
+  uint32_t middle = shot.pixels[static_cast<size_t>(shot.height / 2) * shot.width + shot.width / 2] & 0xFFFFFFu;
+  EXPECT_NE(middle, 0u) << "the panel, not the black window";
   auto starts = run.Of("process");
   ASSERT_EQ(starts.size(), 1u);
   EXPECT_EQ(scenario::BaseName(starts[0].Get("file")), "ZuvLobbyClient");
