@@ -7,6 +7,7 @@
 #include "display/StaticMessage.h"
 #include "display/ZuvDirectX.h"
 #include "platform/msgbox.h"
+#include "platform/textentry.h"
 #include "sound/AquesTalk.h"
 
 namespace box_presenter {
@@ -15,6 +16,30 @@ namespace {
 std::unique_ptr<CStaticMessage>& Panel() {
   static std::unique_ptr<CStaticMessage> panel;
   return panel;
+}
+
+// What a player hears of a text entry: the prompt, every character typed or deleted, and
+// every refusal with its reason, so the limits are never silent.
+std::string EntrySpeech(plat::TextEvent ev, const std::string& piece) {
+  using plat::TextEvent;
+  switch (ev) {
+    case TextEvent::Open: {
+      std::string s = plat::OpenTextEntry().prompt;
+      if (!piece.empty()) s += "　いまは、" + piece;
+      s += "　エンターで決定、エスケープで取り消し";
+      return s;
+    }
+    case TextEvent::Typed: return piece;
+    case TextEvent::Deleted: return piece + "、削除";
+    case TextEvent::TooLong: return "長すぎます。これ以上入力できません";
+    case TextEvent::Blank: return "空白は使えません";
+    case TextEvent::BadChar: return "この文字は使えません";
+    case TextEvent::Empty: return "何も入力されていません";
+    case TextEvent::Accepted: return piece.empty() ? std::string("空のまま決定") : piece + "、決定";
+    case TextEvent::Cancelled: return "取り消しました";
+    case TextEvent::Composing: return piece;
+  }
+  return std::string();
 }
 }  // namespace
 
@@ -36,11 +61,28 @@ void Install() {
     if (Panel()) Panel()->SetText("");
   };
   plat::SetBoxPresenter(std::move(p));
+
+  plat::TextEntryPresenter entry;
+  entry.show = [](plat::TextEvent ev, const std::string& piece) {
+    if (!g_AquesTalkDll.IsLoaded()) frame_hooks::LoadSpeech();
+    g_AquesTalkDll.Speak(EntrySpeech(ev, piece));
+    if (g_pMainDlg) g_pMainDlg->RenderFrame();
+  };
+  plat::SetTextEntryPresenter(std::move(entry));
 }
 
 void Draw() {
-  if (plat::OpenBoxText().empty() || !Panel() || !g_pD3DDevice) return;
+  if (!g_pD3DDevice) return;
   int w = g_pD3DDevice->BackBufferWidth(), h = g_pD3DDevice->BackBufferHeight();
+  const plat::OpenEntryView& entry = plat::OpenTextEntry();
+  if (entry.open) {
+    auto& panel = Panel();
+    if (!panel) panel = std::make_unique<CStaticMessage>();
+    panel->SetText(entry.prompt + "\n\n" + entry.text + entry.composing + "_\n\nEnter: 決定　Esc: 取り消し");
+    panel->Draw(w / 6, h / 3, w - w / 6, h - h / 3);
+    return;
+  }
+  if (plat::OpenBoxText().empty() || !Panel()) return;
   Panel()->Draw(w / 6, h / 3, w - w / 6, h - h / 3);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/msgbox.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "platform/textentry.h"
 
 namespace {
 
@@ -17,6 +18,22 @@ namespace {
 extern "C" int NetScoreBox(const char* textCp932, unsigned type) {
   std::string text = textCp932 ? plat::Cp932ToUtf8(std::string(textCp932, ::strnlen(textCp932, 1u << 16))) : "";
   return plat::MessageBox(text, "", type);
+}
+
+// The library's forms are typed into the game window, spoken as they are typed.
+extern "C" int NetScoreText(const char* promptCp932, char* textCp932, unsigned size, unsigned maxBytes,
+                            unsigned flags) {
+  if (!textCp932 || size == 0) return 0;
+  std::string prompt = promptCp932 ? plat::Cp932ToUtf8(std::string(promptCp932, ::strnlen(promptCp932, 1u << 16))) : "";
+  std::string text = plat::Cp932ToUtf8(std::string(textCp932, ::strnlen(textCp932, size)));
+  plat::TextRules rules;
+  rules.maxBytes = maxBytes;
+  rules.noBlank = (flags & (kNetTextNoBlank | kNetTextName)) != 0;
+  if (flags & kNetTextName) rules.refused = "\"'/\\";
+  rules.required = (flags & kNetTextRequired) != 0;
+  if (!plat::TextEntry(prompt, text, rules)) return 0;
+  plat::CopyFixedCp932(textCp932, size, text);
+  return 1;
 }
 
 std::string Cp932(const std::string& utf8) { return plat::Utf8ToCp932(utf8); }
@@ -104,6 +121,7 @@ void CZuvGameDirectXNetBace::SetDllCtlData(CZuvGameNetScoreDll& dll) {
     f(1, m_nExtData[0], m_nExtData[1], m_nExtData[2], m_nExtData[3]);
   if (auto f = Export<PFN_ExpSetExtData2>(dll, "ExpSetExtData2")) f(1, m_nExtData2);
   if (auto f = Export<PFN_ExpSetMsgBoxProc>(dll, "ExpSetMsgBoxProc")) f(&NetScoreBox);
+  if (auto f = Export<PFN_ExpSetTextProc>(dll, "ExpSetTextProc")) f(&NetScoreText);
 }
 
 int CZuvGameDirectXNetBace::DllInfo(const std::string& text, int /*async: never set in this game*/) {
@@ -248,7 +266,12 @@ int CZuvGameDirectXNetBace::CheckUpdate(const std::string& file, const std::stri
   // The updater may be there under its own name or without the Windows suffix.
   std::string bare = plat::ExeFolder() + "ZuvRenew";
   if (plat::FileExistsAnyCase(updater) || plat::FileExistsAnyCase(bare)) {
-    plat::Spawn(updater, {"/FILE=" + file, "/SERVER_PATH=" + serverPath, "/APPTITLE=" + title});
+    // What the updater says at once (ours: that there is no update) is the player's to hear
+    // before the game ends; an updater that keeps quiet runs on alone.
+    std::string said;
+    plat::SpawnAndRead(updater, {"/FILE=" + file, "/SERVER_PATH=" + serverPath, "/APPTITLE=" + title}, said, 3000);
+    while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
+    if (!said.empty()) dll.MessageBoxOK(said);
     plat::PostQuitMessage(0);
   }
   return 1;

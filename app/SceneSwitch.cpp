@@ -445,7 +445,9 @@ void CTarvelDlg::OnMenuChosen(int item) {
       break;
     case 9: ChgSeen(DEF_SEEN_HELP); break;
     case 10:
-      // Starts the lobby client, then ends the game whether or not it started.
+      // Starts the lobby client, then ends the game whether or not it started; a name the
+      // lobby would refuse is said first, while the player can still do something about it.
+      if (!NetMatchNameReady()) break;
       StartNetMatch();
       plat::EndDialog(1);
       break;
@@ -545,7 +547,9 @@ void CTarvelDlg::OnGameOverChosen(int cursor) {
 
 void CTarvelDlg::OnResultChosen(int cursor) {
   if (cursor != 0 && cursor != 1) return;
-  if (cursor == 0) RegisterNetRanking(m_nCourseMode == 5 ? -m_nDistance : m_nLastResult);
+  // A registration that did not happen is said; the player would otherwise think it done.
+  if (cursor == 0 && RegisterNetRanking(m_nCourseMode == 5 ? -m_nDistance : m_nLastResult).empty())
+    plat::MessageBox("ネットランキングに登録できませんでした", "", plat::MB_OK | plat::MB_ICONINFORMATION);
   ChgSeen(m_bStaffRoll ? DEF_SEEN_STAFFROLL : DEF_SEEN_MENUEND);
 }
 

@@ -88,6 +88,9 @@ class CTarvelDlg : public CZuvCardXBaseDlg {
   void SubmitHighScore(int score);
   std::string RegisterNetRanking(int score);
   void EditUserInfo();
+  // Before the game closes for a net match: asks for a missing name; a name the lobby would
+  // refuse is said and false returned, so the player stays in the menu.
+  bool NetMatchNameReady();
   void RunAutoUpdate();
   // The window handle the scenes receive: the main window object stands for it.
   void* WindowHandle();

@@ -6,6 +6,7 @@
 #include "app/TarvelDlg.h"
 #include "app/TarvelIni.h"
 #include "platform/loop.h"
+#include "platform/msgbox.h"
 
 namespace {
 
@@ -15,6 +16,19 @@ std::string ServicePage(const char* path) { return CTarvelDlg::PageAddress(path)
 // The number a score is kept under, once the course number has advanced past the won course.
 int AdvancedScoreCategory(const CTarvelDlg& dlg) {
   return dlg.m_nCourse + 10 * dlg.m_nCourseMode + 100 * dlg.m_nRace + 110;
+}
+
+// What is wrong with a name for the lobby, which takes it as one option value of 1 to 32 bytes
+// with no blank, control character, quote or slash; empty when nothing is.
+std::string NetNameProblem(const std::string& name) {
+  if (name.empty()) return "ネット対戦には名前の登録が必要です。";
+  if (name.size() > 32) return "名前が長すぎます。ネット対戦の名前は32バイトまでです。";
+  if (name.find(' ') != std::string::npos || name.find("\u3000") != std::string::npos)
+    return "名前に空白があります。ネット対戦の名前に空白は使えません。";
+  for (unsigned char c : name)
+    if (c < 0x20 || c == 0x7F || c == '"' || c == '\'' || c == '/' || c == '\\')
+      return "名前に使えない文字があります。ネット対戦の名前に引用符やスラッシュは使えません。";
+  return std::string();
 }
 
 }  // namespace
@@ -46,6 +60,14 @@ void CTarvelDlg::EditUserInfo() {
     m_strName = name;
     m_strSyogai = syogai;
   }
+}
+
+bool CTarvelDlg::NetMatchNameReady() {
+  if (m_strName.empty()) EditUserInfo();
+  std::string problem = NetNameProblem(m_strName);
+  if (problem.empty()) return true;
+  plat::MessageBox(problem, "ネット対戦", plat::MB_OK | plat::MB_ICONERROR);
+  return false;
 }
 
 void CTarvelDlg::RunAutoUpdate() {

@@ -23,6 +23,8 @@ static_assert(sizeof(SelectCmbBlock) == 25868, "SelectCmbBlock layout");
 // The size of every in/out text field the game hands the library (cp932, NUL-terminated);
 // the library writes at most this many bytes, the NUL included.
 constexpr size_t kNetTextSize = 256;
+// kNetTextName: a player name, passed on as one option value: no blanks, quotes or slashes.
+enum : unsigned { kNetTextNoBlank = 1, kNetTextRequired = 2, kNetTextName = 4 };
 
 // The exports' calling forms. Texts are NUL-terminated cp932; in/out texts are fields of
 // kNetTextSize bytes.
@@ -34,6 +36,15 @@ using PFN_ExpSetExtData2 = void (*)(int, int);
 // text: cp932; type: the MB_ flags. Answers IDOK/IDCANCEL/IDYES/IDNO.
 using PFN_NetScoreBox = int (*)(const char* text, unsigned type);
 using PFN_ExpSetMsgBoxProc = void (*)(PFN_NetScoreBox);
+// Our own addition too: the game's text entry, for the library's forms. prompt: cp932; text:
+// in/out, cp932, a field of `size` bytes, always NUL-terminated on return; maxBytes: UTF-8
+// bytes the text may hold; flags: the kNetText* bits. Answers 1 when the player
+// accepted (text then holds what was typed), 0 when cancelled (text unchanged).
+using PFN_NetScoreText = int (*)(const char* prompt, char* text, unsigned size, unsigned maxBytes, unsigned flags);
+using PFN_ExpSetTextProc = void (*)(PFN_NetScoreText);
+// Also ours: the lobby client keeps a net match's result (game number, category, winner,
+// loser, the reporting side's time in ms as text) for the net-match history.
+using PFN_ExpSetNetRecord = int (*)(int, int, const char*, const char*, const char*);
 using PFN_ExpInfo = int (*)(const char*);
 using PFN_ExpMessageBoxOK = void (*)(const char*);
 using PFN_ExpMessageBoxYesNo = int (*)(const char*);

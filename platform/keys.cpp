@@ -10,7 +10,7 @@ int KeyFromName(const char* name) {
   static const struct { const char* name; int vk; } table[] = {
       {"Left", VK_LEFT},     {"Right", VK_RIGHT}, {"Up", VK_UP},         {"Down", VK_DOWN},
       {"Enter", VK_RETURN},  {"Return", VK_RETURN}, {"Space", VK_SPACE}, {"Esc", VK_ESCAPE},
-      {"Escape", VK_ESCAPE}, {"Tab", VK_TAB},     {"Back", VK_BACK},     {"Home", VK_HOME},
+      {"Escape", VK_ESCAPE}, {"Tab", VK_TAB},     {"Back", VK_BACK},     {"Backspace", VK_BACK}, {"Home", VK_HOME},
       {"End", VK_END},       {"PageUp", VK_PRIOR}, {"PageDown", VK_NEXT}, {"Shift", VK_SHIFT},
       {"Ctrl", VK_CONTROL},  {"Alt", VK_MENU},
   };

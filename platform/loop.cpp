@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -20,6 +21,7 @@
 #include "platform/headless/control.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
+#include "platform/textentry.h"
 #include "platform/trace.h"
 
 namespace plat {
@@ -40,7 +42,7 @@ struct Timer {
 
 struct ScriptEvent {
   uint32_t at = 0;  // ms since start
-  enum Kind { Key, KeyUp, Answer, Shot, End, Blocks } kind = Key;
+  enum Kind { Key, KeyUp, Answer, Shot, End, Blocks, Text } kind = Key;
   int value = 0;
   bool repeat = false;
   std::string text;
@@ -152,6 +154,13 @@ void LoadScript(const std::string& path) {
       e.kind = ScriptEvent::Blocks;
       ls >> e.value;
       s.push_back(e);
+    } else if (verb == "text") {
+      // The rest of the line, as typed: one blank after the verb, then the text.
+      e.kind = ScriptEvent::Text;
+      std::getline(ls, e.text);
+      if (!e.text.empty() && e.text[0] == ' ') e.text.erase(0, 1);
+      s.push_back(e);
+      detail::TextEntryScripted();
     } else if (verb == "end") {
       e.kind = ScriptEvent::End;
       s.push_back(e);
@@ -201,6 +210,7 @@ void RunScriptEvent(const ScriptEvent& e) {
     case ScriptEvent::KeyUp: KeyMessage(WM_KEYUP, e.value, false); break;
     case ScriptEvent::Answer: detail::BoxScriptAnswer(e.value); break;
     case ScriptEvent::Shot: detail::RunShot(e.text); break;
+    case ScriptEvent::Text: detail::TextEntryInput(e.text); break;
     case ScriptEvent::Blocks:
       // Virtual time stands still while another program catches up in real time.
       ipc::detail::WaitForBlocks(static_cast<uint64_t>(std::max(0, e.value)), 30000);
@@ -408,6 +418,10 @@ void RealStep() {
       s.posted.push_back(m);
     } else if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
       detail::SdlKeyToMessages(e);
+    } else if (e.type == SDL_TEXTINPUT) {
+      detail::TextEntryInput(e.text.text);
+    } else if (e.type == SDL_TEXTEDITING) {
+      detail::TextEntryComposing(e.edit.text);
     } else {
       detail::SdlPumpWindowEvents(e);
     }
@@ -569,6 +583,37 @@ int RunModal(KeySink& keys, int closeCode) {
   for (auto& m : watch.deferred) s.posted.push_front(m);
   if (s.quit && !frame.ended) return closeCode;
   return frame.code;
+}
+
+std::vector<int> TakeKeyDowns() {
+  auto& s = S();
+  std::vector<int> keys;
+  auto take = [&](const Message& m) {
+    if (m.message == WM_KEYDOWN && !(m.lParam & (1L << 30))) keys.push_back(static_cast<int>(m.wParam));
+    else if (m.message == WM_CLOSE) keys.push_back(VK_ESCAPE);
+  };
+  if (IsHeadless()) {
+    static const auto start = std::chrono::steady_clock::now();
+    auto real = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    uint32_t now = s.startTick + static_cast<uint32_t>(real.count());
+    detail::AdvanceVirtualTime(now);
+    while (s.scriptPos < s.script.size() && static_cast<int32_t>(s.startTick + s.script[s.scriptPos].at - now) <= 0) {
+      const ScriptEvent& e = s.script[s.scriptPos++];
+      if (e.kind == ScriptEvent::Key && !e.repeat) keys.push_back(e.value);
+    }
+    return keys;
+  }
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT) keys.push_back(VK_ESCAPE);
+    else if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) detail::SdlKeyToMessages(e);
+    else detail::SdlPumpWindowEvents(e);
+  }
+  while (!s.posted.empty()) {
+    take(s.posted.front());
+    s.posted.pop_front();
+  }
+  return keys;
 }
 
 void EndModal(int code) {

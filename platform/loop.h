@@ -62,4 +62,9 @@ int RunModal(KeySink& keys, int closeCode);
 void EndModal(int code);
 bool InModal();
 
+// For a program that runs no dialog (the lobby client): the keys pressed since the last call,
+// without waiting; a close request of the window comes as Esc. Headless: the script's key
+// presses, due as real time passes (virtual time follows the real clock here).
+std::vector<int> TakeKeyDowns();
+
 }  // namespace plat

@@ -1,6 +1,11 @@
 #include "platform/process.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <sys/wait.h>
 #include <signal.h>
 
@@ -12,7 +17,11 @@ extern char** environ;
 
 namespace plat {
 
-bool Spawn(const std::string& program, const std::vector<std::string>& args) {
+namespace {
+
+// Starts the program; with `outFd` its standard output goes to the write end of a new pipe
+// whose read end is returned there.
+bool Start(const std::string& program, const std::vector<std::string>& args, int* outFd) {
   std::string path = ToNativePath(program);
   if (!FileExistsAnyCase(path)) {
     // "ZuvRenew.exe" stands for the program "ZuvRenew" beside it.
@@ -39,8 +48,51 @@ bool Spawn(const std::string& program, const std::vector<std::string>& args) {
   // Children are not waited for; let the kernel reap them.
   static bool once = (::signal(SIGCHLD, SIG_IGN), true);
   (void)once;
+  int pipeFds[2] = {-1, -1};
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (outFd) {
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+      posix_spawn_file_actions_destroy(&fa);
+      return false;
+    }
+    posix_spawn_file_actions_adddup2(&fa, pipeFds[1], STDOUT_FILENO);
+  }
   pid_t pid;
-  return ::posix_spawn(&pid, real->c_str(), nullptr, nullptr, argv.data(), environ) == 0;
+  bool ok = ::posix_spawn(&pid, real->c_str(), &fa, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&fa);
+  if (outFd) {
+    ::close(pipeFds[1]);
+    if (ok) *outFd = pipeFds[0];
+    else ::close(pipeFds[0]);
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool Spawn(const std::string& program, const std::vector<std::string>& args) {
+  return Start(program, args, nullptr);
+}
+
+bool SpawnAndRead(const std::string& program, const std::vector<std::string>& args, std::string& output,
+                  int waitMs) {
+  output.clear();
+  int fd = -1;
+  if (!Start(program, args, &fd)) return false;
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  char buf[4096];
+  while (output.size() < (1u << 16)) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    output.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
 }
 
 }  // namespace plat

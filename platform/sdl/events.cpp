@@ -3,6 +3,7 @@
 
 #include "platform/keys.h"
 #include "platform/loop.h"
+#include "platform/platform.h"
 
 namespace plat {
 namespace detail {
@@ -42,6 +43,13 @@ void SdlKeyToMessages(const SDL_Event& e) {
   int vk = VirtualKeyOf(e.key.keysym.sym);
   if (vk < 0) return;
   PostKey(e.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, vk, e.key.repeat != 0);
+}
+
+// Text input only while an entry is open: elsewhere an input method would catch the menu keys.
+void SdlTextInput(bool on) {
+  if (IsHeadless() || !SDL_WasInit(SDL_INIT_VIDEO)) return;
+  if (on) SDL_StartTextInput();
+  else SDL_StopTextInput();
 }
 
 bool SdlPumpWindowEvents(const SDL_Event& e) {

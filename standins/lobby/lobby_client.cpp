@@ -3,8 +3,17 @@
 // shared block, and relays the game's blocks to the partner and the partner's to the game, in
 // order. It ends when the game's window is gone or the partner has left.
 //
+// Until the match's game runs, this is all the player has: every state is spoken (speech
+// library and sound device, through the platform layer) and shown as the window's caption,
+// Esc gives up, and on every failure or giving up the game is started again, so the player is
+// back in its menu.
+//
 // Options, one argument each: /SERVER= /PORT= /PORT_CHAT= /PORT_GAME= /MAIL= /NAME= /EXE=
 // /TITLE= /GAMEKBN= /WINDOWTITLE= /LOG=. The game link is /PORT_GAME on /SERVER.
+//
+// Headless runs: TARVEL_LOBBY_TRACE and TARVEL_LOBBY_SCRIPT are this program's trace and
+// script; the game it starts gets TARVEL_NEXT_TRACE and TARVEL_NEXT_SCRIPT as its own when set;
+// TARVEL_LOBBY_PORT stands in for /PORT_GAME=, so tests need no fixed port.
 #include <netdb.h>
 #include <poll.h>
 #include <spawn.h>
@@ -15,13 +24,22 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "online/ZuvGameNetScoreDll.h"
+#include "platform/audio.h"
 #include "platform/files.h"
 #include "platform/ipc.h"
+#include "platform/keys.h"
+#include "platform/library.h"
+#include "platform/loop.h"
+#include "platform/platform.h"
 #include "platform/text.h"
+#include "platform/trace.h"
+#include "platform/window.h"
 #include "standins/lobby/lobby_wire.h"
 
 extern char** environ;
@@ -71,6 +89,11 @@ struct Options {
   std::map<std::string, std::string> v;
 };
 
+// Only a bare program name beside us: never a path, never anything a shell would read.
+bool ValidExe(const std::string& exe) {
+  return !exe.empty() && exe.find_first_of("/\\ \"'") == std::string::npos && exe[0] != '.';
+}
+
 bool ReadOptions(int argc, char** argv, Options& o) {
   static const char* const kKnown[] = {"/SERVER=", "/PORT=",  "/PORT_CHAT=", "/PORT_GAME=",
                                        "/MAIL=",   "/NAME=",  "/EXE=",       "/TITLE=",
@@ -88,56 +111,187 @@ bool ReadOptions(int argc, char** argv, Options& o) {
   }
   if (!lobby::IsValidName(o.v["/NAME="])) return Usage("/NAME= must be a name without blanks");
   if (!lobby::ParsePort(o.v["/PORT_GAME="])) return Usage("/PORT_GAME= must be a port");
-  const std::string& exe = o.v["/EXE="];
-  // Only a bare program name beside us: never a path, never anything a shell would read.
-  if (exe.empty() || exe.find_first_of("/\\ \"'") != std::string::npos || exe[0] == '.')
-    return Usage("/EXE= must be a program name");
+  if (!ValidExe(o.v["/EXE="])) return Usage("/EXE= must be a program name");
   if (o.v["/SERVER="].empty() || o.v["/SERVER="].find_first_of(" /\\") != std::string::npos)
     return Usage("/SERVER= must be a host name");
   return true;
 }
 
-// Starts the game with the options of a net match; its folder is ours.
-bool StartGame(const std::string& exe, bool parent, int gameNo, const std::string& player,
-               const std::string& enemy) {
-  std::string bare = exe.size() > 4 && exe.compare(exe.size() - 4, 4, ".exe") == 0 ? exe.substr(0, exe.size() - 4) : exe;
-  std::string path = plat::ExeFolder() + "/" + bare;
-  std::vector<std::string> args = {path, "/START=ON", "/GAMENO=" + std::to_string(gameNo),
-                                   "/PLAYER=" + player, "/ENEMY=" + enemy};
-  if (parent) args.insert(args.begin() + 2, "/PARENT=ON");
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  return ::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) == 0;
+// The environment the game is started with: ours, with the next run's script and trace in
+// place of this run's when a test names them.
+std::vector<std::string> GameEnvironment() {
+  const std::string nextScript = plat::Env("TARVEL_NEXT_SCRIPT"), nextTrace = plat::Env("TARVEL_NEXT_TRACE");
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string v = *e;
+    if (v.rfind("TARVEL_NEXT_", 0) == 0) continue;
+    if (!nextScript.empty() && v.rfind("TARVEL_SCRIPT=", 0) == 0) continue;
+    if (!nextTrace.empty() && v.rfind("TARVEL_TRACE=", 0) == 0) continue;
+    env.push_back(v);
+  }
+  if (!nextScript.empty()) env.push_back("TARVEL_SCRIPT=" + nextScript);
+  if (!nextTrace.empty()) env.push_back("TARVEL_TRACE=" + nextTrace);
+  return env;
 }
 
-}  // namespace
+std::vector<std::string> g_gameEnv;
 
-int main(int argc, char** argv) {
+// Starts the game beside us with `options`; its folder is ours.
+bool StartGame(const std::string& exe, const std::vector<std::string>& options) {
+  std::string bare = exe.size() > 4 && exe.compare(exe.size() - 4, 4, ".exe") == 0 ? exe.substr(0, exe.size() - 4) : exe;
+  std::string path = plat::ExeFolder() + "/" + bare;
+  std::vector<std::string> args = {path};
+  args.insert(args.end(), options.begin(), options.end());
+  std::vector<char*> argv, envp;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : g_gameEnv) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  return ::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0;
+}
+
+// The client's voice: each state is said through the speech library on the sound device
+// and shown as the window's caption. A new state cuts off the one sounding.
+class Voice {
+ public:
+  Voice() {
+    lib_.Load("ZuvAquesTalk2.dll");
+    plat::OpenAudioDevice();
+  }
+  void Say(const std::string& utf8) {
+    plat::SetCaption("ZuvLobbyClient: " + utf8);
+    plat::Trace("speak").Str("text", utf8).Emit();
+    std::printf("ZuvLobbyClient: %s\n", utf8.c_str());
+    std::fflush(stdout);
+    using Synthe = unsigned char* (*)(const char*, int, int*);
+    using Free = void (*)(unsigned char*);
+    auto synthe = reinterpret_cast<Synthe>(lib_.Symbol("AquesTalkSynthe"));
+    auto freeWave = reinterpret_cast<Free>(lib_.Symbol("AquesTalkFreeWave"));
+    if (!synthe || !freeWave) return;
+    int size = 0;
+    unsigned char* wave = synthe(plat::Utf8ToCp932(utf8).c_str(), 100, &size);
+    if (!wave) return;
+    sound_ = plat::SoundBuffer::Create(plat::VoiceKind::Stereo, plat::PcmFormat{8000, 16}, wave,
+                                       size > 0 ? static_cast<size_t>(size) : 0);
+    freeWave(wave);
+    sound_.Play(false);
+  }
+  // Lets the last words finish before the game speaks over them (at most 15 s).
+  void Finish() {
+    for (int i = 0; i < 150 && (sound_.GetStatus() & plat::SOUND_STATUS_PLAYING); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+
+ private:
+  plat::Library lib_;
+  plat::SoundBuffer sound_;
+};
+
+// Esc since the last look.
+bool GaveUp() {
+  for (int vk : plat::TakeKeyDowns())
+    if (vk == plat::VK_ESCAPE) return true;
+  return false;
+}
+
+// Keeps a match's result for the net-match history of the service library.
+void KeepResult(uint32_t gameNo, uint32_t category, const std::string& winner, const std::string& loser,
+                const std::string& time) {
+  plat::Library lib;
+  if (!lib.Load("ZuvGameNetScore.dll")) return;
+  if (auto keep = reinterpret_cast<PFN_ExpSetNetRecord>(lib.Symbol("ExpSetNetRecord")))
+    keep(static_cast<int>(gameNo), static_cast<int>(category), winner.c_str(), loser.c_str(), time.c_str());
+}
+
+// Waits (at most 15 s) until the game that started us is gone: a copy started beside it
+// would be refused as a second one.
+void WaitForOldGame() {
+  plat::ipc::SharedBlock block;
+  uint32_t slots[2] = {0, 0};
+  if (!block.Create(kMap, kMutex)) return;
+  for (int i = 0; i < 150 && block.Read(slots) && slots[0] != 0 && plat::ipc::IsWindow(slots[0]); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+// Everything up to the match's game, and the relay. Each failure is said and the game started
+// again for its menu.
+int Run(int argc, char** argv, Voice& voice) {
   Options o;
-  if (!ReadOptions(argc, argv, o)) return 2;
+  const bool optionsOk = ReadOptions(argc, argv, o);
+  const std::string exe = o.v["/EXE="];
+  auto backToGame = [&](const std::string& why) {
+    std::string said = why;
+    said += "ゲームに戻ります。";
+    voice.Say(said);
+    if (!ValidExe(exe)) return 1;
+    WaitForOldGame();
+    if (!plat::IsHeadless()) voice.Finish();
+    if (!StartGame(exe, {})) voice.Say("ゲームを起動できませんでした。");
+    return 1;
+  };
+  if (!optionsOk) {
+    if (!lobby::IsValidName(o.v["/NAME="])) return backToGame("名前が正しくないため、ネット対戦を始められません。");
+    return backToGame("ネット対戦の設定が正しくないため、始められません。");
+  }
   const std::string name = o.v["/NAME="];
-  int link = Connect(o.v["/SERVER="], *lobby::ParsePort(o.v["/PORT_GAME="]));
-  if (link < 0) return Usage("cannot reach the lobby server"), 1;
+  std::optional<uint16_t> port = lobby::ParsePort(o.v["/PORT_GAME="]);
+  if (auto test = lobby::ParsePort(plat::Env("TARVEL_LOBBY_PORT"))) port = test;
+
+  voice.Say("ロビーサーバーに接続しています。");
+  int link = Connect(o.v["/SERVER="], *port);
+  if (link < 0) return backToGame("ロビーサーバーに接続できませんでした。");
   std::string hello = std::string("HELLO") + '\0' + name;
   std::vector<uint8_t> frame(hello.begin(), hello.end());
-  if (!lobby::WriteFrame(link, frame) || !lobby::ReadFrame(link, frame)) return Usage("no match"), 1;
+  if (!lobby::WriteFrame(link, frame)) {
+    ::close(link);
+    return backToGame("ロビーサーバーとの接続が切れました。");
+  }
+  voice.Say("対戦相手を待っています。エスケープでやめられます。");
+  for (;;) {
+    if (GaveUp()) {
+      ::close(link);
+      return backToGame("ネット対戦をやめました。");
+    }
+    pollfd p{link, POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    if (lobby::ReadFrame(link, frame)) break;
+    ::close(link);
+    return backToGame("ロビーサーバーとの接続が切れました。");
+  }
   bool parent = false;
   int gameNo = 0;
   std::string enemy;
-  if (!lobby::ParseMatchFrame(frame, parent, gameNo, enemy)) return Usage("bad match message"), 1;
+  if (!lobby::ParseMatchFrame(frame, parent, gameNo, enemy)) {
+    ::close(link);
+    return backToGame("ロビーサーバーからの返事が正しくありません。");
+  }
+  std::string paired = enemy;
+  paired += "さんと対戦します。";
+  paired += parent ? "あなたがコースを選びます。" : "相手がコースを選びます。";
+  voice.Say(paired);
 
   plat::ipc::Endpoint own;
   plat::ipc::SharedBlock block;
-  if (!own.Open() || !block.Create(kMap, kMutex)) return Usage("cannot open the runtime folder"), 1;
+  if (!own.Open() || !block.Create(kMap, kMutex)) {
+    ::close(link);
+    return backToGame("ネット対戦の準備ができませんでした。");
+  }
   uint32_t slots[2] = {0, 0};
   block.Read(slots);
   const uint32_t oldGame = slots[0];
   slots[1] = own.Handle();
   block.Write(slots);
 
-  if (!StartGame(o.v["/EXE="], parent, gameNo, name, enemy)) return Usage("cannot start the game"), 1;
+  if (!plat::IsHeadless()) voice.Finish();
+  std::vector<std::string> match = {"/START=ON", "/GAMENO=" + std::to_string(gameNo), "/PLAYER=" + name,
+                                    "/ENEMY=" + enemy};
+  if (parent) match.insert(match.begin() + 1, "/PARENT=ON");
+  if (!StartGame(exe, match)) {
+    ::close(link);
+    voice.Say("ゲームを起動できませんでした。");
+    return 1;
+  }
   // The game publishes its window at start; an older run's handle does not count.
   uint32_t game = 0;
   for (int i = 0; i < 600 && !game; ++i) {
@@ -146,7 +300,11 @@ int main(int argc, char** argv) {
     else
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  if (!game) return Usage("the game did not start"), 1;
+  if (!game) {
+    ::close(link);
+    voice.Say("ゲームが始まりませんでした。");
+    return 1;
+  }
   std::printf("ZuvLobbyClient: %s, match %d against %s, game window %u\n", parent ? "host" : "guest",
               gameNo, enemy.c_str(), game);
   std::fflush(stdout);
@@ -162,13 +320,15 @@ int main(int argc, char** argv) {
         if (IsRelayed(b.data)) {
           if (!lobby::WriteFrame(link, b.data)) running = false;
         } else if (b.data.size() >= 68 && Word(b.data, 12) == 300 && b.data.size() == 808) {
-          // The match result: the winner and loser names and the time.
+          // The match result: the winner and loser names and the time, kept for the history.
           auto text = [&](size_t off, size_t n) {
             std::string s(reinterpret_cast<const char*>(b.data.data()) + 68 + off, n);
-            return plat::Cp932ToUtf8(s.substr(0, s.find('\0')));
+            return s.substr(0, s.find('\0'));
           };
-          std::printf("ZuvLobbyClient: result of match %u: winner %s, loser %s, time %s\n",
-                      Word(b.data, 72), text(138, 100).c_str(), text(238, 100).c_str(), text(338, 100).c_str());
+          const std::string winner = text(138, 100), loser = text(238, 100), time = text(338, 100);
+          KeepResult(Word(b.data, 72), Word(b.data, 88), winner, loser, time);
+          std::printf("ZuvLobbyClient: result of match %u: winner %s, loser %s, time %s\n", Word(b.data, 72),
+                      plat::Cp932ToUtf8(winner).c_str(), plat::Cp932ToUtf8(loser).c_str(), time.c_str());
           std::fflush(stdout);
         }
       });
@@ -190,4 +350,31 @@ int main(int argc, char** argv) {
   }
   ::close(link);
   return 0;
+}
+
+// This program's own trace and script, never the game's, which it may start with them.
+void UseOwn(const char* name, const char* own) {
+  std::string v = plat::Env(own);
+  if (v.empty()) ::unsetenv(name);
+  else ::setenv(name, v.c_str(), 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  g_gameEnv = GameEnvironment();
+  UseOwn("TARVEL_TRACE", "TARVEL_LOBBY_TRACE");
+  UseOwn("TARVEL_SCRIPT", "TARVEL_LOBBY_SCRIPT");
+  // A small window of our own takes the keyboard (Esc); without a window system we only speak.
+  if (plat::Startup("ZuvLobbyClient") && plat::CreateMainWindow("ZuvLobbyClient")) {
+    plat::SetWindowRect(100, 100, 480, 120);
+  }
+  int code = 0;
+  {
+    Voice voice;
+    code = Run(argc, argv, voice);
+  }
+  plat::CloseAudioDevice();
+  plat::Shutdown(code);
+  return code;
 }

@@ -21,6 +21,7 @@ namespace {
 constexpr const char* kLocalNote = "（このデータはこのパソコンの中だけに保存されています）";
 
 PFN_NetScoreBox g_box = nullptr;
+PFN_NetScoreText g_text = nullptr;
 int g_ctl[8] = {};
 int g_ext[5] = {};
 int g_ext2[2] = {};
@@ -40,6 +41,24 @@ int Box(const std::string& utf8, unsigned type) {
   if (!g_box) return (type & 0xF) == 0x4 ? 7 : 2;
   return g_box(plat::Utf8ToCp932(utf8).c_str(), type);
 }
+
+// One line typed in the game's text entry (cp932 in and out); false when cancelled or when
+// there is no entry to type into (a bare load).
+bool Ask(const std::string& promptUtf8, std::string& cp932, unsigned maxBytes, unsigned flags) {
+  if (!g_text) return false;
+  char field[kNetTextSize];
+  std::string cut = plat::CutCp932(cp932, kNetTextSize - 1);
+  std::memset(field, 0, sizeof field);
+  std::memcpy(field, cut.data(), cut.size());
+  if (!g_text(plat::Utf8ToCp932(promptUtf8).c_str(), field, sizeof field, maxBytes, flags)) return false;
+  cp932 = Field(field);
+  return true;
+}
+
+// The longest a player name may be: the lobby takes it as one option value of 32 bytes at most.
+constexpr unsigned kNameBytes = 32;
+// A form field holds 255 bytes of cp932; a UTF-8 text of that length never converts longer.
+constexpr unsigned kFieldBytes = kNetTextSize - 1;
 
 std::string DataFolder() {
   const char* x = std::getenv("XDG_DATA_HOME");
@@ -72,17 +91,35 @@ class Db {
         "CREATE TABLE IF NOT EXISTS board(page TEXT, area TEXT, name TEXT, syogai TEXT, body TEXT, at INTEGER);"
         "CREATE TABLE IF NOT EXISTS profile(id INTEGER PRIMARY KEY CHECK(id = 1), syogai TEXT, area TEXT,"
         " name TEXT, fourth TEXT);"
-        "CREATE TABLE IF NOT EXISTS opinions(page TEXT, mail TEXT, name TEXT, at INTEGER);";
+        "CREATE TABLE IF NOT EXISTS opinions(page TEXT, mail TEXT, name TEXT, at INTEGER);"
+        "CREATE TABLE IF NOT EXISTS netrecords(game INTEGER, category INTEGER, winner TEXT, loser TEXT,"
+        " time TEXT, at INTEGER);";
     if (sqlite3_exec(db_, schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
       sqlite3_close(db_);
       db_ = nullptr;
+      return;
     }
+    // Files from before the opinion form kept no text: the column is added to them.
+    if (!HasColumn("opinions", "body")) sqlite3_exec(db_, "ALTER TABLE opinions ADD COLUMN body TEXT", nullptr, nullptr, nullptr);
   }
   ~Db() { sqlite3_close(db_); }
   bool ok() const { return db_ != nullptr; }
   sqlite3* get() const { return db_; }
 
  private:
+  bool HasColumn(const char* table, const char* column) {
+    sqlite3_stmt* st = nullptr;
+    std::string sql = std::string("PRAGMA table_info(") + table + ")";
+    bool found = false;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) == SQLITE_OK)
+      while (!found && sqlite3_step(st) == SQLITE_ROW) {
+        const unsigned char* name = sqlite3_column_text(st, 1);
+        found = name && std::strcmp(reinterpret_cast<const char*>(name), column) == 0;
+      }
+    sqlite3_finalize(st);
+    return found;
+  }
+
   sqlite3* db_ = nullptr;
 };
 
@@ -131,6 +168,7 @@ EXPORT void ExpSetExtData2(int a, int b) {
   g_ext2[1] = b;
 }
 EXPORT void ExpSetMsgBoxProc(PFN_NetScoreBox box) { g_box = box; }
+EXPORT void ExpSetTextProc(PFN_NetScoreText text) { g_text = text; }
 
 EXPORT int ExpInfo(const char* text) {
   Box(U(In(text)), 0x40);
@@ -144,19 +182,36 @@ EXPORT int ExpRecvInfo(const char* /*page*/) {
   return 1;
 }
 
-// No form to type into here: the opinion is noted with who sent it, and said so.
+// The opinion is typed in the game's text entry and kept with who sent it. Cancelled, or with
+// nothing to type into, nothing is kept and nothing is claimed.
 EXPORT int ExpSendKansou(const char* page, const char* mail, const char* name) {
+  std::string body;
+  if (!Ask("ご意見、ご感想を入力してください。", body, kFieldBytes, kNetTextRequired)) {
+    // A cancel was already heard in the entry; with no entry at all the player is told.
+    if (!g_text) Box(std::string("ご意見を入力できないため、記録しませんでした。") + kLocalNote, 0x40);
+    return 0;
+  }
   Db db;
-  bool ok = Stmt(db, "INSERT INTO opinions(page, mail, name, at) VALUES(?, ?, ?, ?)")
-                .Text(1, In(page)).Text(2, In(mail)).Text(3, In(name)).Int(4, Now()).Run();
+  bool ok = Stmt(db, "INSERT INTO opinions(page, mail, name, body, at) VALUES(?, ?, ?, ?, ?)")
+                .Text(1, In(page)).Text(2, In(mail)).Text(3, In(name)).Text(4, body).Int(5, Now()).Run();
   Box(std::string(ok ? "ご意見を記録しました。" : "ご意見を記録できませんでした。") + kLocalNote, 0x40);
   return ok ? 1 : 0;
 }
 
+namespace {
+// The board of a page is the board of its folder: the game views one page and posts through
+// another beside it.
+std::string BoardFolder(const std::string& page) {
+  size_t slash = page.rfind('/');
+  return slash == std::string::npos ? std::string() : page.substr(0, slash + 1);
+}
+}  // namespace
+
 EXPORT void ExpGetKeijiban(const char* page, const char* /*syogai*/, const char* /*text*/) {
   Db db;
-  Stmt st(db, "SELECT name, area, body FROM board WHERE page = ? ORDER BY rowid DESC LIMIT 10");
-  st.Text(1, In(page));
+  Stmt st(db, "SELECT name, area, body FROM board WHERE substr(page, 1, length(?1)) = ?1"
+              " ORDER BY rowid DESC LIMIT 10");
+  st.Text(1, BoardFolder(In(page)));
   std::string text;
   while (st.Step())
     text += U(st.ColText(0)) + "（" + U(st.ColText(1)) + "）：" + U(st.ColText(2)) + "\r\n";
@@ -164,19 +219,72 @@ EXPORT void ExpGetKeijiban(const char* page, const char* /*syogai*/, const char*
   Box(text + kLocalNote, 0x40);
 }
 
+// With the game's text entry the post is typed there (what the game passes is only a
+// placeholder); a bare load posts the text it is given.
 EXPORT int ExpSetKeijiban(const char* page, char* area, char* name, char* syogai, char* text) {
+  std::string body = Field(text), who = Field(name);
+  if (g_text) {
+    body.clear();
+    if (!Ask("掲示板に書き込む文章を入力してください。", body, kFieldBytes, kNetTextRequired)) return 0;
+    if (who.empty() && !Ask("名前を入力してください。", who, kNameBytes, kNetTextRequired | kNetTextName)) return 0;
+  }
+  if (body.empty()) return 0;
   Db db;
   bool ok = Stmt(db, "INSERT INTO board(page, area, name, syogai, body, at) VALUES(?, ?, ?, ?, ?, ?)")
-                .Text(1, In(page)).Text(2, Field(area)).Text(3, Field(name)).Text(4, Field(syogai))
-                .Text(5, Field(text)).Int(6, Now()).Run();
-  return ok ? 1 : 0;
+                .Text(1, In(page)).Text(2, Field(area)).Text(3, who).Text(4, Field(syogai))
+                .Text(5, body).Int(6, Now()).Run();
+  if (!ok) {
+    Box(std::string("書き込みを記録できませんでした。") + kLocalNote, 0x40);
+    return 0;
+  }
+  SetField(name, who);
+  SetField(text, body);
+  Box(std::string("書き込みました。") + kLocalNote, 0x40);
+  return 1;
 }
 
-// The list of a category (the second number), best first: kind 0 the high scores kept on
-// this computer, every other kind the ranking registrations.
-EXPORT const char* ExpRankNet(const char* /*page*/, const char* /*text*/, int kind, int category, int, int, int,
+namespace {
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The net-match history, newest first: who won, who lost, and the reporting side's time.
+std::string NetRecordList(const Db& db) {
+  Stmt st(db, "SELECT winner, loser, time FROM netrecords ORDER BY rowid DESC LIMIT 10");
+  std::string text;
+  while (st.Step()) {
+    long long ms = std::atoll(st.ColText(2).c_str());
+    long long sec = ms / 1000;
+    text += "勝ち " + U(st.ColText(0)) + "　負け " + U(st.ColText(1)) + "　タイム " + std::to_string(sec / 60) + "分" +
+            std::to_string(sec % 60) + "秒\r\n";
+  }
+  return text.empty() ? std::string("まだネット対戦の記録はありません。\r\n") : text;
+}
+
+}  // namespace
+
+// A net match's result, handed over by the lobby client when the game reports it.
+EXPORT int ExpSetNetRecord(int game, int category, const char* winner, const char* loser, const char* time) {
+  Db db;
+  return Stmt(db, "INSERT INTO netrecords(game, category, winner, loser, time, at) VALUES(?, ?, ?, ?, ?, ?)")
+                 .Int(1, game).Int(2, category).Text(3, In(winner)).Text(4, In(loser)).Text(5, In(time))
+                 .Int(6, Now()).Run()
+             ? 1
+             : 0;
+}
+
+// The net-match history page shows the kept matches; otherwise the list of a category (the
+// second number), best first: kind 0 the high scores kept on this computer, every other kind
+// the ranking registrations.
+EXPORT const char* ExpRankNet(const char* page, const char* /*text*/, int kind, int category, int, int, int,
                               int, int, const char*) {
   Db db;
+  g_answer.clear();
+  if (EndsWith(In(page), "/netvsrecord.asp")) {
+    Box(NetRecordList(db) + kLocalNote, 0x40);
+    return g_answer.c_str();
+  }
   Stmt st(db, kind == 0
                   ? "SELECT name, score FROM scores WHERE category = ? ORDER BY score ASC LIMIT 10"
                   : "SELECT name, score FROM rankings WHERE category = ? ORDER BY CAST(score AS INTEGER) ASC LIMIT 10");
@@ -191,7 +299,8 @@ EXPORT const char* ExpRankNet(const char* /*page*/, const char* /*text*/, int ki
 }
 
 // The profile: what the game passes replaces what is kept; empty fields are filled from it.
-// Without a name nothing is kept (answer 0).
+// With no name given or kept, the profile form asks for name, area and disability description
+// in the game's text entry; a cancel there keeps nothing (answer 0), as does a bare load.
 EXPORT int ExpSetInfo(char* syogai, char* area, char* name, char* fourth) {
   Db db;
   if (!db.ok()) return 0;
@@ -202,7 +311,13 @@ EXPORT int ExpSetInfo(char* syogai, char* area, char* name, char* fourth) {
       for (int i = 0; i < 4; ++i)
         if (v[i].empty()) v[i] = st.ColText(i);
   }
-  if (v[2].empty()) return 0;
+  if (v[2].empty()) {
+    if (!Ask("名前を入力してください。32バイトまで、空白は使えません。", v[2], kNameBytes,
+             kNetTextRequired | kNetTextName) ||
+        !Ask("地域を入力してください。", v[1], kFieldBytes, 0) ||
+        !Ask("障害の内容を入力してください。", v[0], kFieldBytes, 0))
+      return 0;
+  }
   bool ok = Stmt(db, "INSERT OR REPLACE INTO profile(id, syogai, area, name, fourth) VALUES(1, ?, ?, ?, ?)")
                 .Text(1, v[0]).Text(2, v[1]).Text(3, v[2]).Text(4, v[3]).Run();
   if (!ok) return 0;

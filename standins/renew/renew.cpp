@@ -1,5 +1,6 @@
 // Our updater: there is no update server, so it notes the options it was started with (in
-// renew.log under the user data folder), says that no update is available and exits.
+// renew.log under the user data folder), says that no update is available and exits. What it
+// says goes to its standard output, which the game reads and shows in its spoken box.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>

@@ -1,6 +1,7 @@
 // Runs the game headless with a script in folders of its own and reads back its trace:
 // what a player would have heard, seen and been asked.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -68,5 +69,8 @@ long MenuItem(std::ostream& script, long start, const std::string& item, long ga
 std::vector<std::string> PlaysAt(const Run& run, long t);
 // A whole file, empty when it cannot be read.
 std::string ReadAll(const std::string& path);
+// A loopback TCP port free when asked, and whether something listens on one.
+uint16_t FreeLoopbackPort();
+bool LoopbackListening(uint16_t port);
 
 }  // namespace scenario

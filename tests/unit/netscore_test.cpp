@@ -63,6 +63,8 @@ class NetScore : public ::testing::Test {
   void LoadDirect() {
     ASSERT_TRUE(lib_.Load("ZuvGameNetScore.dll")) << plat::LibraryPath("ZuvGameNetScore.dll");
     Get<PFN_ExpSetMsgBoxProc>("ExpSetMsgBoxProc")(&TestBox);
+    // No text entry: the library may stay mapped with the game's from an earlier wrapper call.
+    Get<PFN_ExpSetTextProc>("ExpSetTextProc")(nullptr);
   }
   std::string dir_, old_;
   plat::Library lib_;
@@ -283,10 +285,12 @@ TEST_F(NetScore, UpdateYesStartsTheUpdaterWithItsThreeOptions) {
   plat::detail::BoxScriptAnswer(0);
   EXPECT_EQ(dlg.CheckUpdate("tarvel2", "tarvel2", "ターベル2"), 0);
   plat::detail::BoxScriptAnswer(1);
+  plat::detail::BoxScriptAnswer(1);  // the updater's answer, shown before the game ends
   EXPECT_EQ(dlg.CheckUpdate("tarvel2", "tarvel2", "ターベル2"), 1);
   ::unsetenv("TARVEL_SPAWN");
-  ASSERT_EQ(g_boxes.size(), 2u);
+  ASSERT_EQ(g_boxes.size(), 3u);
   EXPECT_EQ(g_boxes[0], "最新ファイルを取得しますか？");
+  EXPECT_EQ(g_boxes[2], "ターベル2: 新しい更新はありません。");
   std::string log;
   for (int i = 0; i < 100 && log.empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

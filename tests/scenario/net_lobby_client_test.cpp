@@ -1,0 +1,191 @@
+// The net match as a player reaches it from the game's own menu: the lobby client speaks each
+// state while the game is closed, and on a failure or Esc starts the game again, back in its
+// menu. Each test's lobby client keeps a trace of its own; the game it starts runs the next
+// script into the next trace.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness.h"
+
+extern char** environ;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<scenario::Event> ReadTrace(const fs::path& path) {
+  std::vector<scenario::Event> out;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    scenario::Event e;
+    e.raw = line;
+    e.kind = e.Get("kind");
+    out.push_back(e);
+  }
+  return out;
+}
+
+std::vector<std::string> SpokenIn(const fs::path& trace) {
+  std::vector<std::string> out;
+  for (const auto& e : ReadTrace(trace))
+    if (e.kind == "speak") out.push_back(e.Get("text"));
+  return out;
+}
+
+bool Ended(const fs::path& trace) {
+  for (const auto& e : ReadTrace(trace))
+    if (e.kind == "exit") return true;
+  return false;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int seconds) {
+  for (int i = 0; i < seconds * 10; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return done();
+}
+
+// The lobby server on a free loopback port, ended (this process only) with the fixture.
+struct LobbyServer {
+  pid_t pid = -1;
+  uint16_t port = scenario::FreeLoopbackPort();
+  LobbyServer() {
+    std::string exe = std::string(TARVEL_BUILD_DIR) + "/ZuvLobbyServer";
+    std::vector<std::string> args = {exe, "/PORT=" + std::to_string(port)};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (::posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid = -1;
+    WaitUntil([&] { return scenario::LoopbackListening(port); }, 5);
+  }
+  ~LobbyServer() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+  }
+};
+
+// One player's files around the game run: the lobby client's trace and script, and the script
+// and trace of the game the client starts.
+struct Player {
+  fs::path dir;
+  explicit Player(const std::string& name) {
+    dir = fs::temp_directory_path() / ("tarvel_lobby_" + std::to_string(::getpid()) + "_" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  ~Player() { fs::remove_all(dir); }
+  fs::path LobbyTrace() const { return dir / "lobby.jsonl"; }
+  fs::path NextTrace() const { return dir / "next.jsonl"; }
+  std::vector<std::string> Env(const std::string& nextScript, const std::string& lobbyScript, uint16_t port) const {
+    std::ofstream(dir / "next.txt") << nextScript;
+    std::ofstream(dir / "lobby.txt") << lobbyScript;
+    return {"TARVEL_SPAWN=1",
+            "TARVEL_LOBBY_TRACE=" + LobbyTrace().string(),
+            "TARVEL_LOBBY_SCRIPT=" + (dir / "lobby.txt").string(),
+            "TARVEL_NEXT_SCRIPT=" + (dir / "next.txt").string(),
+            "TARVEL_NEXT_TRACE=" + NextTrace().string(),
+            "TARVEL_LOBBY_PORT=" + std::to_string(port)};
+  }
+};
+
+// A fresh profile types its name at the first start, then chooses "ネット対戦" in the menu.
+std::string TypeNameAndChooseNetMatch(const std::string& name) {
+  std::ostringstream script;
+  script << "200 text " << name << "\n300 key Enter\n400 key Enter\n500 key Enter\n";
+  long t = scenario::Keys(script, 1500, 200, "Down", 10);
+  script << t << " key Enter\n" << t + 5000 << " end\n";
+  return script.str();
+}
+
+bool Contains(const std::vector<std::string>& said, const std::string& part) {
+  for (const auto& s : said)
+    if (s.find(part) != std::string::npos) return true;
+  return false;
+}
+
+const char kMenuGuide[] = "ターベルつーきどう、エンターキーでゲームかいし、じょうげキーでほかモードへうつります";
+
+TEST(LobbyClient, WithNoServerItSaysSoAndTheGameComesBackToItsMenu) {
+  Player p("noserver");
+  scenario::Options opt;
+  opt.env = p.Env("1000 end\n", "", scenario::FreeLoopbackPort());  // nobody listens there
+  scenario::Run run = scenario::RunGame(TypeNameAndChooseNetMatch("たろう"), opt);
+  ASSERT_EQ(run.exitCode, 0);
+  ASSERT_EQ(run.Of("process").size(), 1u) << "the lobby client was started";
+  ASSERT_TRUE(WaitUntil([&] { return Ended(p.NextTrace()); }, 60)) << "the game was started again";
+  auto said = SpokenIn(p.LobbyTrace());
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_EQ(said[0], "ロビーサーバーに接続しています。");
+  EXPECT_EQ(said[1], "ロビーサーバーに接続できませんでした。ゲームに戻ります。");
+  auto again = SpokenIn(p.NextTrace());
+  ASSERT_FALSE(again.empty());
+  EXPECT_EQ(again[0], kMenuGuide) << "back in the menu, not in a match";
+}
+
+TEST(LobbyClient, EscWhileWaitingGivesUpAndTheGameComesBack) {
+  LobbyServer server;
+  ASSERT_GT(server.pid, 0);
+  Player p("giveup");
+  scenario::Options opt;
+  opt.env = p.Env("1000 end\n", "3000 key Esc\n", server.port);
+  scenario::Run run = scenario::RunGame(TypeNameAndChooseNetMatch("たろう"), opt);
+  ASSERT_EQ(run.exitCode, 0);
+  ASSERT_TRUE(WaitUntil([&] { return Ended(p.NextTrace()); }, 60));
+  EXPECT_EQ(SpokenIn(p.LobbyTrace()),
+            (std::vector<std::string>{"ロビーサーバーに接続しています。", "対戦相手を待っています。エスケープでやめられます。",
+                                      "ネット対戦をやめました。ゲームに戻ります。"}));
+  auto again = SpokenIn(p.NextTrace());
+  ASSERT_FALSE(again.empty());
+  EXPECT_EQ(again[0], kMenuGuide);
+}
+
+// Two fresh profiles, each with a name typed in the game window, reach one race by the menu.
+TEST(LobbyClient, TwoFreshProfilesReachAMatchThroughTheMenu) {
+  LobbyServer server;
+  ASSERT_GT(server.pid, 0);
+  Player host("host"), guest("guest");
+  scenario::Options hostOpt, guestOpt;
+  // The first to arrive hosts: it chooses race, mode and equipment; each side then waits for
+  // the other's blocks.
+  hostOpt.env = host.Env("1000 key Enter\n2000 key Enter\n3000 key Enter\n3100 blocks 1\n3200 blocks 2\n8000 end\n",
+                         "", server.port);
+  guestOpt.env = guest.Env("500 blocks 1\n1500 key Enter\n2500 key Enter\n2600 blocks 2\n2700 blocks 3\n8000 end\n",
+                           "", server.port);
+  scenario::Run first = scenario::RunGame(TypeNameAndChooseNetMatch("たろう"), hostOpt);
+  ASSERT_EQ(first.exitCode, 0);
+  ASSERT_TRUE(WaitUntil([&] { return Contains(SpokenIn(host.LobbyTrace()), "対戦相手を待っています"); }, 30));
+  scenario::Run second = scenario::RunGame(TypeNameAndChooseNetMatch("はなこ"), guestOpt);
+  ASSERT_EQ(second.exitCode, 0);
+  for (const Player* p : {&host, &guest})
+    ASSERT_TRUE(WaitUntil([&] { return Ended(p->LobbyTrace()) && Ended(p->NextTrace()); }, 120)) << p->dir;
+
+  EXPECT_TRUE(Contains(SpokenIn(host.LobbyTrace()), "はなこさんと対戦します。あなたがコースを選びます。"));
+  EXPECT_TRUE(Contains(SpokenIn(guest.LobbyTrace()), "たろうさんと対戦します。相手がコースを選びます。"));
+  auto has = [](const fs::path& trace, const std::string& part) {
+    for (const auto& e : ReadTrace(trace))
+      if (e.raw.find(part) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(has(host.NextTrace(), "\"id\":50")) << "the host starts with the race choice";
+  EXPECT_TRUE(has(guest.NextTrace(), "\"id\":100")) << "the guest starts waiting";
+  for (const Player* p : {&host, &guest}) {
+    EXPECT_TRUE(has(p->NextTrace(), "StartGame")) << p->dir;
+    EXPECT_TRUE(has(p->NextTrace(), "受信")) << p->dir << ": the other's car arrives";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// The way to a net match as a player takes it: the name typed in the game window at the first
+// start, and a name the lobby would refuse said before the game closes, the player staying.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "harness.h"
+#include "platform/graphics.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Heard(const scenario::Run& run, const std::string& part) {
+  for (const auto& s : run.Spoken())
+    if (s.find(part) != std::string::npos) return true;
+  return false;
+}
+
+// From the first menu item down to "ネット対戦" and Enter; the time after.
+long ChooseNetMatch(std::ostream& script, long start) {
+  long t = scenario::Keys(script, start, 200, "Down", 10);
+  script << t << " key Enter\n";
+  return t + 200;
+}
+
+TEST(NetName, AFreshProfileTypesItsNameInTheGameWindowAndGoesToTheLobby) {
+  std::ostringstream script;
+  script << "200 text たろう\n250 shot entry\n300 key Enter\n"  // name
+            "400 text 大阪\n500 key Enter\n"     // area
+            "600 key Enter\n";                    // disability description, as preset
+  long t = ChooseNetMatch(script, 1500);
+  script << t + 5000 << " end\n";  // only reached when the game did not close for the match
+  scenario::Run run = scenario::RunGame(script.str());
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(Heard(run, "名前を入力してください")) << "the entry is spoken before the menu";
+  EXPECT_TRUE(Heard(run, "たろう、決定"));
+  // Shown too: the entry's panel lies over the middle of the window while it is open.
+  plat::gfx::Picture shot;
+  ASSERT_TRUE(plat::gfx::LoadPicture(run.dir + "/frames/entry.png", &shot));
+  uint32_t middle = shot.pixels[static_cast<size_t>(shot.height / 2) * shot.width + shot.width / 2] & 0xFFFFFFu;
+  EXPECT_NE(middle, 0u) << "the panel, not the black window";
+  auto starts = run.Of("process");
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(scenario::BaseName(starts[0].Get("file")), "ZuvLobbyClient");
+  EXPECT_NE(starts[0].raw.find("/NAME=たろう\\u001f"), std::string::npos) << starts[0].raw;
+  ASSERT_EQ(run.Of("exit").size(), 1u);
+  EXPECT_LT(run.Of("exit")[0].t, t + 5000) << "the game closed for the match";
+  std::string ini = scenario::ReadAll(fs::path(run.dir) / "config/Brennick/Tarvel2/main.ini");
+  EXPECT_NE(ini.find("\nname=sz:たろう\n"), std::string::npos) << "the name is kept for the next start";
+}
+
+// A name the lobby would refuse is said in a box, nothing is started, and the menu still answers.
+TEST(NetName, ABadNameIsSaidAndThePlayerStaysInTheMenu) {
+  struct Case {
+    const char* what;
+    std::string name;  // set in the settings before the run; empty: a fresh profile that cancels
+    const char* said;
+  } cases[] = {
+      {"a blank", "た ろう", "空白"},
+      {"over 32 bytes", "たろうたろうたろうたろうたろう", "長すぎます"},
+      {"a quote", "ta'ro", "使えない文字"},
+      {"no name, the entry cancelled", "", "名前の登録が必要"},
+  };
+  for (const Case& c : cases) {
+    scenario::Options opt;
+    if (!c.name.empty()) {
+      scenario::Run first = scenario::RunGame("100 end\n");
+      fs::path ini = fs::path(first.dir) / "config/Brennick/Tarvel2/main.ini";
+      std::string text = scenario::ReadAll(ini);
+      size_t p = text.find("\nname=");
+      ASSERT_NE(p, std::string::npos);
+      text.replace(p + 1, text.find('\n', p + 1) - p - 1, "name=sz:" + c.name);
+      std::ofstream(ini) << text;
+      opt.reuseDir = first.dir;
+    }
+    std::ostringstream script;
+    // The entry waits for typing only in a script that types: Esc closes it at the first start.
+    script << "100 text x\n200 key Esc\n";
+    long t = ChooseNetMatch(script, 1000);
+    if (c.name.empty()) script << t << " key Esc\n";  // the net match's own name entry
+    script << t + 300 << " answer 1\n" << t + 600 << " key Up\n" << t + 1500 << " end\n";
+    scenario::Run run = scenario::RunGame(script.str(), opt);
+    ASSERT_EQ(run.exitCode, 0) << c.what;
+    auto boxes = run.Of("box");
+    ASSERT_EQ(boxes.size(), 1u) << c.what;
+    EXPECT_NE(boxes[0].Get("text").find(c.said), std::string::npos) << c.what << ": " << boxes[0].Get("text");
+    EXPECT_TRUE(Heard(run, c.said)) << c.what << ": the box is spoken";
+    EXPECT_TRUE(run.Of("process").empty()) << c.what << ": no lobby client";
+    ASSERT_EQ(run.Of("exit").size(), 1u);
+    EXPECT_GE(run.Of("exit")[0].t, t + 1500) << c.what << ": the game stayed";
+    EXPECT_EQ(run.Spoken().back(), "ヘルプ") << c.what << ": the menu still answers";
+  }
+}
+
+}  // namespace
