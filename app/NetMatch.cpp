@@ -1,5 +1,7 @@
 #include "app/NetMatch.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -10,6 +12,7 @@
 #include "app/FrameHooks.h"
 #include "app/TarvelIni.h"
 #include "platform/loop.h"
+#include "platform/msgbox.h"
 #include "race/CarMaterial.h"
 #include "race/ObjectMaterial.h"
 #include "race/ZuvRaceGame.h"
@@ -55,6 +58,27 @@ std::vector<uint8_t> Setup(int race, int courseMode, int course) {
   WriteBlockInt(p.data(), 16, 1);  // one lap
   WriteBlockInt(p.data(), 20, 0);  // car level
   return p;
+}
+
+namespace {
+// What the game's own menus can choose; anything else would build a race without a course, load
+// car files that do not exist, or never end.
+constexpr int kRaces = 4, kCourseModes = 6, kCourses = 8, kMaxCars = 8, kMaxLaps = 99, kMaxCarLevel = 10;
+bool Within(int v, int lo, int hi) { return v >= lo && v <= hi; }
+}  // namespace
+
+bool ReadSetup(const uint8_t* p, size_t n, SetupValues& out) {
+  SetupValues v;
+  if (!ReadBlockInt(p, n, 0, v.race) || !ReadBlockInt(p, n, 4, v.courseMode) || !ReadBlockInt(p, n, 8, v.course) ||
+      !ReadBlockInt(p, n, 12, v.maxCars) || !ReadBlockInt(p, n, 16, v.lapOverride) ||
+      !ReadBlockInt(p, n, 20, v.carLevel))
+    return false;
+  if (!Within(v.race, 0, kRaces - 1) || !Within(v.courseMode, 0, kCourseModes - 1) ||
+      !Within(v.course, 0, kCourses - 1) || !Within(v.maxCars, 2, kMaxCars) ||
+      !(v.lapOverride == -1 || Within(v.lapOverride, 1, kMaxLaps)) || !Within(v.carLevel, 0, kMaxCarLevel))
+    return false;
+  out = v;
+  return true;
 }
 
 std::vector<uint8_t> Equip(const int (&equip)[10]) {
@@ -112,16 +136,25 @@ std::vector<uint8_t> ObjectState(const CObjectMaterial& o) {
   return p;
 }
 
-void ApplyCarState(const uint8_t* p, CCarMaterial& car) {
-  car.m_vPos.x = GetFloat(p + 4);
-  car.m_vPos.y = GetFloat(p + 8);
-  car.m_vPos.z = GetFloat(p + 12);
-  car.m_fSteer = GetFloat(p + 16);
-  car.m_dSpeed = GetDouble(p + 24);
-  ReadBlockInt(p, kNetCarStateSize, 32, car.m_nDamage);
-  ReadBlockInt(p, kNetCarStateSize, 36, car.m_nSteerCount);
-  ReadBlockInt(p, kNetCarStateSize, 40, car.m_nPiece);
-  ReadBlockInt(p, kNetCarStateSize, 44, car.m_nLap);
+bool ApplyCarState(const uint8_t* p, CCarMaterial& car) {
+  const float x = GetFloat(p + 4), y = GetFloat(p + 8), z = GetFloat(p + 12), steer = GetFloat(p + 16);
+  const double speed = GetDouble(p + 24);
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || !std::isfinite(steer) || !std::isfinite(speed))
+    return false;
+  int damage = 0, steerCount = 0, piece = 0, lap = 0;
+  ReadBlockInt(p, kNetCarStateSize, 32, damage);
+  ReadBlockInt(p, kNetCarStateSize, 36, steerCount);
+  ReadBlockInt(p, kNetCarStateSize, 40, piece);
+  ReadBlockInt(p, kNetCarStateSize, 44, lap);
+  car.m_vPos = {x, y, z};
+  car.m_fSteer = steer;
+  car.m_dSpeed = speed;
+  // A car's own counts never leave these ranges; the race's lap and distance sums rely on it.
+  car.m_nDamage = std::clamp(damage, 0, 5);
+  car.m_nSteerCount = std::clamp(steerCount, 0, 100);
+  car.m_nPiece = std::clamp(piece, 0, std::max(0, static_cast<int>(car.m_arPiece.size()) - 1));
+  car.m_nLap = std::clamp(lap, 0, std::max(0, car.m_nLapTarget));
+  return true;
 }
 
 }  // namespace net_packet
@@ -187,11 +220,27 @@ void CTarvelDlg::OnLobbyNotice(const uint8_t* block, size_t size) {
   m_pNetLobby->SetStatusLine(ReadBlockText(block, size, 76, size), seconds);
 }
 
+int CTarvelDlg::PeerCarIndex() const { return m_bParent ? 1 : 0; }
+
+void CTarvelDlg::RefuseNetMatch() {
+  if (m_bNetRefused) return;  // one box, however many bad packets follow
+  m_bNetRefused = 1;
+  g_Log.Write("RefuseNetMatch");
+  plat::MessageBox("対戦相手から正しくない設定が届いたため、対戦を中止します", "ターベル２",
+                   plat::MB_OK | plat::MB_ICONERROR);
+  plat::EndDialog(1);
+}
+
 CZuvRaceGame* CTarvelDlg::NetRace() {
   return m_nSeen == DEF_SEEN_RACE && m_pRaceGame ? m_pRaceGame.get() : nullptr;
 }
 
+namespace {
+constexpr int kMaxCoursePiece = 1 << 20;
+}  // namespace
+
 void CTarvelDlg::OnLobbyGameData(const uint8_t* block, size_t size) {
+  if (m_bNetRefused) return;
   int command = 0, kind = -1, count = 0;
   if (!ReadBlockInt(block, size, 12, command) || command != DEF_LOBBYCMD_GAMEDATA) return;
   ReadBlockInt(block, size, 16, kind);
@@ -200,22 +249,30 @@ void CTarvelDlg::OnLobbyGameData(const uint8_t* block, size_t size) {
   const size_t n = size - kLobbyHeaderSize;
   CZuvRaceGame* race = NetRace();
   switch (kind) {
-    case DEF_NETPKT_SETUP:
-      if (n < kNetSetupSize) return;
-      ReadBlockInt(p, n, 0, m_nRace);
-      ReadBlockInt(p, n, 4, m_nCourseMode);
-      ReadBlockInt(p, n, 8, m_nCourse);
-      ReadBlockInt(p, n, 12, m_nNetMaxCars);
-      ReadBlockInt(p, n, 16, m_nLapOverride);
-      ReadBlockInt(p, n, 20, m_nCarLevel);
+    case DEF_NETPKT_SETUP: {
+      // Only the host chooses, and only once, before the guest has agreed to it.
+      if (n < kNetSetupSize || m_bParent || m_nNetStat != DEF_NETSTAT_INIT) return;
+      net_packet::SetupValues v;
+      if (!net_packet::ReadSetup(p, n, v)) {
+        RefuseNetMatch();
+        return;
+      }
+      m_nRace = v.race;
+      m_nCourseMode = v.courseMode;
+      m_nCourse = v.course;
+      m_nNetMaxCars = v.maxCars;
+      m_nLapOverride = v.lapOverride;
+      m_nCarLevel = v.carLevel;
       AdvanceNetState(1, 1);
       break;
+    }
     case DEF_NETPKT_EQUIP:
       if (n < kNetEquipSize) return;
       for (int i = 0; i < 10; ++i) ReadBlockInt(p, n, 4 * i, m_nPeerEquip[i]);
       AdvanceNetState(1, 1);
       break;
     case DEF_NETPKT_COURSEOBJ: {
+      if (m_bParent) return;  // the host placed them itself
       for (CObjectMaterial* o : m_arNetObject) delete o;
       m_arNetObject.clear();
       const size_t held = n / kNetCourseObjectSize;
@@ -230,6 +287,11 @@ void CTarvelDlg::OnLobbyGameData(const uint8_t* block, size_t size) {
         ReadBlockInt(r, kNetCourseObjectSize, 12, x);
         ReadBlockInt(r, kNetCourseObjectSize, 16, y);
         ReadBlockInt(r, kNetCourseObjectSize, 20, z);
+        // A box stands on a road piece of the course; the race counts pieces from it.
+        if (o->m_nPiece < 0 || o->m_nPiece > kMaxCoursePiece) {
+          delete o;
+          continue;
+        }
         o->m_vPos = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
         m_arNetObject.push_back(o);
       }
@@ -239,9 +301,10 @@ void CTarvelDlg::OnLobbyGameData(const uint8_t* block, size_t size) {
       if (!race || n < kNetCarStateSize) return;
       int number = 0;
       ReadBlockInt(p, n, 0, number);
-      if (number < 1 || number > static_cast<int>(race->m_arCar.size())) return;
+      // The peer drives only its own car: never ours, never one it does not have.
+      if (number != PeerCarIndex() + 1 || number > static_cast<int>(race->m_arCar.size())) return;
       CCarMaterial& car = *race->m_arCar[static_cast<size_t>(number - 1)];
-      net_packet::ApplyCarState(p, car);
+      if (!net_packet::ApplyCarState(p, car)) return;
       char buf[96];
       std::snprintf(buf, sizeof buf, "受信　%2.1f - %2.1f %d", car.m_vPos.x, car.m_vPos.z, car.m_nPiece);
       g_Log.Write(buf);
@@ -253,7 +316,7 @@ void CTarvelDlg::OnLobbyGameData(const uint8_t* block, size_t size) {
       ReadBlockInt(p, n, 0, weapon);
       ReadBlockInt(p, n, 4, index);
       ReadBlockInt(p, n, 8, serial);
-      if (index < 0 || index >= static_cast<int>(race->m_arCar.size())) return;
+      if (index != PeerCarIndex() || index >= static_cast<int>(race->m_arCar.size())) return;
       // A serial of 0 would make the launch count as our own and be sent back.
       if (serial == 0) return;
       race->FireWeapon(weapon, *race->m_arCar[static_cast<size_t>(index)], serial);
@@ -263,11 +326,17 @@ void CTarvelDlg::OnLobbyGameData(const uint8_t* block, size_t size) {
       if (!race || n < kNetObjectStateSize) return;
       int serial = 0;
       ReadBlockInt(p, n, 0, serial);
+      const float x = net_packet::GetFloat(p + 4), y = net_packet::GetFloat(p + 8), z = net_packet::GetFloat(p + 12);
+      const float heading = net_packet::GetFloat(p + 16);
+      const float speed = static_cast<float>(net_packet::GetDouble(p + 24));
+      if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || !std::isfinite(heading) ||
+          !std::isfinite(speed))
+        return;
       for (auto& o : race->m_arProjectile) {
         if (o->m_nSerial != serial) continue;
-        o->m_vPos = {net_packet::GetFloat(p + 4), net_packet::GetFloat(p + 8), net_packet::GetFloat(p + 12)};
-        o->m_fHeading = net_packet::GetFloat(p + 16);
-        o->m_fSpeed = static_cast<float>(net_packet::GetDouble(p + 24));
+        o->m_vPos = {x, y, z};
+        o->m_fHeading = heading;
+        o->m_fSpeed = speed;
         break;
       }
       break;

@@ -38,12 +38,20 @@ float GetFloat(const uint8_t* p);
 double GetDouble(const uint8_t* p);
 
 std::vector<uint8_t> Setup(int race, int courseMode, int course);
+
+// The host's set-up as the guest takes it over.
+struct SetupValues {
+  int race = 0, courseMode = 0, course = 0, maxCars = 2, lapOverride = 1, carLevel = 0;
+};
+// Reads a set-up packet; false when any value lies outside what a race can be built from.
+bool ReadSetup(const uint8_t* packet, size_t size, SetupValues& out);
 std::vector<uint8_t> Equip(const int (&equip)[10]);
 // One record per object; positions truncated toward zero.
 std::vector<uint8_t> CourseObjects(const std::vector<const CObjectMaterial*>& objects);
 std::vector<uint8_t> CarState(int carNumber, const CCarMaterial& car);
 std::vector<uint8_t> Event(int kind, int carIndex, int serial);
 std::vector<uint8_t> ObjectState(const CObjectMaterial& object);
-// Overwrites the peer's car from a car-state packet (+20 is not read).
-void ApplyCarState(const uint8_t* packet, CCarMaterial& car);
+// Overwrites the peer's car from a car-state packet (+20 is not read). Refused (false, car
+// untouched) when a number is not finite; counts are held to what a car can have.
+bool ApplyCarState(const uint8_t* packet, CCarMaterial& car);
 }  // namespace net_packet

@@ -153,6 +153,11 @@ class CTarvelDlg : public CZuvCardXBaseDlg {
   void SetUpNetRace(CZuvRaceGame& race);
   // The race object of the current race scene, when there is one.
   CZuvRaceGame* NetRace();
+  // The slot of the peer's car in a net race (the host drives 0, the guest 1).
+  int PeerCarIndex() const;
+  // A peer's set-up we cannot race: said in a box, then the run ends (the lobby client takes over).
+  void RefuseNetMatch();
+  int m_bNetRefused = 0;
 
  private:
   // The scene's own part of ChgSeen: builds and starts the new object (SceneSwitch.cpp).

@@ -321,6 +321,7 @@ TEST_F(NetMatch, SetupAndEquipmentPacketsTravelWithTheirFields) {
 
   // The guest takes the host's set-up over; the peer is marked done.
   CTarvelDlg guest;
+  guest.m_nNetStat = DEF_NETSTAT_INIT;
   guest.OnLobbyGameData(setup.data(), setup.size());
   EXPECT_EQ(guest.m_nRace, 2);
   EXPECT_EQ(guest.m_nCourseMode, 3);
@@ -336,6 +337,7 @@ TEST_F(NetMatch, SetupAndEquipmentPacketsTravelWithTheirFields) {
 
 TEST_F(NetMatch, ShortPacketsAreIgnored) {
   CTarvelDlg guest;
+  guest.m_nNetStat = DEF_NETSTAT_INIT;
   auto setup = MakeLobbyBlock(10, DEF_NETPKT_SETUP, 0, 1, std::vector<uint8_t>(299, 7).data(), 299);
   guest.OnLobbyGameData(setup.data(), setup.size());
   EXPECT_EQ(guest.m_nRace, 1);
@@ -390,7 +392,9 @@ TEST(NetPackets, CarAndObjectStatesLeaveTheirReservedWordsZero) {
   EXPECT_EQ(Word(p, 20), 0);
   for (size_t i = 48; i < p.size(); ++i) ASSERT_EQ(p[i], 0) << i;
   CCarMaterial peer;
-  net_packet::ApplyCarState(p.data(), peer);
+  peer.m_arPiece.assign(100, nullptr);  // a lap long enough to hold piece 77
+  peer.m_nLapTarget = 2;
+  ASSERT_TRUE(net_packet::ApplyCarState(p.data(), peer));
   EXPECT_FLOAT_EQ(peer.m_vPos.z, -3.75f);
   EXPECT_FLOAT_EQ(peer.m_fSteer, 0.5f);
   EXPECT_DOUBLE_EQ(peer.m_dSpeed, 1.125);

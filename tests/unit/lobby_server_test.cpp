@@ -1,0 +1,148 @@
+// The lobby server stand-in, run as the players meet it: connections that say nothing or stop
+// half-way hold up no one, and a client that has left is never anyone's partner.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "standins/lobby/lobby_wire.h"
+
+extern char** environ;
+
+namespace {
+
+int Connect(uint16_t port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  timeval tv{5, 0};  // a test that fails says so instead of hanging
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  return fd;
+}
+
+uint16_t FreePort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+bool Hello(int fd, const std::string& name) {
+  std::string s = std::string("HELLO") + '\0' + name;
+  return lobby::WriteFrame(fd, std::vector<uint8_t>(s.begin(), s.end()));
+}
+
+class LobbyServer : public testing::Test {
+ protected:
+  void SetUp() override {
+    port_ = FreePort();
+    std::string exe = std::string(TARVEL_BUILD_DIR) + "/ZuvLobbyServer";
+    std::string portArg = "/PORT=" + std::to_string(port_);
+    char* argv[] = {exe.data(), portArg.data(), nullptr};
+    ASSERT_EQ(::posix_spawn(&pid_, exe.c_str(), nullptr, nullptr, argv, environ), 0);
+    for (int i = 0; i < 100; ++i) {
+      int fd = Connect(port_);
+      if (fd >= 0) {
+        ::close(fd);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    FAIL() << "the server did not come up";
+  }
+  void TearDown() override {
+    for (int fd : open_) ::close(fd);
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  int Open() {
+    int fd = Connect(port_);
+    open_.push_back(fd);
+    return fd;
+  }
+  uint16_t port_ = 0;
+  pid_t pid_ = -1;
+  std::vector<int> open_;
+};
+
+}  // namespace
+
+TEST_F(LobbyServer, SilentAndHalfSentConnectionsDoNotStopTwoPlayersBeingPaired) {
+  ASSERT_GE(Open(), 0);  // says nothing at all
+  int half = Open();
+  const uint8_t partial[] = {100, 0, 0, 0, 'H', 'E', 'L'};  // a hello that stops after 3 of 100 bytes
+  ASSERT_EQ(::send(half, partial, sizeof partial, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof partial));
+
+  const auto start = std::chrono::steady_clock::now();
+  int taro = Open(), hanako = Open();
+  ASSERT_TRUE(Hello(taro, "taro"));
+  ASSERT_TRUE(Hello(hanako, "hanako"));
+  std::vector<uint8_t> f;
+  bool parent = false;
+  int gameNo = 0;
+  std::string enemy;
+  ASSERT_TRUE(lobby::ReadFrame(taro, f));
+  ASSERT_TRUE(lobby::ParseMatchFrame(f, parent, gameNo, enemy));
+  EXPECT_TRUE(parent);
+  EXPECT_EQ(enemy, "hanako");
+  ASSERT_TRUE(lobby::ReadFrame(hanako, f));
+  ASSERT_TRUE(lobby::ParseMatchFrame(f, parent, gameNo, enemy));
+  EXPECT_FALSE(parent);
+  EXPECT_EQ(enemy, "taro");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+
+  // The pair's frames pass in order while the two stragglers are still there.
+  const std::vector<uint8_t> a = {1, 2, 3}, b(70000, 9);
+  ASSERT_TRUE(lobby::WriteFrame(taro, a));
+  ASSERT_TRUE(lobby::WriteFrame(taro, b));
+  ASSERT_TRUE(lobby::ReadFrame(hanako, f));
+  EXPECT_EQ(f, a);
+  ASSERT_TRUE(lobby::ReadFrame(hanako, f));
+  EXPECT_EQ(f, b);
+}
+
+TEST_F(LobbyServer, AClientThatLeftWhileWaitingIsNobodysPartner) {
+  int gone = Open();
+  ASSERT_TRUE(Hello(gone, "gone"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ::shutdown(gone, SHUT_RDWR);
+  int taro = Open(), hanako = Open();
+  ASSERT_TRUE(Hello(taro, "taro"));
+  ASSERT_TRUE(Hello(hanako, "hanako"));
+  std::vector<uint8_t> f;
+  bool parent = false;
+  int gameNo = 0;
+  std::string enemy;
+  ASSERT_TRUE(lobby::ReadFrame(taro, f));
+  ASSERT_TRUE(lobby::ParseMatchFrame(f, parent, gameNo, enemy));
+  EXPECT_TRUE(parent);
+  EXPECT_EQ(enemy, "hanako");
+
+  // When one of a pair leaves, the other's link ends too.
+  ::shutdown(taro, SHUT_RDWR);
+  ASSERT_TRUE(lobby::ReadFrame(hanako, f));  // its match message
+  EXPECT_FALSE(lobby::ReadFrame(hanako, f));
+}
