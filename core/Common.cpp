@@ -114,22 +114,6 @@ int CZuvCommon::CenterWindowOnDesktop(int width, int height) const {
   return 0;
 }
 
-namespace {
-void RemoveAll(std::string& s, const std::string& what) {
-  if (what.empty()) return;
-  size_t p;
-  while ((p = s.find(what)) != std::string::npos) s.erase(p, what.size());
-}
-}  // namespace
-
-std::string GetTagText(const std::string& line, const std::string& tag) {
-  std::string s = line;
-  RemoveAll(s, "<" + tag + ">");
-  RemoveAll(s, "</" + tag + ">");
-  RemoveAll(s, " ");
-  return s;
-}
-
 float GetTagFloat(const std::string& line, const std::string& tag) {
   return static_cast<float>(plat::ParseDoubleC(GetTagText(line, tag)));
 }

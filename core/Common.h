@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 #include <vector>
+#include "core/TaggedLine.h"
 
 class CZuvCommon {
  public:
@@ -23,6 +24,5 @@ class CZuvCommon {
   int CenterWindowOnDesktop(int width, int height) const;
 };
 
-// Value of a tagged line "<TAG>value</TAG>": the tags and every ASCII blank removed.
-std::string GetTagText(const std::string& line, const std::string& tag);
+// A tagged line's value as a number ("C" locale).
 float GetTagFloat(const std::string& line, const std::string& tag);

@@ -1,6 +1,7 @@
 #include "screens/ZuvRaceMenuEnd.h"
 
 #include "core/GameGlobals.h"
+#include "platform/keys.h"
 #include "screens/ListScreen.h"
 #include "sound/AquesTalk.h"
 #include "sound/WavPlayThread.h"
@@ -28,9 +29,10 @@ int CZuvRaceMenuEnd::OnKey(int nKey) {
     if (m_nCursor != 0) list_screen::PlayChoiceClick("sound\\ClickOK.zwv", m_hWnd);
     return 1;
   }
-  if (nKey == 27) return 1;
-  if (nKey == 38) m_nCursor -= 1;
-  else if (nKey == 40) m_nCursor += 1;
+  if (nKey == plat::VK_ESCAPE) return 1;
+  // The arrows alone move this cursor: I and K are not taken here.
+  if (nKey == plat::VK_UP) m_nCursor -= 1;
+  else if (nKey == plat::VK_DOWN) m_nCursor += 1;
   return list_screen::SpokenLineStep(m_nCursor, m_arReading, m_Click, true);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/keys.h"
 #include "screens/ListScreen.h"
 #include "sound/AquesTalk.h"
 #include "sound/WavPlayThread.h"
@@ -53,9 +54,10 @@ int CZuvRaceMenuNet::OnKey(int nKey) {
     }
     return 1;
   }
-  if (nKey == 27) return 1;
-  if (nKey == 38) m_nCursor -= 1;
-  else if (nKey == 40) m_nCursor += 1;
+  if (nKey == plat::VK_ESCAPE) return 1;
+  // The arrows alone move this cursor: I and K are not taken here.
+  if (nKey == plat::VK_UP) m_nCursor -= 1;
+  else if (nKey == plat::VK_DOWN) m_nCursor += 1;
   return list_screen::SpokenLineStep(m_nCursor, m_arReading, m_Click, true);
 }
 

@@ -14,7 +14,7 @@ foreach(tool sounds pictures models clips)
   # the generators run at build time: keep them fast even in a sanitizer build
   target_compile_options(tarvel_gen_${tool} PRIVATE -O2)
 endforeach()
-target_link_libraries(tarvel_gen_clips PRIVATE ${CMAKE_DL_LIBS})
+target_link_libraries(tarvel_gen_clips PRIVATE tarvel_tagged_line ${CMAKE_DL_LIBS})
 
 # Committed files: courses, the voice list and the help list, already in code page 932.
 file(GLOB_RECURSE TARVEL_DATA_FILES CONFIGURE_DEPENDS RELATIVE ${TARVEL_DATASET_SRC} ${TARVEL_DATASET_SRC}/*)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/TaggedLine.h"
 #include "gen_common.h"
 
 namespace {
@@ -22,19 +23,6 @@ struct Record {
   std::string name, text, kana;  // code page 932 bytes
 };
 
-// The value of a tag line as the game reads it: without the tags and without ASCII blanks.
-std::string TagValue(const std::string& line, const std::string& tag) {
-  std::string s = line;
-  for (const std::string& t : {"<" + tag + ">", "</" + tag + ">"}) {
-    size_t p = s.find(t);
-    if (p != std::string::npos) s.erase(p, t.size());
-  }
-  std::string out;
-  for (char c : s)
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') out += c;
-  return out;
-}
-
 std::vector<Record> ReadList(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::vector<Record> out;
@@ -42,11 +30,12 @@ std::vector<Record> ReadList(const std::string& path) {
   Record cur;
   bool open = false;
   while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // the game reads lines without CR LF
     if (line.find("<DATA>") != std::string::npos) cur = Record{}, open = true;
     if (!open) continue;
-    if (line.find("<NAME>") != std::string::npos) cur.name = TagValue(line, "NAME");
-    if (line.find("<TEXT>") != std::string::npos) cur.text = TagValue(line, "TEXT");
-    if (line.find("<KANA>") != std::string::npos) cur.kana = TagValue(line, "KANA");
+    if (line.find("<NAME>") != std::string::npos) cur.name = GetTagText(line, "NAME");
+    if (line.find("<TEXT>") != std::string::npos) cur.text = GetTagText(line, "TEXT");
+    if (line.find("<KANA>") != std::string::npos) cur.kana = GetTagText(line, "KANA");
     if (line.find("</DATA>") != std::string::npos) {
       if (!cur.name.empty()) out.push_back(cur);
       open = false;
