@@ -374,6 +374,8 @@ Device::~Device() {
 }
 
 void Device::Clear(uint32_t flags, Color color, float z) {
+  impl_->unseen = !IsHeadless() && Ctx().window && IsOutOfSight();
+  if (impl_->unseen) return;
   detail::MakeCurrent();
   impl_->appliedValid = false;
   glBindFramebuffer(GL_FRAMEBUFFER, impl_->fbo);
@@ -407,6 +409,7 @@ void Device::Present() {
   auto& c = Ctx();
   detail::MakeCurrent();
   impl_->appliedValid = false;
+  if (impl_->unseen) return;
   if (IsHeadless() || !c.window) {
     glFinish();  // a headless frame is done when presented: shots and timings see it whole
     return;
@@ -416,8 +419,11 @@ void Device::Present() {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
+  // The copy covers the whole window when the sizes agree: black bars only otherwise.
+  if (ww != bbWidth_ || wh != bbHeight_) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
   glBlitFramebuffer(0, 0, bbWidth_, bbHeight_, 0, 0, ww, wh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
   SDL_GL_SwapWindow(c.window);
   glBindFramebuffer(GL_FRAMEBUFFER, impl_->fbo);
@@ -643,7 +649,7 @@ void Device::Impl::Apply3D() {
 void Device::DrawPrimitiveUP(PrimitiveType type, int count, const void* vertices, int stride) {
   if (!vertices || count <= 0 || stride <= 0) return;
   auto& st = impl_->st;
-  if (!(st.fvf & FVF_XYZ)) return;
+  if (!(st.fvf & FVF_XYZ) || impl_->unseen) return;
   int n = type == PrimitiveType::TriangleList ? count * 3 : count + 2;
   impl_->Apply3D();
   glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -752,6 +758,10 @@ void Surface::ReleaseDC(Canvas* canvas) {
   if (!canvas || canvas != im.canvas.get() || !im.canvasOut) return;
   im.canvasOut = false;
   if (!canvas->Dirty()) return;
+  if (im.unseen) {
+    canvas->Clear();
+    return;
+  }
   Rect r = canvas->DirtyRect();
   int W = canvas->Width(), H = canvas->Height();
   im.Begin2D(true);
@@ -817,7 +827,7 @@ void Sprite::Draw(Texture* texture, const Rect* src, const Vec3* center, const V
 }
 
 void Sprite::Flush() {
-  if (queue_.empty() || !device_ || device_ != g_current) {
+  if (queue_.empty() || !device_ || device_ != g_current || device_->impl().unseen) {
     queue_.clear();
     return;
   }
@@ -859,7 +869,7 @@ void Sprite::Flush() {
 int Font::DrawText(const std::string& utf8, Rect* rc, unsigned format, Color color) {
   if (!rc) return 0;
   Device* dev = CurrentDevice();
-  if ((format & DT_CALCRECT) || !dev) {
+  if ((format & DT_CALCRECT) || !dev || dev->impl().unseen) {
     Rect r = *rc;
     int h = detail::PrepareText(*this, utf8, &r, format | DT_CALCRECT, false, nullptr);
     if (format & DT_CALCRECT) *rc = r;
@@ -1049,7 +1059,7 @@ Mesh::~Mesh() {
 
 void Mesh::DrawSubset(uint32_t subset) {
   Device* dev = CurrentDevice();
-  if (!dev || subset >= subsetStart_.size() || subsetCount_[subset] == 0) return;
+  if (!dev || dev->impl().unseen || subset >= subsetStart_.size() || subsetCount_[subset] == 0) return;
   auto& im = dev->impl();
   im.Apply3D();
   if (!gpu_) {
