@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
   }
   std::vector<double> draw;
   size_t cars = 0;
-  long rssNow = 0;
+  const long rssDevice = ResidentMb();
+  long rssLoaded = 0, rssNow = 0;
   {
     CZuvRaceGame race;
     race.m_nRace = 0;
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
     race.m_strFolder = fs::current_path().string();
     race.m_hWnd = &screen;
     race.LoadRace();
+    rssLoaded = ResidentMb();
     race.StartRace();
     race.m_nRaceState = kRaceCountdown;
     cars = race.m_arCar.size();
@@ -97,7 +99,7 @@ int main(int argc, char** argv) {
   getrusage(RUSAGE_SELF, &ru);
   std::printf(
       "race_frame_bench: median %.2f ms, p99 %.2f ms, %zu frames, race 1 course %d, %zu cars, 1280x1024, "
-      "RSS racing %ld MB, peak %ld MB\n",
-      median, p99, draw.size(), course, cars, rssNow, ru.ru_maxrss / 1024);
+      "RSS with the device %ld MB, loaded %ld MB, racing %ld MB, peak %ld MB\n",
+      median, p99, draw.size(), course, cars, rssDevice, rssLoaded, rssNow, ru.ru_maxrss / 1024);
   return 0;
 }
