@@ -374,8 +374,6 @@ Device::~Device() {
 }
 
 void Device::Clear(uint32_t flags, Color color, float z) {
-  impl_->unseen = !IsHeadless() && Ctx().window && IsOutOfSight();
-  if (impl_->unseen) return;
   detail::MakeCurrent();
   impl_->appliedValid = false;
   glBindFramebuffer(GL_FRAMEBUFFER, impl_->fbo);
@@ -409,7 +407,6 @@ void Device::Present() {
   auto& c = Ctx();
   detail::MakeCurrent();
   impl_->appliedValid = false;
-  if (impl_->unseen) return;
   if (IsHeadless() || !c.window) {
     glFinish();  // a headless frame is done when presented: shots and timings see it whole
     return;
@@ -649,7 +646,7 @@ void Device::Impl::Apply3D() {
 void Device::DrawPrimitiveUP(PrimitiveType type, int count, const void* vertices, int stride) {
   if (!vertices || count <= 0 || stride <= 0) return;
   auto& st = impl_->st;
-  if (!(st.fvf & FVF_XYZ) || impl_->unseen) return;
+  if (!(st.fvf & FVF_XYZ)) return;
   int n = type == PrimitiveType::TriangleList ? count * 3 : count + 2;
   impl_->Apply3D();
   glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -758,10 +755,6 @@ void Surface::ReleaseDC(Canvas* canvas) {
   if (!canvas || canvas != im.canvas.get() || !im.canvasOut) return;
   im.canvasOut = false;
   if (!canvas->Dirty()) return;
-  if (im.unseen) {
-    canvas->Clear();
-    return;
-  }
   Rect r = canvas->DirtyRect();
   int W = canvas->Width(), H = canvas->Height();
   im.Begin2D(true);
@@ -827,7 +820,7 @@ void Sprite::Draw(Texture* texture, const Rect* src, const Vec3* center, const V
 }
 
 void Sprite::Flush() {
-  if (queue_.empty() || !device_ || device_ != g_current || device_->impl().unseen) {
+  if (queue_.empty() || !device_ || device_ != g_current) {
     queue_.clear();
     return;
   }
@@ -869,7 +862,7 @@ void Sprite::Flush() {
 int Font::DrawText(const std::string& utf8, Rect* rc, unsigned format, Color color) {
   if (!rc) return 0;
   Device* dev = CurrentDevice();
-  if ((format & DT_CALCRECT) || !dev || dev->impl().unseen) {
+  if ((format & DT_CALCRECT) || !dev) {
     Rect r = *rc;
     int h = detail::PrepareText(*this, utf8, &r, format | DT_CALCRECT, false, nullptr);
     if (format & DT_CALCRECT) *rc = r;
@@ -1059,7 +1052,7 @@ Mesh::~Mesh() {
 
 void Mesh::DrawSubset(uint32_t subset) {
   Device* dev = CurrentDevice();
-  if (!dev || dev->impl().unseen || subset >= subsetStart_.size() || subsetCount_[subset] == 0) return;
+  if (!dev || subset >= subsetStart_.size() || subsetCount_[subset] == 0) return;
   auto& im = dev->impl();
   im.Apply3D();
   if (!gpu_) {

@@ -103,9 +103,6 @@ struct Device::Impl {
   bool appliedValid = false;  // any 2D draw or foreign GL use clears it
   unsigned appliedTex = 0;    // GL name bound by the last 3D draw (a freed texture's address may be reused)
   bool inScene = false;
-  // The window is minimised or hidden: this frame's draws reach no pixel (the game's own
-  // work, matrices included, still runs). Taken at each Clear, the frame's first call.
-  bool unseen = false;
   unsigned fbo = 0, colorTex = 0, depthRb = 0;
   bool noAlphaGe = false;
   // 2D canvas of the back buffer, handed out by the surface.
