@@ -243,7 +243,26 @@ void BindTextureGl(Texture* t) {
         break;
     }
     im.dirty = false;
+    // Nothing reads a texture's pixels but a later Lock (the sign's text), which reads them
+    // back: the game's pictures need not be held twice.
+    std::vector<uint8_t>().swap(im.texels);
+    im.dropped = true;
   }
+}
+
+// The texels of a texture whose memory copy was freed, from its GPU copy.
+void ReadBackTexels(Texture::Impl& im) {
+  im.texels.assign(static_cast<size_t>(im.width) * im.height * im.BytesPerTexel(), 0);
+  im.dropped = false;
+  if (!im.gl || !ContextAlive()) return;
+  MakeCurrent();
+  glBindTexture(GL_TEXTURE_2D, im.gl);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  if (im.format == Format::A1R5G5B5)
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, im.texels.data());
+  else
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, im.texels.data());
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
 }
 
 }  // namespace detail
@@ -403,8 +422,11 @@ void Device::Present() {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
+  // The copy covers the whole window when the sizes agree: black bars only otherwise.
+  if (ww != bbWidth_ || wh != bbHeight_) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
   glBlitFramebuffer(0, 0, bbWidth_, bbHeight_, 0, 0, ww, wh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
   SDL_GL_SwapWindow(c.window);
   glBindFramebuffer(GL_FRAMEBUFFER, impl_->fbo);
@@ -949,6 +971,7 @@ Texture::~Texture() {
 
 void* Texture::Lock(int* pitch) {
   if (pitch) *pitch = impl_->width * impl_->BytesPerTexel();
+  if (impl_->dropped) detail::ReadBackTexels(*impl_);
   return impl_->texels.data();
 }
 

@@ -46,6 +46,8 @@ void MakeCurrent();
 
 // The CPU texels of a texture and its GL name, sent on first use and after each unlock.
 void BindTextureGl(Texture* t);
+// Fills the texels of a texture freed after its upload from the GPU copy (Lock calls it).
+void ReadBackTexels(Texture::Impl& im);
 void DeleteTexture(unsigned name);
 
 }  // namespace plat::gfx::detail
@@ -71,9 +73,11 @@ struct Texture::Impl {
   int width = 0, height = 0;
   int srcWidth = 0, srcHeight = 0;
   Format format = Format::A8R8G8B8;
-  std::vector<uint8_t> texels;  // level 0, pitch width * bytes
+  std::vector<uint8_t> texels;  // level 0, pitch width * bytes; empty once sent (see dropped)
   unsigned gl = 0;
   bool dirty = true;
+  // The texels were freed after the upload: the GPU copy is the only one, read back by Lock.
+  bool dropped = false;
   int BytesPerTexel() const { return format == Format::A1R5G5B5 ? 2 : 4; }
 };
 

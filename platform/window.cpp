@@ -114,6 +114,11 @@ bool IsMinimized() {
   return w.sdl && (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_MINIMIZED) != 0;
 }
 
+bool IsOutOfSight() {
+  auto& w = W();
+  return w.sdl && (SDL_GetWindowFlags(w.sdl) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+}
+
 namespace detail {
 void* SdlWindow() { return W().sdl; }
 }

@@ -24,6 +24,8 @@ void ShowMainWindow();
 void Maximize();
 bool IsMaximized();
 bool IsMinimized();
+// Minimised or hidden: nothing drawn would be seen (real backend only; headless never).
+bool IsOutOfSight();
 
 namespace detail {
 void* SdlWindow();  // the SDL_Window*, real backend only; null headless

@@ -187,7 +187,6 @@ Mesh Car(float r, float g, float b) {
   Mesh m;
   int body = m.AddMat(SelfLit(Col(r, g, b, "", 40, 0.6f)));
   int glass = m.AddMat(SelfLit(Col(0.35f, 0.5f, 0.65f, "", 60, 0.8f)));
-  // Tyres stay dark: their rims and the body carry the outline.
   int tyre = m.AddMat(SelfLit(Col(0.08f, 0.08f, 0.09f)));
   int rim = m.AddMat(SelfLit(Col(0.7f, 0.7f, 0.72f, "", 50, 0.7f)));
   int lamp = m.AddMat(Glow(1.0f, 0.95f, 0.7f));

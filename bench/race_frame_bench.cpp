@@ -1,0 +1,105 @@
+// The race picture as the game draws it: the first race on the built data set, eight cars,
+// loaded with its models on the offscreen device at 1280 x 1024, the player holding the
+// throttle. Each frame runs the race's tick, then clears, draws the race and presents, as the
+// render timer does. Prints one line: the drawn frame's median and 99th percentile, and the
+// peak resident memory. The goal is under 10 ms median.
+//
+//   race_frame_bench [frames] [course]   (default 600 frames on course 4, the first of the
+//                                         first race's courses that fields eight cars)
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "display/ZuvDirectX.h"
+#include "platform/clock.h"
+#include "platform/graphics.h"
+#include "race/ZuvRaceGame.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+long ResidentMb() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  long pages = 0, resident = 0;
+  if (f) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024) / 1024;
+}
+
+// The offscreen device: chosen before anything asks which backend runs.
+const int g_headless = [] {
+  setenv("TARVEL_PLATFORM", "headless", 0);
+  return 0;
+}();
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 600;
+  const int course = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 8) : 4;
+  fs::current_path(std::string(TARVEL_BUILD_DIR) + "/data");
+
+  CZuvDirectX screen;
+  screen.m_nBackBufferWidth = 1280;
+  screen.m_nBackBufferHeight = 1024;
+  if (CZuvDirectX::CreateDevice(&screen, &screen) != 1) {
+    std::printf("race_frame_bench: no offscreen device\n");
+    return 1;
+  }
+  std::vector<double> draw;
+  size_t cars = 0;
+  const long rssDevice = ResidentMb();
+  long rssLoaded = 0, rssNow = 0;
+  {
+    CZuvRaceGame race;
+    race.m_nRace = 0;
+    race.m_nCourse = course - 1;
+    race.m_strFolder = fs::current_path().string();
+    race.m_hWnd = &screen;
+    race.LoadRace();
+    rssLoaded = ResidentMb();
+    race.StartRace();
+    race.m_nRaceState = kRaceCountdown;
+    cars = race.m_arCar.size();
+    plat::gfx::Device* d = g_pD3DDevice.get();
+    uint32_t now = plat::GetTickCount();
+    auto frame = [&](bool timed) {
+      race.Throttle(0.2f);
+      race.Tick();
+      now += 100;
+      plat::detail::AdvanceVirtualTime(now);
+      const auto t0 = Clock::now();
+      d->Clear(plat::gfx::CLEAR_TARGET | plat::gfx::CLEAR_ZBUFFER, 0xFF000000, 1.0f);
+      if (d->BeginScene() == 1) {
+        race.Draw();
+        d->EndScene();
+      }
+      d->Present();
+      if (timed) draw.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    };
+    for (int i = 0; i < 60; ++i) frame(false);  // the countdown and the first seconds of racing
+    for (int i = 0; i < frames; ++i) frame(true);
+    rssNow = ResidentMb();
+  }
+  CZuvDirectX::ReleaseDevice();
+
+  std::sort(draw.begin(), draw.end());
+  const double median = draw[draw.size() / 2];
+  const double p99 = draw[std::min(draw.size() - 1, draw.size() * 99 / 100)];
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  std::printf(
+      "race_frame_bench: median %.2f ms, p99 %.2f ms, %zu frames, race 1 course %d, %zu cars, 1280x1024, "
+      "RSS with the device %ld MB, loaded %ld MB, racing %ld MB, peak %ld MB\n",
+      median, p99, draw.size(), course, cars, rssDevice, rssLoaded, rssNow, ru.ru_maxrss / 1024);
+  return 0;
+}
