@@ -38,8 +38,9 @@ std::vector<std::string> g_log;
 
 std::string FailMode() { return Env("TARVEL_GL_FAIL"); }
 
-// A headless frame no shot will take: its draws change state only, not pixels.
-bool SkipPixels() { return !plat::detail::PixelsWanted(); }
+// A headless frame no shot will take, or a window nobody can see: its draws change state
+// only, not pixels.
+bool SkipPixels() { return !plat::detail::PixelsWanted() || plat::IsOutOfSight(); }
 
 int NextPow2(int v) {
   int p = 1;
