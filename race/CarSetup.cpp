@@ -87,8 +87,11 @@ void BuildCarParamTable(const CarParamInput& in, CarParam (&rec)[kCarParamCount]
     const TableRow& t = kTable[r];
     CarParam p;
     p.nLookAhead = t.nLookAhead;
+    // The rivals run at their table speeds without the unit they used to give away: with the
+    // speed limit holding the player's car, a driver who only holds the throttle and lets the
+    // walls turn it would otherwise still win the first courses.
     p.fTopSpeed = r == 0 ? t.fBase + static_cast<float>(k)
-                         : static_cast<float>(c / t.nDiv) + t.fBase - 1.0f - static_cast<float>(k);
+                         : static_cast<float>(c / t.nDiv) + t.fBase - static_cast<float>(k);
     p.fAccel = t.fAccel;
     p.fSkidLoss = t.fSkidLoss;
     p.fJitter = t.fJitter;
