@@ -224,6 +224,9 @@ int SetupRaceCars(const CarSetupInput& in, CarSetupOutput& out) {
 
     car->m_vPos = plat::Vec3(pa.x + static_cast<float>(copy.nGridX), pa.y + static_cast<float>(copy.nGridY),
                              pa.z + static_cast<float>(copy.nGridZ));
+    // A car stands where it was put: a rival waiting at its join piece does not move before it
+    // joins, and a previous position left at the origin would read as a move across the map.
+    car->m_vPrevPos = car->m_vPos;
     char line[64];
     std::snprintf(line, sizeof line, "%2.1f- %2.1f", car->m_vPos.x, car->m_vPos.z);
     g_Log.Write(line);

@@ -140,6 +140,8 @@ void CZuvRaceGame::Tick() {
   DriveCars();
   // 6. Laps and finishes, the road under each car and its collisions, the road following.
   for (auto& car : m_arCar) {
+    // A rival waiting at its join piece is not on the road yet: nothing may move or hurt it.
+    if (car->m_bWaiting) continue;
     FinishCar(*car);
     TrackCar(*car);
     car->FollowRoad();
@@ -275,7 +277,7 @@ void CZuvRaceGame::CollideCars(CCarMaterial& car) {
   const bool commenting = m_nCommentPhase != 0;
   for (auto& o : m_arCar) {
     CCarMaterial& other = *o;
-    if (&other == &car) continue;
+    if (&other == &car || other.m_bWaiting) continue;
     if (std::abs(car.GetPieceAhead(0, 0) - WrapOnce(other.m_nPiece, LapLength(other))) > 2) continue;
     if (!car.HitTest(other)) continue;
     car.m_vPos = car.m_vPrevPos;
