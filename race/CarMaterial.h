@@ -85,6 +85,9 @@ class CCarMaterial : public CMaterial {
   int MeasureEdges(int index);
   // Lap bookkeeping; returns m_nLap.
   int CountLap();
+  // Pieces driven since the start: m_nLap x n + m_nPiece, where the pieces from the goal to the
+  // end of the list count as the start of the lap already counted, so it never jumps by a lap.
+  int GetProgress() const;
   // m_nPiece (+ nLookAhead when bLookAhead is 1) + k, wrapped once round the lap, not below 0.
   int GetPieceAhead(int bLookAhead, int k) const;
   // Carries a car that is off the road along the road centre.

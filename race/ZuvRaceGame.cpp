@@ -26,7 +26,7 @@ int WrapOnce(int p, int n) {
 
 int LapLength(const CCarMaterial& car) { return static_cast<int>(car.m_arPiece.size()); }
 
-int Progress(const CCarMaterial& car) { return car.m_nLap * LapLength(car) + car.m_nPiece; }
+int Progress(const CCarMaterial& car) { return car.GetProgress(); }
 
 }  // namespace
 

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -65,7 +67,9 @@ class RaceByEar : public testing::Test {
   // driver knows only what it hears: the guide beep's side, which it steers toward for the
   // next frame, and the engine's pitch; when the beep comes in two frames running (the car is
   // well off the centre) and the engine is near the top of its pitch, it brakes instead.
-  RaceOutcome Play(int raceNo, int course, unsigned seed, Driver driver) {
+  // `watch` sees the race after every frame.
+  RaceOutcome Play(int raceNo, int course, unsigned seed, Driver driver,
+                   const std::function<void(CZuvRaceGame&)>& watch = nullptr) {
     plat::Srand(seed);
     g_Ini.gaidance_road = 0;  // the default setting: the beep sounds on the side of the road centre
     dlg_.m_nRace = raceNo;
@@ -96,6 +100,7 @@ class RaceByEar : public testing::Test {
       const int heard = driver == Driver::ByGuideBeep ? HeardBeep(race) : 0;
       beepRun = heard != 0 ? beepRun + 1 : 0;
       side = heard;
+      if (watch) watch(race);
       Advance(100);
     }
     out.finished = p.m_nFinishState == 3;
@@ -144,5 +149,43 @@ TEST_P(ByGuideBeep, WinsTheFirstCourse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ByGuideBeep, testing::Values(1u, 2u));
+
+// The running order as the road has it: each car's pieces driven, counted frame by frame
+// from the pieces it passes, against what the commentary says of the player's place. A car a
+// lap down that crosses the goal line has not overtaken a leader kilometres ahead.
+TEST_F(RaceByEar, OvertakesAreAnnouncedOnlyWhenTheOrderChanges) {
+  std::vector<int> driven, lastPiece;
+  std::vector<bool> contested;  // per frame: a rival within a piece of the player or ahead
+  std::vector<std::pair<size_t, std::string>> said;
+  const RaceOutcome o = Play(0, 0, 1, Driver::ByGuideBeep, [&](CZuvRaceGame& race) {
+    const int n = static_cast<int>(race.m_arRoadPiece.size());
+    if (driven.empty()) {
+      driven.assign(race.m_arCar.size(), 0);
+      for (auto& car : race.m_arCar) lastPiece.push_back(car->m_nPiece);
+    }
+    for (size_t i = 0; i < race.m_arCar.size(); ++i) {
+      int step = race.m_arCar[i]->m_nPiece - lastPiece[i];
+      if (step > n / 2) step -= n;
+      if (step < -n / 2) step += n;
+      driven[i] += step;
+      lastPiece[i] = race.m_arCar[i]->m_nPiece;
+    }
+    const int me = driven[static_cast<size_t>(race.m_nPlayerCar)];
+    bool close = false;
+    for (size_t i = 0; i < driven.size(); ++i)
+      if (static_cast<int>(i) != race.m_nPlayerCar && driven[i] >= me - 1) close = true;
+    contested.push_back(close);
+    if (race.m_strComment.find("抜かれました") != std::string::npos ||
+        race.m_strComment.find("トップに立ちました") != std::string::npos)
+      said.emplace_back(contested.size() - 1, race.m_strComment);
+  });
+  ASSERT_TRUE(o.finished);
+  ASSERT_EQ(o.place, 1);
+  for (const auto& [frame, text] : said) {
+    bool real = false;
+    for (size_t g = frame >= 50 ? frame - 50 : 0; g <= frame; ++g) real = real || contested[g];
+    EXPECT_TRUE(real) << "frame " << frame << ": " << text;
+  }
+}
 
 }  // namespace
