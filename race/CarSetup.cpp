@@ -155,7 +155,9 @@ int CarCountFor(const CarParamInput& in, int nMaxCars, int bTestRun, int bEndura
   int count = std::min(in.nCourse * 2 + 3, nMaxCars);
   if (bTestRun || bEndurance) count = 1;
   if (in.bNetMatch) count = 2;
-  else if (in.nRace == 3) count = nMaxCars;
+  // The fourth race fields every car, but a test run or an endurance race still drives alone,
+  // and the start comment tells the player how many cars race.
+  else if (in.nRace == 3 && !bTestRun && !bEndurance) count = nMaxCars;
   return std::clamp(count, 0, kCarParamCount);
 }
 

@@ -199,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CarCounts,
                                            CountCase{2, 1, 0, 0, 0, 7}, CountCase{3, 2, 0, 0, 0, 8},
                                            CountCase{7, 0, 0, 0, 0, 8}, CountCase{7, 0, 1, 0, 0, 1},
                                            CountCase{5, 1, 0, 1, 0, 1}, CountCase{0, 3, 0, 0, 0, 8},
-                                           CountCase{0, 3, 1, 0, 0, 8}, CountCase{4, 0, 0, 0, 1, 2}));
+                                           CountCase{0, 3, 1, 0, 0, 1}, CountCase{2, 3, 0, 1, 0, 1},
+                                           CountCase{4, 0, 0, 0, 1, 2}, CountCase{4, 3, 0, 0, 1, 2}));
 
 TEST(CarCounts, LapsOfARace) {
   EXPECT_EQ(LapCountFor(3, 0, 0), 3);
@@ -343,7 +344,7 @@ TEST_F(CarSetup, TestRunAndEnduranceBuildOnlyThePlayer) {
   in.bTestRun = 1;
   CarSetupOutput out;
   ASSERT_EQ(SetupRaceCars(in, out), 1);
-  EXPECT_EQ(out.nCarCount, 8);
+  EXPECT_EQ(out.nCarCount, 1) << "the fourth race's test run counts the one car it builds";
   ASSERT_EQ(out.arCar.size(), 1u);
   EXPECT_EQ(out.arCar[0]->m_bTestRun, 1);
   EXPECT_EQ(out.bOwnNameSet, 1);

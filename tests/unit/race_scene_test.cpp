@@ -102,6 +102,17 @@ TEST_F(RaceScene, ATestRunDrivesAloneOnTheFirstCourseAndEscReturnsToTheMenu) {
   EXPECT_EQ(dlg_.m_nSeen, DEF_SEEN_MENU);
 }
 
+// The fourth race fields eight cars, but its test run drives alone and says so at the start.
+TEST_F(RaceScene, AFourthRaceTestRunCountsTheOneCarOnTheRoad) {
+  dlg_.m_nRace = 3;
+  dlg_.ChgSeen(DEF_SEEN_TESTRUN);
+  ASSERT_TRUE(dlg_.m_pRaceGame);
+  CZuvRaceGame& race = Race();
+  EXPECT_EQ(race.m_arCar.size(), 1u);
+  EXPECT_EQ(race.m_nCarCount, 1);
+  EXPECT_EQ(race.m_Announcer.m_nCarCount, 1) << "the start comment reads the count of cars racing";
+}
+
 TEST_F(RaceScene, ALostRaceLeadsToTheGameOverScreen) {
   dlg_.m_nRace = 0;
   dlg_.m_nCourse = 0;
