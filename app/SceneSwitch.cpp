@@ -336,7 +336,7 @@ bool CTarvelDlg::TickScene(unsigned id) {
       break;
     case DEF_SEEN_RACE:
       if (id == TIMER_GAME) {
-        m_pRaceGame->Tick();
+        m_pRaceGame->RunDueFrames();
       } else if (id == TIMER_RACE_START) {
         m_pRaceGame->m_nRaceState = kRaceCountdown;
         plat::KillTimer(TIMER_RACE_START);
