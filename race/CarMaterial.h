@@ -135,6 +135,9 @@ class CCarMaterial : public CMaterial {
   // 0 when not driven by the computer, frozen or waiting; else 1 none, 5 missile, 7 oil.
   int DriveCpu(const std::vector<std::unique_ptr<RoadPiece>>& roadPieces, const CarList& cars);
   int ChooseCpuWeapon(const std::vector<std::unique_ptr<RoadPiece>>& roadPieces);
+  // Whether the segment from `from` to `to` meets this car's mesh (RayHit within the segment);
+  // the box round the mesh is tried first.
+  bool SegmentHitsCar(const plat::Vec3& from, const plat::Vec3& to) const;
 
   // ---- fields, in order (m_bMute is CMaterial::m_bMute: while set the car neither stops nor
   //      starts its engine nor plays effect sounds; the position, previous position, heading
