@@ -347,7 +347,7 @@ bool CTarvelDlg::TickScene(unsigned id) {
       },
       [&](CZuvRaceGame& race) {
         if (id == TIMER_GAME) {
-          race.Tick();
+          race.RunDueFrames();
         } else if (id == TIMER_RACE_START) {
           race.m_nRaceState = kRaceCountdown;
           plat::KillTimer(TIMER_RACE_START);

@@ -1,6 +1,9 @@
 // The computer driver: throttle, lane steering, dodging, the rubber band and the special moves
 // of the rival personalities, and the choice of a weapon.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/random.h"
@@ -30,6 +33,34 @@ int CCarMaterial::ChooseCpuWeapon(const std::vector<std::unique_ptr<RoadPiece>>&
   }
   if (choice == kCpuMissile) m_dwLastShot = now;
   return choice;
+}
+
+bool CCarMaterial::SegmentHitsCar(const plat::Vec3& from, const plat::Vec3& to) const {
+  // The mesh is tested triangle by triangle, unturned at the car's position; a segment that
+  // misses the box round all its vertices cannot meet any of its triangles.
+  const plat::Vec3 lo = m_Box.vMin, hi = m_Box.vMax;
+  if (lo.x < hi.x || lo.y < hi.y || lo.z < hi.z) {
+    const plat::Vec3 o = from - m_vPos, d = to - from;
+    const float og[3] = {o.x, o.y, o.z}, dg[3] = {d.x, d.y, d.z};
+    const float lg[3] = {lo.x, lo.y, lo.z}, hg[3] = {hi.x, hi.y, hi.z};
+    float t0 = 0, t1 = 1;
+    for (int k = 0; k < 3; ++k) {
+      // A little slack, so that rounding at a face never loses a hit the triangles would give.
+      const float slack = 1e-3f * (1.0f + std::fabs(lg[k]) + std::fabs(hg[k]));
+      const float l = lg[k] - slack, h = hg[k] + slack;
+      if (dg[k] == 0) {
+        if (og[k] < l || og[k] > h) return false;
+        continue;
+      }
+      float a = (l - og[k]) / dg[k], b = (h - og[k]) / dg[k];
+      if (a > b) std::swap(a, b);
+      t0 = std::max(t0, a);
+      t1 = std::min(t1, b);
+      if (t0 > t1) return false;
+    }
+  }
+  float dist = 0;
+  return RayHit(from, to, dist) && dist >= 0 && dist <= 1.0f;
 }
 
 int CCarMaterial::DriveCpu(const std::vector<std::unique_ptr<RoadPiece>>& roadPieces, const CarList& cars) {
@@ -64,9 +95,7 @@ int CCarMaterial::DriveCpu(const std::vector<std::unique_ptr<RoadPiece>>& roadPi
     const float s0 = m_fSteer;
     for (int i = 0; i < 10; ++i) {
       plat::Vec3 a = m_vPos + GetVelocity(look);
-      float dist = 0;
-      bool inTheWay = other->RayHit(m_vPos, a, dist) && dist >= 0 && dist <= 1.0f;
-      if (!inTheWay) break;
+      if (!other->SegmentHitsCar(m_vPos, a)) break;
       if (other->m_fSideOffset == 0) {
         Steer(0);
         continue;

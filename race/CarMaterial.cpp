@@ -196,6 +196,16 @@ int CCarMaterial::CountLap() {
   return m_nLap;
 }
 
+int CCarMaterial::GetProgress() const {
+  const int n = static_cast<int>(m_arPiece.size());
+  int p = m_nPiece;
+  // The lap is counted on reaching the goal piece, while the car is still on the pieces from
+  // the goal to the end of the list: until it wraps to the first piece they count as the start
+  // of the new lap. A new lap only comes back to them after its half-way marks (phase 1 and up).
+  if (m_nLapPhase == 0 && m_nGoalPiece > 0 && p >= m_nGoalPiece) p -= n;
+  return m_nLap * n + p;
+}
+
 int CCarMaterial::GetPieceAhead(int bLookAhead, int k) const {
   const int n = static_cast<int>(m_arPiece.size());
   int p = m_nPiece + (bLookAhead == 1 ? m_Param.nLookAhead : 0) + k;

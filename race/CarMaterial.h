@@ -86,6 +86,9 @@ class CCarMaterial : public CMaterial {
   int MeasureEdges(int index);
   // Lap bookkeeping; returns m_nLap.
   int CountLap();
+  // Pieces driven since the start: m_nLap x n + m_nPiece, where the pieces from the goal to the
+  // end of the list count as the start of the lap already counted, so it never jumps by a lap.
+  int GetProgress() const;
   // m_nPiece (+ nLookAhead when bLookAhead is 1) + k, wrapped once round the lap, not below 0.
   int GetPieceAhead(int bLookAhead, int k) const;
   // Carries a car that is off the road along the road centre.
@@ -133,6 +136,9 @@ class CCarMaterial : public CMaterial {
   // 0 when not driven by the computer, frozen or waiting; else 1 none, 5 missile, 7 oil.
   int DriveCpu(const std::vector<std::unique_ptr<RoadPiece>>& roadPieces, const CarList& cars);
   int ChooseCpuWeapon(const std::vector<std::unique_ptr<RoadPiece>>& roadPieces);
+  // Whether the segment from `from` to `to` meets this car's mesh (RayHit within the segment);
+  // the box round the mesh is tried first.
+  bool SegmentHitsCar(const plat::Vec3& from, const plat::Vec3& to) const;
 
   // ---- fields, in order (m_bMute is CMaterial::m_bMute: while set the car neither stops nor
   //      starts its engine nor plays effect sounds; the position, previous position, heading

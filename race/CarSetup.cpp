@@ -87,8 +87,11 @@ void BuildCarParamTable(const CarParamInput& in, CarParam (&rec)[kCarParamCount]
     const TableRow& t = kTable[r];
     CarParam p;
     p.nLookAhead = t.nLookAhead;
+    // The rivals run at their table speeds without the unit they used to give away: with the
+    // speed limit holding the player's car, a driver who only holds the throttle and lets the
+    // walls turn it would otherwise still win the first courses.
     p.fTopSpeed = r == 0 ? t.fBase + static_cast<float>(k)
-                         : static_cast<float>(c / t.nDiv) + t.fBase - 1.0f - static_cast<float>(k);
+                         : static_cast<float>(c / t.nDiv) + t.fBase - static_cast<float>(k);
     p.fAccel = t.fAccel;
     p.fSkidLoss = t.fSkidLoss;
     p.fJitter = t.fJitter;
@@ -152,7 +155,9 @@ int CarCountFor(const CarParamInput& in, int nMaxCars, int bTestRun, int bEndura
   int count = std::min(in.nCourse * 2 + 3, nMaxCars);
   if (bTestRun || bEndurance) count = 1;
   if (in.bNetMatch) count = 2;
-  else if (in.nRace == 3) count = nMaxCars;
+  // The fourth race fields every car, but a test run or an endurance race still drives alone,
+  // and the start comment tells the player how many cars race.
+  else if (in.nRace == 3 && !bTestRun && !bEndurance) count = nMaxCars;
   return std::clamp(count, 0, kCarParamCount);
 }
 
@@ -221,6 +226,9 @@ int SetupRaceCars(const CarSetupInput& in, CarSetupOutput& out) {
 
     car->m_vPos = plat::Vec3(pa.x + static_cast<float>(copy.nGridX), pa.y + static_cast<float>(copy.nGridY),
                              pa.z + static_cast<float>(copy.nGridZ));
+    // A car stands where it was put: a rival waiting at its join piece does not move before it
+    // joins, and a previous position left at the origin would read as a move across the map.
+    car->m_vPrevPos = car->m_vPos;
     char line[64];
     std::snprintf(line, sizeof line, "%2.1f- %2.1f", car->m_vPos.x, car->m_vPos.z);
     g_Log.Write(line);

@@ -26,7 +26,7 @@ int WrapOnce(int p, int n) {
 
 int LapLength(const CCarMaterial& car) { return static_cast<int>(car.m_arPiece.size()); }
 
-int Progress(const CCarMaterial& car) { return car.m_nLap * LapLength(car) + car.m_nPiece; }
+int Progress(const CCarMaterial& car) { return car.GetProgress(); }
 
 }  // namespace
 
@@ -140,6 +140,8 @@ void CZuvRaceGame::Tick() {
   DriveCars();
   // 6. Laps and finishes, the road under each car and its collisions, the road following.
   for (auto& car : m_arCar) {
+    // A rival waiting at its join piece is not on the road yet: nothing may move or hurt it.
+    if (car->m_bWaiting) continue;
     FinishCar(*car);
     TrackCar(*car);
     car->FollowRoad();
@@ -275,7 +277,7 @@ void CZuvRaceGame::CollideCars(CCarMaterial& car) {
   const bool commenting = m_nCommentPhase != 0;
   for (auto& o : m_arCar) {
     CCarMaterial& other = *o;
-    if (&other == &car) continue;
+    if (&other == &car || other.m_bWaiting) continue;
     if (std::abs(car.GetPieceAhead(0, 0) - WrapOnce(other.m_nPiece, LapLength(other))) > 2) continue;
     if (!car.HitTest(other)) continue;
     car.m_vPos = car.m_vPrevPos;
@@ -465,17 +467,30 @@ void CZuvRaceGame::GuideStep() {
   m_Guide.m_vPos = plat::Vec3{c.x, 5.0f, c.z};
 }
 
-void CZuvRaceGame::RegulateFrameTimer() {
+int CZuvRaceGame::RunDueFrames() {
   const uint32_t now = plat::GetTickCount();
-  const uint32_t elapsed = now - m_dwLastFrameTick;
-  const int d = static_cast<int>(static_cast<double>(elapsed) - g_fSpeedFactor * 100.0);
-  if (std::abs(d) > 1 && m_dwLastFrameTick != 0) {
-    m_nFrameInterval += d > 0 ? -1 : 1;
-    m_nFrameInterval = std::max(m_nFrameInterval, 10);
-    plat::KillTimer(TIMER_GAME);
-    plat::SetTimer(TIMER_GAME, static_cast<uint32_t>(m_nFrameInterval));
+  const uint32_t period = std::max<uint32_t>(1, static_cast<uint32_t>(g_fSpeedFactor * 100.0f));
+  // After a stall (a box, a swapped-out process) the race takes up again rather than racing
+  // through the lost seconds at once.
+  constexpr uint32_t kMostFrames = 5;
+  uint32_t due = 1;
+  if (m_dwFrameClock != 0) {
+    // To the nearest frame: a timer event a little early or late still runs one.
+    due = (now - m_dwFrameClock + period / 2) / period;
+    if (due > kMostFrames) {
+      m_dwFrameClock = now - kMostFrames * period;
+      due = kMostFrames;
+    }
   }
-  m_dwLastFrameTick = now;
+  m_dwFrameClock = m_dwFrameClock == 0 ? now : m_dwFrameClock + due * period;
+  for (uint32_t i = 0; i < due; ++i) Tick();
+  return static_cast<int>(due);
+}
+
+void CZuvRaceGame::RegulateFrameTimer() {
+  // Frames keep their pace through RunDueFrames: the game tick keeps its nominal interval,
+  // since a shorter one made the whole race run fast once the machine was less busy.
+  m_dwLastFrameTick = plat::GetTickCount();
 }
 
 // ---- keys

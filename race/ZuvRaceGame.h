@@ -66,6 +66,10 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   void StartRace();
   void Countdown();
   void Tick();
+  // The main window's game tick in the race: as many frames as real time has asked for since
+  // the last, each of one nominal tick, so a late timer event drops drawn frames, never race
+  // time. Returns the frames run.
+  int RunDueFrames();
   void RegulateFrameTimer();
   void SetSurfaceSound(int kind);
   void AnnounceFinish(CCarMaterial& car);
@@ -151,6 +155,7 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   int m_nCommentGap = 3000;
   uint32_t m_dwLastFrameTick = 0;
   int m_nFrameInterval = 100;
+  uint32_t m_dwFrameClock = 0;  // race time run by RunDueFrames; 0 before its first frame
   int m_nContinue = 0;
   int m_nStartPiece = 0;
   int m_nGoalPiece = 0;

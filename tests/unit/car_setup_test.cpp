@@ -35,10 +35,10 @@ TEST_P(CarTable, TopSpeedsByCourseAndContinues) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CarTable,
-    ::testing::Values(TopSpeedCase{0, 0, {14, 7.5f, 7.2f, 7.7f, 7.8f, 8.0f, 8.3f, 8.5f}},
-                      TopSpeedCase{6, 2, {16, 7.5f, 7.2f, 6.7f, 6.8f, 7.0f, 6.3f, 6.5f}},
-                      TopSpeedCase{7, 0, {14, 9.5f, 9.2f, 8.7f, 8.8f, 9.0f, 9.3f, 9.5f}},
-                      TopSpeedCase{3, 1, {15, 7.5f, 7.2f, 6.7f, 6.8f, 7.0f, 7.3f, 7.5f}}));
+    ::testing::Values(TopSpeedCase{0, 0, {14, 8.5f, 8.2f, 8.7f, 8.8f, 9.0f, 9.3f, 9.5f}},
+                      TopSpeedCase{6, 2, {16, 8.5f, 8.2f, 7.7f, 7.8f, 8.0f, 7.3f, 7.5f}},
+                      TopSpeedCase{7, 0, {14, 10.5f, 10.2f, 9.7f, 9.8f, 10.0f, 10.3f, 10.5f}},
+                      TopSpeedCase{3, 1, {15, 8.5f, 8.2f, 7.7f, 7.8f, 8.0f, 8.3f, 8.5f}}));
 
 TEST(CarTableFields, EveryRecordAsTabled) {
   CarParam rec[kCarParamCount];
@@ -199,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CarCounts,
                                            CountCase{2, 1, 0, 0, 0, 7}, CountCase{3, 2, 0, 0, 0, 8},
                                            CountCase{7, 0, 0, 0, 0, 8}, CountCase{7, 0, 1, 0, 0, 1},
                                            CountCase{5, 1, 0, 1, 0, 1}, CountCase{0, 3, 0, 0, 0, 8},
-                                           CountCase{0, 3, 1, 0, 0, 8}, CountCase{4, 0, 0, 0, 1, 2}));
+                                           CountCase{0, 3, 1, 0, 0, 1}, CountCase{2, 3, 0, 1, 0, 1},
+                                           CountCase{4, 0, 0, 0, 1, 2}, CountCase{4, 3, 0, 0, 1, 2}));
 
 TEST(CarCounts, LapsOfARace) {
   EXPECT_EQ(LapCountFor(3, 0, 0), 3);
@@ -239,7 +240,7 @@ TEST_F(CarSetup, BuildsTheCarsOnTheGrid) {
 
   const CCarMaterial& player = *out.arCar[0];
   EXPECT_FLOAT_EQ(player.m_Param.fTopSpeed, 17.0f);
-  EXPECT_FLOAT_EQ(out.arCar[1]->m_Param.fTopSpeed, 8.5f);
+  EXPECT_FLOAT_EQ(out.arCar[1]->m_Param.fTopSpeed, 9.5f);
   EXPECT_EQ(player.m_nDriver, kDriverPlayer);
   EXPECT_EQ(player.m_bSoundOff, 0);
   EXPECT_EQ(player.m_Sound.m_nKeys,
@@ -343,7 +344,7 @@ TEST_F(CarSetup, TestRunAndEnduranceBuildOnlyThePlayer) {
   in.bTestRun = 1;
   CarSetupOutput out;
   ASSERT_EQ(SetupRaceCars(in, out), 1);
-  EXPECT_EQ(out.nCarCount, 8);
+  EXPECT_EQ(out.nCarCount, 1) << "the fourth race's test run counts the one car it builds";
   ASSERT_EQ(out.arCar.size(), 1u);
   EXPECT_EQ(out.arCar[0]->m_bTestRun, 1);
   EXPECT_EQ(out.bOwnNameSet, 1);

@@ -323,45 +323,62 @@ TEST_F(RaceFixture, RunningOrderPlacesGapsAndNeighbours) {
   EXPECT_EQ(p.m_nProgressDiff[1], -10);
 }
 
-struct RegulatorCase {
-  uint32_t gap;
-  int frames;
-  std::vector<int> intervals;  // after each frame
+// Race time is real time: whatever the gaps between the main window's timer events (a slow
+// drawing, a busy machine), ten virtual seconds run a hundred frames, and the game tick keeps
+// its interval.
+struct PaceCase {
+  const char* name;
+  std::vector<uint32_t> gaps;  // repeated until ten seconds have passed
 };
 
-class Regulator : public testing::TestWithParam<RegulatorCase> {};
+class RaceFramePace : public RaceFixture, public testing::WithParamInterface<PaceCase> {};
 
-TEST_P(Regulator, MovesTheGameTickOneMillisecondAFrame) {
-  const RegulatorCase c = GetParam();
+TEST_P(RaceFramePace, TenVirtualSecondsRunAHundredFrames) {
   g_fSpeedFactor = 1.0f;
-  CZuvRaceGame race;
-  plat::SetTimer(TIMER_GAME, 100);
-  std::vector<int> got;
-  for (int i = 0; i < c.frames; ++i) {
-    race.RegulateFrameTimer();
-    got.push_back(race.m_nFrameInterval);
-    Advance(c.gap);
-  }
-  EXPECT_EQ(got, c.intervals);
-  EXPECT_EQ(plat::TimerInterval(TIMER_GAME), static_cast<uint32_t>(got.back()));
+  // One car at a steady speed, no throttle: where it gets to counts the frames that ran.
+  auto drive = [this](const std::vector<uint32_t>& gaps, int& frames) {
+    Build(1);
+    plat::SetTimer(TIMER_GAME, 100);
+    StartAndRelease();
+    CCarMaterial& p = *race_->PlayerCar();
+    p.m_Param.fJitter = 0;
+    p.m_dSpeed = 5.0;
+    frames = race_->RunDueFrames();  // the first only starts the clock
+    const plat::Vec3 from = p.m_vPos;
+    frames = 0;
+    uint32_t t = 0;
+    for (size_t i = 0; t < 10000; ++i) {
+      const uint32_t gap = std::min(gaps[i % gaps.size()], 10000 - t);
+      Advance(gap);
+      t += gap;
+      frames += race_->RunDueFrames();
+    }
+    return std::hypot(p.m_vPos.x - from.x, p.m_vPos.z - from.z);
+  };
+  int steadyFrames = 0, frames = 0;
+  const double steady = drive({100}, steadyFrames);
+  const double moved = drive(GetParam().gaps, frames);
+  EXPECT_EQ(steadyFrames, 100);
+  EXPECT_EQ(frames, 100);
+  EXPECT_NEAR(moved, steady, 1e-3);
+  EXPECT_EQ(plat::TimerInterval(TIMER_GAME), 100u) << "the game tick is never shortened";
 }
 
-INSTANTIATE_TEST_SUITE_P(Gaps, Regulator,
-                         testing::Values(
-                             // The first frame only records its tick.
-                             RegulatorCase{150, 4, {100, 99, 98, 97}}, RegulatorCase{50, 3, {100, 101, 102}},
-                             RegulatorCase{101, 3, {100, 100, 100}}, RegulatorCase{99, 3, {100, 100, 100}}));
+INSTANTIATE_TEST_SUITE_P(Gaps, RaceFramePace,
+                         testing::Values(PaceCase{"Late", {150}}, PaceCase{"Early", {50}},
+                                         PaceCase{"Jittery", {99, 101, 98, 102}},
+                                         PaceCase{"SlowDrawing", {100, 100, 400, 100, 100, 100, 100, 100, 100, 100}}),
+                         [](const testing::TestParamInfo<PaceCase>& i) { return std::string(i.param.name); });
 
-TEST(RaceRegulator, NeverGoesBelowTenMilliseconds) {
+TEST_F(RaceFixture, AStallDoesNotRaceThroughTheLostSeconds) {
   g_fSpeedFactor = 1.0f;
-  CZuvRaceGame race;
-  race.m_nFrameInterval = 11;
-  for (int i = 0; i < 5; ++i) {
-    race.RegulateFrameTimer();
-    Advance(500);
-  }
-  EXPECT_EQ(race.m_nFrameInterval, 10);
-  EXPECT_EQ(plat::TimerInterval(TIMER_GAME), 10u);
+  Build(1);
+  StartAndRelease();
+  race_->RunDueFrames();
+  Advance(3000);
+  EXPECT_EQ(race_->RunDueFrames(), 5);
+  Advance(100);
+  EXPECT_EQ(race_->RunDueFrames(), 1) << "and then goes on at its pace";
 }
 
 struct RangeCase {

@@ -102,6 +102,17 @@ TEST_F(RaceScene, ATestRunDrivesAloneOnTheFirstCourseAndEscReturnsToTheMenu) {
   EXPECT_EQ(dlg_.m_nSeen, DEF_SEEN_MENU);
 }
 
+// The fourth race fields eight cars, but its test run drives alone and says so at the start.
+TEST_F(RaceScene, AFourthRaceTestRunCountsTheOneCarOnTheRoad) {
+  dlg_.m_nRace = 3;
+  dlg_.ChgSeen(DEF_SEEN_TESTRUN);
+  ASSERT_TRUE(dlg_.m_pRaceGame);
+  CZuvRaceGame& race = Race();
+  EXPECT_EQ(race.m_arCar.size(), 1u);
+  EXPECT_EQ(race.m_nCarCount, 1);
+  EXPECT_EQ(race.m_Announcer.m_nCarCount, 1) << "the start comment reads the count of cars racing";
+}
+
 TEST_F(RaceScene, ALostRaceLeadsToTheGameOverScreen) {
   dlg_.m_nRace = 0;
   dlg_.m_nCourse = 0;
@@ -132,16 +143,41 @@ TEST_F(RaceScene, EightCarsRaceTheJoinedCourseAndWaitingRivalsJoinInTurn) {
   int waiting = 0;
   for (auto& car : race.m_arCar) waiting += car->m_bWaiting;
   EXPECT_EQ(waiting, 6);
+  // Where each waiting rival was put, as it stands when it joins.
+  struct Stand {
+    plat::Vec3 pos;
+    float steer = 0;
+    bool joined = false;
+  };
+  std::vector<Stand> stand;
+  for (auto& car : race.m_arCar) stand.push_back({car->m_vPos, car->m_fSteer, !car->m_bWaiting});
   Advance(5000);
   dlg_.OnTimer(TIMER_RACE_START);
   CCarMaterial& p = *race.PlayerCar();
   int maxPiece = 0;
-  for (int frame = 0; frame < 600; ++frame) {
+  // Up to the first join piece and a little past it.
+  int after = 50;
+  for (int frame = 0; frame < 6000 && after > 0; ++frame) {
+    if (stand[2].joined) after -= 1;
     race.Throttle(0.2f);
     dlg_.OnTimer(TIMER_GAME);
     Advance(100);
     maxPiece = std::max(maxPiece, p.m_nPiece);
+    // Until the frame in which it is let go, a waiting rival is neither moved, hit nor turned.
+    for (size_t i = 0; i < race.m_arCar.size(); ++i) {
+      const CCarMaterial& car = *race.m_arCar[i];
+      if (stand[i].joined) continue;
+      EXPECT_EQ(car.m_vPos.x, stand[i].pos.x) << "car " << i << " frame " << frame;
+      EXPECT_EQ(car.m_vPos.z, stand[i].pos.z) << "car " << i << " frame " << frame;
+      EXPECT_EQ(car.m_fSteer, stand[i].steer) << "car " << i << " frame " << frame;
+      EXPECT_EQ(car.m_nHitCount, 0) << "car " << i << " frame " << frame;
+      EXPECT_EQ(car.m_nDamage, 0) << "car " << i << " frame " << frame;
+      if (!car.m_bWaiting) stand[i].joined = true;
+    }
   }
+  int joinedLate = 0;
+  for (size_t i = 2; i < stand.size(); ++i) joinedLate += stand[i].joined;
+  EXPECT_GT(joinedLate, 0) << "the player reached piece " << maxPiece;
   EXPECT_EQ(race.m_nRaceState, kRaceRunning);
   // Places are a permutation of the ranked cars.
   std::vector<int> places;
@@ -151,7 +187,9 @@ TEST_F(RaceScene, EightCarsRaceTheJoinedCourseAndWaitingRivalsJoinInTurn) {
   for (size_t i = 0; i < places.size(); ++i) EXPECT_EQ(places[i], static_cast<int>(i) + 1);
   // Every waiting rival whose join piece the player passed has been let go.
   for (size_t s = 0; s < race.m_arJoinPiece.size() && s + 2 < race.m_arCar.size(); ++s)
-    if (maxPiece > race.m_arJoinPiece[s] && p.m_nLap == 0) EXPECT_EQ(race.m_arCar[s + 2]->m_bWaiting, 0) << s;
+    if (maxPiece > race.m_arJoinPiece[s] && p.m_nLap == 0) {
+      EXPECT_EQ(race.m_arCar[s + 2]->m_bWaiting, 0) << s;
+    }
 }
 
 }  // namespace
