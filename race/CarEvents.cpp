@@ -129,8 +129,10 @@ void CCarMaterial::TakeItem(const CMaterial& item, CCarMaterial& car) {
   const int k = item.m_nKind;
   const int div = car.m_Param.nDamageDiv > 0 ? car.m_Param.nDamageDiv : 1;
   if (k >= 0 && k < 100) car.m_nAmmo[k] += 1;
-  if (k == 3) car.m_dSpeedLoss += 0.5;
-  if (k == 4) car.m_dSpeedLoss -= 0.5;
+  // The speed box raises the car's top speed and the speed-down box lowers it, as their names,
+  // pictures and sounds tell the player.
+  if (k == kSpeedUpBox) car.m_dSpeedLoss -= 0.5;
+  if (k == kSpeedDownBox) car.m_dSpeedLoss += 0.5;
   if (k == 1) {
     car.m_nHitCount -= div;
     if (car.m_nHitCount < 0) car.m_nHitCount = 0;

@@ -52,7 +52,7 @@ set(TARVEL_CLIP_PARTS 12)
 math(EXPR last "${TARVEL_CLIP_PARTS} - 1")
 foreach(part RANGE ${last})
   add_custom_command(OUTPUT ${TARVEL_STAMPS}/clips${part}.stamp
-    COMMAND ${CMAKE_COMMAND} -E env LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/standins/speech/lsan.supp
+    COMMAND ${CMAKE_COMMAND} -E env LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp
             $<TARGET_FILE:tarvel_gen_clips> ${TARVEL_DATA_DIR} ${TARVEL_DATASET_SRC}/voice/list.zxm ${TARVEL_SPEECH_LIB}
             ${part} ${TARVEL_CLIP_PARTS}
     COMMAND ${CMAKE_COMMAND} -E touch ${TARVEL_STAMPS}/clips${part}.stamp

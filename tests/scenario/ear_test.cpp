@@ -22,7 +22,6 @@ TEST(EarDriver, FinishesRaceOneCourseOneByEarAlone) {
 }
 
 TEST(EarDriver, WinsWhereAThrottleOnlyDriverLoses) {
-  GTEST_SKIP() << "until the race applies its speed limit to the player's own car";
   scenario::EarRun ear = scenario::DriveRaceOne(false);
   scenario::EarRun throttle = scenario::DriveRaceOne(true);
   Report("ear driver", ear);

@@ -243,9 +243,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, CarItems,
                          ::testing::Values(ItemCase{"repair below one divisor", 1, 3, 0, 0, 0},
                                            ItemCase{"repair at level 3", 1, 17, 12, 2, 0},
                                            ItemCase{"box 2 only counts", 2, 7, 7, 1, 0},
-                                           ItemCase{"speed box", 3, 0, 0, 0, 0.5},
-                                           ItemCase{"speed-down box", 4, 7, 12, 2, -0.5},
-                                           ItemCase{"speed-down box above five", 4, 27, 32, 6, -0.5},
+                                           ItemCase{"speed box", 3, 0, 0, 0, -0.5},
+                                           ItemCase{"speed-down box", 4, 7, 12, 2, 0.5},
+                                           ItemCase{"speed-down box above five", 4, 27, 32, 6, 0.5},
                                            ItemCase{"missile", 5, 0, 0, 0, 0}, ItemCase{"oil", 7, 0, 0, 0, 0}));
 
 TEST_F(CarTest, DamageAboveFiveStaysUntilARepair) {

@@ -305,7 +305,7 @@ TEST_F(ItemPickup, ARivalTakesBoxesSilentlyAndEveryBoxInReachCounts) {
   EXPECT_EQ(race_->m_arItemBox[0]->m_bOver, 1);
   EXPECT_EQ(race_->m_arItemBox[1]->m_bOver, 1);
   EXPECT_EQ(Car(1).m_nAmmo[kOil], 1);
-  EXPECT_DOUBLE_EQ(Car(1).m_dSpeedLoss, 0.5);
+  EXPECT_DOUBLE_EQ(Car(1).m_dSpeedLoss, -0.5);  // the speed box
   EXPECT_FALSE(Playing(CZuvRaceGame::FindKind(race_->m_arItemKind, kOil), 2));
   EXPECT_EQ(Car(0).m_nAmmo[kOil], 0);
 }
