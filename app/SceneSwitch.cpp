@@ -199,6 +199,7 @@ void CTarvelDlg::BuildScene(int scene) {
       help.m_hWnd = WindowHandle();
       help.m_pOwner = this;
       help.m_strFolder = m_strCurDir;
+      help.m_nDisplayMode = g_Ini.yakan;  // 白黒画面 reaches the help's painting too
       m_nSeen = scene;
       help.Init();
       help.m_bVisible = 1;
