@@ -16,9 +16,10 @@ plat::AudioDevice* g_pDirectSound[2] = {nullptr, nullptr};
 plat::AudioListener* g_pListener = nullptr;
 uint32_t g_dwBaseFrequency = 0;
 
-const char* const kNoSoundDevice = "サウンドデバイスが見つかりません。音は出ません";
-
 namespace {
+
+// The box shown once when the machine has no sound device.
+const char* const kNoSoundDevice = "サウンドデバイスが見つかりません。音は出ません";
 
 const std::string kNoFile;
 

@@ -19,8 +19,6 @@
 constexpr int kSoundSlots = 101;
 constexpr int PhraseBuffer = 0;
 constexpr int SpeechSlot = 100;
-// The box shown once when the machine has no sound device.
-extern const char* const kNoSoundDevice;
 
 // The two devices: 0 positional, 1 stereo. Both stand for the one audio device of the
 // platform; an entry is set once that kind was opened on a window.
