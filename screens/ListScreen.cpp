@@ -101,11 +101,19 @@ void FitLine(CDispMessage& line) {
   }
 }
 
+void DrawCursorMark(CDispMessage& line) {
+  if (!line.m_pFont || line.m_strText.empty()) return;
+  plat::gfx::Rect rc{line.m_nX - line.m_nSize - 4, line.m_nY, 0, 0};
+  line.m_pFont->DrawText(kCursorMark, &rc, plat::gfx::DT_CALCRECT, 0);
+  line.m_pFont->DrawText(kCursorMark, &rc, plat::gfx::DT_BOTTOM, kCursorColour);
+}
+
 void DrawLines(CDispMessage* lines, int count, int cursor) {
   for (int k = 0; k < count; ++k) {
     lines[k].m_crColour = k == cursor ? kCursorColour : kLineColour;
     FitLine(lines[k]);
     lines[k].Draw();
+    if (k == cursor) DrawCursorMark(lines[k]);
   }
 }
 
@@ -124,6 +132,7 @@ void DrawLineWindow(CDispMessage* lines, int count, int first, int shown, int cu
     lines[i].m_crColour = i == cursor ? kCursorColour : kLineColour;
     FitLine(lines[i]);
     lines[i].Draw();
+    if (i == cursor) DrawCursorMark(lines[i]);
   }
 }
 

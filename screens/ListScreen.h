@@ -42,6 +42,10 @@ void DrawTitle(CMaterial& title);
 // A line wider than the window gets a smaller font, so its end is not cut off at the edge.
 constexpr int kRightMargin = 10, kMinLineSize = 12, kLineHeight = 48;
 void FitLine(CDispMessage& line);
+// Yellow among white lines is hardly told apart by a low-vision player (1.07:1 in contrast):
+// the cursor line also carries a mark to its left, so colour is not all that shows it.
+constexpr const char* kCursorMark = "▶";
+void DrawCursorMark(CDispMessage& line);
 void DrawLines(CDispMessage* lines, int count, int cursor);
 // A scrolling window: at most `shown` lines from line `first` on, placed anew at x and
 // y = 100 + 50 * (i - first), the cursor line yellow.
