@@ -11,11 +11,11 @@
 
 namespace box_presenter {
 
-const char* const kYesNoKeysSaid = "、はいはエンター、いいえはエスケープ";
-const char* const kOkKeySaid = "、エンター";
-
 namespace {
 constexpr int kTextHeight = 40;  // the list screens' line size
+// Said after the box's text: the keys it shows.
+const char* const kYesNoKeysSaid = "、はいはエンター、いいえはエスケープ";
+const char* const kOkKeySaid = "、エンター";
 std::unique_ptr<CStaticMessage>& Panel() {
   static std::unique_ptr<CStaticMessage> panel;
   return panel;

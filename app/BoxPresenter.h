@@ -6,9 +6,6 @@
 class CStaticMessage;
 
 namespace box_presenter {
-// What is said after the box's text: the keys it shows.
-extern const char* const kYesNoKeysSaid;
-extern const char* const kOkKeySaid;
 void Install();
 // Draws the open box, if any; called last in layer 3.
 void Draw();
