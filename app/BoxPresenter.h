@@ -1,6 +1,7 @@
-// Message boxes as a player meets them: the text is spoken and drawn over the scene in a
-// framed panel until the box is answered (Enter or Y for yes, Esc or N for no). Text entries
-// are drawn in the same panel and speak each character typed or deleted.
+// Message boxes as a player meets them: the text is spoken with the keys that answer it and
+// drawn over the scene in a framed panel until the box is answered (Enter or Y for yes, Esc
+// or N for no). Text entries are drawn in the same panel and speak each character typed or
+// deleted.
 #pragma once
 
 class CStaticMessage;

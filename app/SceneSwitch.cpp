@@ -1,6 +1,7 @@
 // The scene table: what each scene object receives when it is built, what is ticked on the
 // game tick and drawn in layer 3, and where a finished scene leads.
 #include <algorithm>
+#include <cmath>
 
 #include "app/TarvelDlg.h"
 #include "app/TarvelIni.h"
@@ -45,6 +46,24 @@ int SelectModeOf(int scene) {
     case DEF_SEEN_SETTINGS: return CZuvRaceSelectOption::MODE_SETTINGS;
     default: return -1;
   }
+}
+
+// A course the loader refused (no file, too few points, coordinates that are not numbers)
+// gives no road: the race would sit silent until Esc.
+bool CourseUnusable(const CourseData& course) {
+  if (course.m_arRoadPiece.size() < 2) return true;
+  for (const auto& p : course.m_arRoadPiece)
+    if (!std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(p->z)) return true;
+  return false;
+}
+
+const char* const kCourseUnusable = "このコースは使えません。メニューにもどります";
+
+// Says so in a box, which is also spoken, and goes back to the menu.
+void LeaveUnusableCourse(CTarvelDlg& dlg) {
+  g_Log.Write("course unusable");
+  plat::MessageBox(kCourseUnusable, "", plat::MB_OK);
+  dlg.ChgSeen(DEF_SEEN_MENU);
 }
 
 }  // namespace
@@ -195,6 +214,7 @@ void CTarvelDlg::BuildScene(int scene) {
       help.m_hWnd = WindowHandle();
       help.m_pOwner = this;
       help.m_strFolder = m_strCurDir;
+      help.m_nDisplayMode = g_Ini.yakan;  // 白黒画面 reaches the help's painting too
       m_nSeen = scene;
       help.Init();
       help.m_bVisible = 1;
@@ -221,6 +241,7 @@ void CTarvelDlg::BuildScene(int scene) {
         race.m_nLastCourse = m_nCourseCount - 1;
         if (m_bNetRace) SetUpNetRace(race);
         race.LoadRace();
+        if (!m_bNetRace && CourseUnusable(race)) return LeaveUnusableCourse(*this);
         if (!m_bNetRace) {
           race.StartRace();
           m_nCourse += 1;
@@ -237,6 +258,7 @@ void CTarvelDlg::BuildScene(int scene) {
         m_nSeen = DEF_SEEN_RACE;
         race.m_nLastCourse = 0;
         race.LoadRace();
+        if (CourseUnusable(race)) return LeaveUnusableCourse(*this);
         race.StartRace();
         race.m_bRunning = 1;
       }
@@ -251,6 +273,7 @@ void CTarvelDlg::BuildScene(int scene) {
       m_nSeen = DEF_SEEN_SCHOOL;
       school.m_nLastCourse = 0;
       school.LoadRace();
+      if (CourseUnusable(school)) return LeaveUnusableCourse(*this);
       school.StartLesson();
       school.m_bRunning = 1;
       break;
@@ -265,6 +288,7 @@ void CTarvelDlg::BuildScene(int scene) {
       m_nDistance = 0;
       race.m_nLastCourse = m_nCourseCount - 1;
       race.LoadRace();
+      if (CourseUnusable(race)) return LeaveUnusableCourse(*this);
       race.StartRace();
       race.m_bRunning = 1;
       m_nCourse += 1;

@@ -33,7 +33,8 @@ constexpr int kVolumeMin = -10000, kVolumeMax = 0;
 constexpr int kPanLeft = -10000, kPanRight = 10000;
 
 // The one device. Opens it on the first call (later calls return the same); null when there
-// is no sound device (logged once), and every buffer operation then fails quietly.
+// is no sound device (logged once), and every buffer operation then fails quietly. Headless,
+// TARVEL_AUDIO_FAIL=nodevice stands for a machine without a sound card.
 class AudioDevice;
 AudioDevice* OpenAudioDevice();
 // Why the last OpenAudioDevice gave null: no sound device at all, or a device that could not

@@ -1,5 +1,6 @@
 #include "screens/ListScreen.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/keys.h"
@@ -82,20 +83,56 @@ void DrawTitle(CMaterial& title) {
   g_pD3DSprite->Draw(title.m_pBoardTexture.get(), &src, &centre, nullptr, 0xFFFFFFFF);
 }
 
+void FitLine(CDispMessage& line) {
+  if (!line.m_pFont || line.m_strText.empty()) return;
+  int w = 0, h = 0;
+  WindowSize(w, h);
+  const int limit = w - kRightMargin;
+  // A few steps at most: the glyphs do not scale exactly with the size.
+  for (int step = 0; step < 4 && line.m_nSize > kMinLineSize; ++step) {
+    plat::gfx::Rect rc{line.m_nX, line.m_nY, 0, 0};
+    line.m_pFont->DrawText(line.m_strText, &rc, plat::gfx::DT_CALCRECT, 0);
+    const int right = static_cast<int>(rc.right * line.m_fScale);
+    if (right <= limit) return;
+    const int width = std::max(1, right - line.m_nX);
+    const int size = line.m_nSize * std::max(1, limit - line.m_nX) / width;
+    line.m_nSize = std::max(kMinLineSize, std::min(size, line.m_nSize - 1));
+    line.CreateFont();
+  }
+}
+
+void DrawCursorMark(CDispMessage& line) {
+  if (!line.m_pFont || line.m_strText.empty()) return;
+  plat::gfx::Rect rc{line.m_nX - line.m_nSize - 4, line.m_nY, 0, 0};
+  line.m_pFont->DrawText(kCursorMark, &rc, plat::gfx::DT_CALCRECT, 0);
+  line.m_pFont->DrawText(kCursorMark, &rc, plat::gfx::DT_BOTTOM, kCursorColour);
+}
+
 void DrawLines(CDispMessage* lines, int count, int cursor) {
   for (int k = 0; k < count; ++k) {
     lines[k].m_crColour = k == cursor ? kCursorColour : kLineColour;
+    FitLine(lines[k]);
     lines[k].Draw();
+    if (k == cursor) DrawCursorMark(lines[k]);
   }
 }
 
 void DrawLineWindow(CDispMessage* lines, int count, int first, int shown, int cursor, int x) {
   if (first < 0) first = 0;
+  // The lines close up when the window is too short for all of them at 50 apart (the sound
+  // check's 14 lines at 768 pixels).
+  int w = 0, h = 0;
+  WindowSize(w, h);
+  const int n = std::min(shown, count - first);
+  int spacing = 50;
+  if (n > 1 && h > 0) spacing = std::clamp((h - 100 - kLineHeight) / (n - 1), 20, 50);
   for (int i = first; i < count && i - first < shown; ++i) {
     lines[i].m_nX = x;
-    lines[i].m_nY = 100 + 50 * (i - first);
+    lines[i].m_nY = 100 + spacing * (i - first);
     lines[i].m_crColour = i == cursor ? kCursorColour : kLineColour;
+    FitLine(lines[i]);
     lines[i].Draw();
+    if (i == cursor) DrawCursorMark(lines[i]);
   }
 }
 

@@ -39,6 +39,13 @@ int SpokenLineStep(int& cursor, const std::vector<std::string>& readings, CMater
 
 // Title picture in the top-left corner: scale 0.7 then (10, 10), left in force for the pass.
 void DrawTitle(CMaterial& title);
+// A line wider than the window gets a smaller font, so its end is not cut off at the edge.
+constexpr int kRightMargin = 10, kMinLineSize = 12, kLineHeight = 48;
+void FitLine(CDispMessage& line);
+// Yellow among white lines is hardly told apart by a low-vision player (1.07:1 in contrast):
+// the cursor line also carries a mark to its left, so colour is not all that shows it.
+constexpr const char* kCursorMark = "▶";
+void DrawCursorMark(CDispMessage& line);
 void DrawLines(CDispMessage* lines, int count, int cursor);
 // A scrolling window: at most `shown` lines from line `first` on, placed anew at x and
 // y = 100 + 50 * (i - first), the cursor line yellow.

@@ -22,7 +22,10 @@ namespace {
 bool s_bDetailClock = false;
 uint32_t s_dwLastDetail = 0;
 
-constexpr GdiColor kBack = 0xFFFF00, kBoxFill = 0xFFCCFF, kBorder = 0xFF00FF, kCurrent = 0x64FFFF,
+// The current item is told from the others by colour alone, so it must stand out from them
+// (and from its box) by at least 3:1: navy against magenta is 5.1:1, on the pink box 11.7:1.
+// White on black inverts the current row instead.
+constexpr GdiColor kBack = 0xFFFF00, kBoxFill = 0xFFCCFF, kBorder = 0xFF00FF, kCurrent = 0x800000,
                    kPageFill = 0xFF0000, kPageText = 0xFFFFFF;
 
 }  // namespace
@@ -218,10 +221,11 @@ void CZuvRaceHelp::Paint() {
   dc->DrawText(kPageName[p], &page, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   const int count = m_Items.Count();
   m_nTopRow = std::max(std::min(m_nItem, count - 5), 0);
-  dc->SetBkColor(dark ? 0x000000 : kBoxFill);
   for (int r = 0; r < 5 && m_nTopRow + r < count; ++r) {
     const int i = m_nTopRow + r;
-    dc->SetTextColor(i == m_nItem ? (dark ? 0xFFFFFF : kCurrent) : (dark ? 0xFFFFFF : kBorder));
+    const bool current = i == m_nItem;
+    dc->SetTextColor(dark ? (current ? 0x000000 : 0xFFFFFF) : (current ? kCurrent : kBorder));
+    dc->SetBkColor(dark ? (current ? 0xFFFFFF : 0x000000) : kBoxFill);
     Rect rc{3 * (w / 8) + 10, 5 + 60 * r, w, 5 + 60 * r + 200};
     dc->DrawText(m_Items.TITLE[static_cast<size_t>(i)], &rc, DT_TOP | DT_SINGLELINE);
   }

@@ -62,6 +62,7 @@ void CZuvRaceNetLobby::Draw() {
     m_arLine[k].m_nX = 100;
     m_arLine[k].m_nY = 100 + 50 * k;
     m_arLine[k].m_crColour = k == m_nCursor ? list_screen::kCursorColour : list_screen::kLineColour;
+    list_screen::FitLine(m_arLine[k]);
     m_arLine[k].Draw();
   }
   if (g_pD3DSprite) g_pD3DSprite->End();

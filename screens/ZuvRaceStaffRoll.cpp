@@ -95,6 +95,7 @@ void CZuvRaceStaffRoll::Draw() {
   if (g_pD3DSprite) g_pD3DSprite->Begin(0);
   for (int k = 0; k < kLineCount; ++k) {
     m_arLine[k].m_crColour = list_screen::kLineColour;
+    list_screen::FitLine(m_arLine[k]);
     m_arLine[k].Draw();
   }
   if (g_pD3DSprite) g_pD3DSprite->End();

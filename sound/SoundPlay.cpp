@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <set>
 
 #include "platform/files.h"
 #include "platform/trace.h"
@@ -13,6 +17,9 @@ plat::AudioListener* g_pListener = nullptr;
 uint32_t g_dwBaseFrequency = 0;
 
 namespace {
+
+// The box shown once when the machine has no sound device.
+const char* const kNoSoundDevice = "サウンドデバイスが見つかりません。音は出ません";
 
 const std::string kNoFile;
 
@@ -28,6 +35,36 @@ std::string BaseName(const std::string& path) {
 
 void TraceOp(const char* op, const std::string& file, int slot) {
   plat::Trace("sound").Str("op", op).Str("file", file).Int("slot", slot).Emit();
+}
+
+// Files that could not be read as sound. An empty slot is loaded again at every play, that
+// is at every cursor move of a screen: the file's message is shown once and the file is not
+// read again for the rest of the run.
+std::mutex g_badLock;
+std::set<std::string> g_badFiles;
+
+// A file is known by its path, size and time of change: one put right is read again.
+std::string FileIdentity(const std::string& name) {
+  auto real = plat::ResolveFile(name);
+  if (!real) return name;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(*real, ec);
+  const auto when = std::filesystem::last_write_time(*real, ec).time_since_epoch().count();
+  return *real + "|" + std::to_string(size) + "|" + std::to_string(when);
+}
+
+std::optional<WaveData> ReadWaveOnce(const std::string& name, bool trim) {
+  const std::string id = FileIdentity(name);
+  {
+    std::lock_guard g(g_badLock);
+    if (g_badFiles.count(id)) return std::nullopt;
+  }
+  auto wave = ReadWaveFile(name, trim);
+  if (!wave) {
+    std::lock_guard g(g_badLock);
+    g_badFiles.insert(id);
+  }
+  return wave;
 }
 
 }  // namespace
@@ -61,9 +98,12 @@ int CSoundPlay::OpenDevice(const void* hWnd) {
   plat::AudioDevice* dev = plat::OpenAudioDevice();
   if (!dev) {
     static bool told = false;
-    if (plat::LastAudioOpenError() == plat::AudioOpenError::SetupFailed && !told) {
+    if (!told) {
       told = true;
-      ShowSoundMessage("協調レベル設定失敗");
+      // Without a sound card a blind player hears nothing at all, and a sighted one must see
+      // why: the log alone says it to nobody.
+      if (plat::LastAudioOpenError() == plat::AudioOpenError::SetupFailed) ShowSoundMessage("協調レベル設定失敗");
+      else ShowSoundMessage(kNoSoundDevice);
     }
     return 0;
   }
@@ -97,7 +137,7 @@ HRESULT CSoundPlay::LoadSound(const std::string& file, int slot, int trim) {
   if (!FileExistsAnyCase(name)) return E_FAIL;
   // No music manager here, and no file of the game is one; a failure, not S_OK.
   if (EndsWith(name, ".mid")) return E_FAIL;
-  auto wave = ReadWaveFile(name, stereo && trim != 0);
+  auto wave = ReadWaveOnce(name, stereo && trim != 0);
   if (!wave) return E_FAIL;
   if (!DeviceExists()) return E_FAIL;
 
@@ -203,7 +243,7 @@ std::vector<uint8_t> CSoundPlay::ReadTrimmedWav(unsigned key, size_t& length) {
   if (i < 0) return {};
   const std::string& name = m_strFiles[static_cast<size_t>(i)];
   if (!FileExistsAnyCase(name)) return {};
-  auto wave = ReadWaveFile(name, true);
+  auto wave = ReadWaveOnce(name, true);
   if (!wave) return {};
   length = wave->samples.size();
   return std::move(wave->samples);

@@ -107,6 +107,11 @@ void FinishWav() {
 
 OpenedDevice OpenLoopbackDevice() {
   OpenedDevice out;
+  // Stands for a machine without a sound card, so a run can show what the player is told.
+  if (IsHeadless() && Env("TARVEL_AUDIO_FAIL") == "nodevice") {
+    std::fprintf(stderr, "audio: no sound device could be opened; the game runs silently\n");
+    return out;
+  }
   auto openFn = reinterpret_cast<OpenLoopbackFn>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
   auto render = reinterpret_cast<RenderFn>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
   if (!openFn || !render) {

@@ -215,7 +215,8 @@ TEST(VolumeSetting, LeftAndRightChangeTheCategoriesWhichTheSettingsKeep) {
   for (int i : {0, 1, 2, 3, 4, 49}) EXPECT_TRUE(HasSetting(ini2, "soundvol_" + std::to_string(i), 0)) << i;
 }
 
-// A program folder holding one course of キャノンボール with two text points between others.
+// A program folder holding one course of キャノンボール with two text points between others,
+// long enough to give a road (a shorter one is refused at the race's start).
 std::string CourseFolder() {
   fs::path dir = fs::temp_directory_path() / ("tarvel_info_run_" + std::to_string(::getpid()));
   fs::create_directories(dir / "map4");
@@ -226,11 +227,11 @@ std::string CourseFolder() {
   std::ofstream out(dir / "map4" / "map1.xml", std::ios::binary);
   out << "<BAISUU>1</BAISUU>\r\n<MAPLOOP>0</MAPLOOP>\r\n"
       << "<MAPPOINT>\r\n<X>0</X>\r\n<Z>0</Z>\r\n<MODE1>1</MODE1>\r\n</MAPPOINT>\r\n"
-      << "<MAPPOINT>\r\n<X>0</X>\r\n<Z>100</Z>\r\n<MODE1>10</MODE1>\r\n<TEXT1>" << umeda << "</TEXT1>\r\n<TEXT2>"
+      << "<MAPPOINT>\r\n<X>0</X>\r\n<Z>1000</Z>\r\n<MODE1>10</MODE1>\r\n<TEXT1>" << umeda << "</TEXT1>\r\n<TEXT2>"
       << umedaKana << "</TEXT2>\r\n</MAPPOINT>\r\n"
-      << "<MAPPOINT>\r\n<X>0</X>\r\n<Z>200</Z>\r\n<MODE1>10</MODE1>\r\n<TEXT1>" << yodo << "</TEXT1>\r\n<TEXT2>"
+      << "<MAPPOINT>\r\n<X>0</X>\r\n<Z>2000</Z>\r\n<MODE1>10</MODE1>\r\n<TEXT1>" << yodo << "</TEXT1>\r\n<TEXT2>"
       << yodoKana << "</TEXT2>\r\n</MAPPOINT>\r\n"
-      << "<MAPPOINT>\r\n<X>0</X>\r\n<Z>300</Z>\r\n<MODE1>2</MODE1>\r\n</MAPPOINT>\r\n";
+      << "<MAPPOINT>\r\n<X>0</X>\r\n<Z>3000</Z>\r\n<MODE1>2</MODE1>\r\n</MAPPOINT>\r\n";
   return dir.string();
 }
 

@@ -115,7 +115,7 @@ TEST(Startup, ASecondCopyIsRefused) {
   EXPECT_EQ(boxes[0].Get("text"), "二重起動はできません");
   auto spoken = second.Spoken();
   ASSERT_FALSE(spoken.empty());
-  EXPECT_EQ(spoken.front(), "二重起動はできません");
+  EXPECT_EQ(spoken.front(), "二重起動はできません、エンター");  // with the key the box shows
   // It ends as soon as its loop runs, long before the script would end it.
   ASSERT_EQ(second.Of("exit").size(), 1u);
   EXPECT_LT(second.Of("exit")[0].t, 1000);

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/TarvelDlg.h"
+#include "app/TarvelIni.h"
 #include "display/ZuvDirectX.h"
 #include "platform/keys.h"
 #include "platform/text.h"
@@ -239,3 +242,80 @@ TEST_F(HelpList, EscFromTheHelpLeadsBackToTheMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+// WCAG relative luminance of an 0xAARRGGBB pixel.
+double Luminance(uint32_t px) {
+  auto lin = [](uint32_t c) {
+    double v = c / 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin((px >> 16) & 0xFF) + 0.7152 * lin((px >> 8) & 0xFF) + 0.0722 * lin(px & 0xFF);
+}
+double Contrast(uint32_t a, uint32_t b) {
+  double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The most frequent colour of a row of the item box, and the most frequent one that is not it:
+// the row's background and its text, as drawn.
+std::pair<uint32_t, uint32_t> RowColours(const std::vector<uint32_t>& f, int w, int x0, int x1, int y0, int y1) {
+  std::map<uint32_t, int> n;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) ++n[f[static_cast<size_t>(y) * w + x] | 0xFF000000u];
+  auto top = [&](uint32_t skip) {
+    uint32_t best = 0;
+    int count = -1;
+    for (auto [c, k] : n)
+      if (c != skip && k > count) best = c, count = k;
+    return best;
+  };
+  const uint32_t back = top(0x00000000u);
+  return {back, top(back)};
+}
+
+}  // namespace
+
+// The current item is marked by colour alone, so it must stand out from the other items, and
+// read on its own background, by at least 3:1 — in the normal scheme and in 白黒画面.
+TEST_F(HelpList, TheHighlightedItemStandsOutByAtLeastThreeToOne) {
+  Write(Fixture());
+  const bool hadDevice = static_cast<bool>(g_pD3DDevice);
+  int window = 0;
+  if (!hadDevice) CZuvDirectX::CreateDevice(&window, nullptr);
+  if (!g_pBackBuffer) GTEST_SKIP() << "no device";
+  const int w = g_pD3DDevice->BackBufferWidth();
+  for (int mode : {0, 1}) {
+    CZuvRaceHelp help;
+    help.m_nDisplayMode = mode;
+    help.Init();
+    ASSERT_EQ(help.m_nItem, 1);
+    g_pD3DDevice->Clear(plat::gfx::CLEAR_TARGET, 0xFF000000, 1.0f);
+    help.Draw();
+    const auto f = g_pD3DDevice->ReadFrame();
+    // Row r of the item box: from 5 + 60 r, 40 pixels of text, over the first third of the box.
+    const int x0 = 3 * (w / 8) + 12, x1 = x0 + 120;
+    auto [back0, text0] = RowColours(f, w, x0, x1, 8, 45);
+    auto [back1, text1] = RowColours(f, w, x0, x1, 68, 105);
+    EXPECT_GE(Contrast(text1, back1), 3.0) << "mode " << mode << ": the current item on its background";
+    // Against the other item: its text, and its background where the current row has its own.
+    EXPECT_GE(std::max(Contrast(text1, text0), Contrast(back1, back0)), 3.0) << "mode " << mode;
+  }
+  if (!hadDevice) CZuvDirectX::ReleaseDevice();
+}
+
+// The help screen is painted in the 白黒画面 the settings chose.
+TEST_F(HelpList, TheSceneSwitchHandsTheDisplaySettingToTheHelp) {
+  Write(Fixture());
+  const int saved = g_Ini.yakan;
+  for (int yakan : {0, 1}) {
+    g_Ini.yakan = yakan;
+    CTarvelDlg dlg;
+    dlg.ChgSeen(DEF_SEEN_HELP);
+    ASSERT_TRUE(dlg.m_pHelp);
+    EXPECT_EQ(dlg.m_pHelp->m_nDisplayMode, yakan);
+    EXPECT_EQ(dlg.m_pHelp->m_Panel.m_crBack, yakan ? 0x000000u : 0x80FFFFu);
+  }
+  g_Ini.yakan = saved;
+}

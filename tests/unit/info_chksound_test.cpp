@@ -1,5 +1,7 @@
 // The course information lines read from course files, and the volume screen's key logic.
 #include <gtest/gtest.h>
+
+#include "platform/window.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -238,6 +240,9 @@ TEST(SoundCheck, OneLinePerListEntryThenTheWayBack) {
 }
 
 TEST(SoundCheck, TheListScrollsWithTheCursorAtTheTopTheVolumeLinesDoNot) {
+  // The game's window: 14 lines fit 50 apart (a shorter one closes them up).
+  const plat::Size window = plat::WindowSize();
+  plat::SetWindowRect(0, 0, 1280, 1024);
   CSoundVolume saved = g_SoundVolume;
   g_SoundVolume = CSoundVolume();
   for (int i = 0; i < 23; ++i) g_SoundVolume.AddEntry("s" + std::to_string(i) + ".zwv", "音" + std::to_string(i), 0);
@@ -273,6 +278,7 @@ TEST(SoundCheck, TheListScrollsWithTheCursorAtTheTopTheVolumeLinesDoNot) {
   EXPECT_EQ(v.m_arLine[3].m_nY, 250);
   EXPECT_EQ(v.m_arLine[3].m_crColour, 0xFFFFFF00u);
   EXPECT_EQ(v.m_arLine[6].m_nY, 400);
+  plat::SetWindowRect(0, 0, window.cx, window.cy);
 }
 
 TEST(CourseInfo, TheCursorLineIsAlwaysTheTopLine) {
