@@ -32,7 +32,14 @@ struct Voice {
   ALuint src[2] = {0, 0};
   ALuint buf[2] = {0, 0};
   int nsrc = 1;
-  bool dirty = false;   // data changed since the last upload
+  // The bytes changed since the last upload: [dirtyLo, dirtyHi), empty when lo >= hi.
+  size_t dirtyLo = SIZE_MAX, dirtyHi = 0;
+  bool hold = false;    // changes wait for the next play instead of reaching what sounds
+  bool Dirty() const { return dirtyLo < dirtyHi; }
+  void Mark(size_t lo, size_t hi) {
+    dirtyLo = std::min(dirtyLo, lo);
+    dirtyHi = std::max(dirtyHi, hi);
+  }
   bool looping = false;
   int volume = 0;
   int pan = 0;
@@ -68,6 +75,7 @@ struct State {
   bool hrtf = false;
   AudioOpenError error = AudioOpenError::None;
   std::map<int, Voice> voices;
+  std::vector<Voice> fading;  // fade-outs of voices stopped or let go, until they have played
   int nextId = 1;
   AudioDevice deviceToken;
   AudioListener listener;
@@ -126,12 +134,56 @@ void Upload(Voice& v) {
     }
   }
   for (int i = 0; i < v.nsrc; ++i) alSourcei(v.src[i], AL_BUFFER, static_cast<ALint>(v.buf[i]));
-  v.dirty = false;
+  v.dirtyLo = SIZE_MAX;
+  v.dirtyHi = 0;
+}
+
+using SubDataFn = void(AL_APIENTRY*)(ALuint, ALenum, const ALvoid*, ALsizei, ALsizei);
+
+// OpenAL Soft's call that replaces part of a buffer in use; null where it is missing.
+SubDataFn SubData() {
+  static SubDataFn fn = alIsExtensionPresent("AL_SOFT_buffer_sub_data")
+                            ? reinterpret_cast<SubDataFn>(alGetProcAddress("alBufferSubDataSOFT"))
+                            : nullptr;
+  return fn;
+}
+
+// Sends only the changed samples, into the buffers the sources hold; false when it cannot.
+bool UploadRange(Voice& v) {
+  SubDataFn sub = SubData();
+  if (!sub) return false;
+  const bool eight = v.fmt.bitsPerSample == 8;
+  const size_t unit = eight ? 1 : 2;
+  const size_t lo = v.dirtyLo / unit * unit;
+  const size_t hi = std::min((v.dirtyHi + unit - 1) / unit * unit, v.data.size());
+  if (lo >= hi) return true;
+  alGetError();
+  if (v.kind == VoiceKind::Positional) {
+    sub(v.buf[0], eight ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16, v.data.data() + lo, static_cast<ALsizei>(lo),
+        static_cast<ALsizei>(hi - lo));
+  } else {
+    const size_t frames = (hi - lo) / unit;
+    std::vector<uint8_t> st(frames * unit * 2);
+    for (int side = 0; side < 2; ++side) {
+      for (size_t f = 0; f < frames; ++f) {
+        uint8_t* out = &st[f * unit * 2];
+        std::memcpy(out + side * unit, &v.data[lo + f * unit], unit);
+        if (eight) out[(1 - side) * unit] = 128; else std::memset(out + (1 - side) * unit, 0, unit);
+      }
+      sub(v.buf[side], eight ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16, st.data(), static_cast<ALsizei>(lo * 2),
+          static_cast<ALsizei>(st.size()));
+    }
+  }
+  if (alGetError() != AL_NO_ERROR) return false;
+  v.dirtyLo = SIZE_MAX;
+  v.dirtyHi = 0;
+  return true;
 }
 
 // Re-uploads changed samples; a voice that is playing goes on from where it was.
 void Sync(Voice& v) {
-  if (!v.dirty) return;
+  if (!v.Dirty()) return;
+  if (UploadRange(v)) return;
   ALenum st = StateOf(v);
   ALint offset = 0;
   alGetSourcei(v.src[0], AL_SAMPLE_OFFSET, &offset);
@@ -142,6 +194,91 @@ void Sync(Voice& v) {
     if (st == AL_PLAYING) alSourcePlayv(v.nsrc, v.src);
     else alSourcePausev(v.nsrc, v.src);
   }
+}
+
+void FreeVoice(Voice& v);
+
+// Makes the voice's sources and buffers and uploads its samples; false (nothing left
+// allocated) when the device refuses.
+bool NewVoice(Voice& v) {
+  alGetError();
+  alGenSources(v.nsrc, v.src);
+  if (alGetError() != AL_NO_ERROR) return false;
+  alGenBuffers(v.nsrc, v.buf);
+  if (alGetError() != AL_NO_ERROR) {
+    alDeleteSources(v.nsrc, v.src);
+    return false;
+  }
+  for (int i = 0; i < v.nsrc; ++i) {
+    alSourcei(v.src[i], AL_SOURCE_RELATIVE, AL_TRUE);
+    alSource3f(v.src[i], AL_POSITION, 0, 0, 0);
+    if (v.kind == VoiceKind::Stereo) alSourcei(v.src[i], AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+  }
+  if (v.kind == VoiceKind::Positional) {
+    alSourcef(v.src[0], AL_REFERENCE_DISTANCE, 1.0f);
+    alSourcef(v.src[0], AL_MAX_DISTANCE, 3.0f);
+    alSourcef(v.src[0], AL_ROLLOFF_FACTOR, 1.0f);
+  }
+  Upload(v);
+  if (alGetError() != AL_NO_ERROR) {
+    FreeVoice(v);
+    return false;
+  }
+  ApplyGain(v);
+  return true;
+}
+
+// Frees the fade-outs that have played out.
+void ReapFades() {
+  auto& f = S().fading;
+  for (size_t i = f.size(); i-- > 0;)
+    if (StateOf(f[i]) != AL_PLAYING) {
+      FreeVoice(f[i]);
+      f.erase(f.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+// The next `ms` of a playing voice, from where it plays, on a voice of their own that falls
+// to silence: what the ear hears when the voice is stopped or let go, in place of a step.
+void StartFade(Voice& v, int ms) {
+  if (ms <= 0 || StateOf(v) != AL_PLAYING) return;
+  const bool eight = v.fmt.bitsPerSample == 8;
+  const size_t unit = eight ? 1 : 2;
+  ALint at = 0;
+  alGetSourcei(v.src[0], AL_SAMPLE_OFFSET, &at);
+  const size_t frames = v.data.size() / unit, from = std::min(static_cast<size_t>(std::max(at, 0)), frames);
+  const size_t n = std::min(frames - from, static_cast<size_t>(v.freq) * static_cast<size_t>(ms) / 1000);
+  if (n == 0) return;
+  Voice t;
+  t.kind = v.kind;
+  t.fmt = v.fmt;
+  t.nsrc = v.nsrc;
+  t.volume = v.volume;
+  t.pan = v.pan;
+  t.freq = v.freq;
+  t.data.resize(n * unit);
+  for (size_t i = 0; i < n; ++i) {
+    const double keep = static_cast<double>(n - i) / static_cast<double>(n + 1);
+    if (eight) {
+      t.data[i] = static_cast<uint8_t>(std::lround(128 + (v.data[from + i] - 128) * keep));
+    } else {
+      int16_t x;
+      std::memcpy(&x, &v.data[(from + i) * 2], 2);
+      const auto y = static_cast<int16_t>(std::lround(x * keep));
+      std::memcpy(&t.data[i * 2], &y, 2);
+    }
+  }
+  if (!NewVoice(t)) return;
+  const float pitch = static_cast<float>(v.freq) / static_cast<float>(v.fmt.samplesPerSec);
+  for (int i = 0; i < t.nsrc; ++i) alSourcef(t.src[i], AL_PITCH, pitch);
+  if (v.positioned) {
+    ALfloat x = 0, y = 0, z = 0;
+    alGetSource3f(v.src[0], AL_POSITION, &x, &y, &z);
+    alSourcei(t.src[0], AL_SOURCE_RELATIVE, AL_FALSE);
+    alSource3f(t.src[0], AL_POSITION, x, y, z);
+  }
+  alSourcePlayv(t.nsrc, t.src);
+  S().fading.push_back(std::move(t));
 }
 
 Voice* Find(int id) {
@@ -278,6 +415,8 @@ void CloseAudioDevice() {
   StopPoller();
   for (auto& [id, v] : s.voices) FreeVoice(v);
   s.voices.clear();
+  for (auto& v : s.fading) FreeVoice(v);
+  s.fading.clear();
   for (auto& [id, st] : s.streams) FreeStream(st);
   s.streams.clear();
   if (s.dev.loopback) audio_detail::LoopbackStopping();
@@ -335,30 +474,8 @@ SoundBuffer SoundBuffer::Create(VoiceKind kind, const PcmFormat& fmt, const void
   v.data.assign(padded, fmt.bitsPerSample == 8 ? 128 : 0);
   std::memcpy(v.data.data(), data, bytes);
   v.freq = fmt.samplesPerSec;
-  alGetError();
-  alGenSources(v.nsrc, v.src);
-  if (alGetError() != AL_NO_ERROR) return SoundBuffer();
-  alGenBuffers(v.nsrc, v.buf);
-  if (alGetError() != AL_NO_ERROR) {
-    alDeleteSources(v.nsrc, v.src);
-    return SoundBuffer();
-  }
-  for (int i = 0; i < v.nsrc; ++i) {
-    alSourcei(v.src[i], AL_SOURCE_RELATIVE, AL_TRUE);
-    alSource3f(v.src[i], AL_POSITION, 0, 0, 0);
-    if (kind == VoiceKind::Stereo) alSourcei(v.src[i], AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
-  }
-  if (kind == VoiceKind::Positional) {
-    alSourcef(v.src[0], AL_REFERENCE_DISTANCE, 1.0f);
-    alSourcef(v.src[0], AL_MAX_DISTANCE, 3.0f);
-    alSourcef(v.src[0], AL_ROLLOFF_FACTOR, 1.0f);
-  }
-  Upload(v);
-  if (alGetError() != AL_NO_ERROR) {
-    FreeVoice(v);
-    return SoundBuffer();
-  }
-  ApplyGain(v);
+  if (!NewVoice(v)) return SoundBuffer();
+  ReapFades();
   int id = s.nextId++;
   s.voices.emplace(id, std::move(v));
   return SoundBuffer(id);
@@ -410,8 +527,8 @@ size_t SoundBuffer::Write(size_t offset, const void* src, size_t n) {
   if (!v || !src || offset >= v->data.size()) return 0;
   n = std::min(n, v->data.size() - offset);
   std::memcpy(v->data.data() + offset, src, n);
-  v->dirty = true;
-  if (StateOf(*v) == AL_PLAYING) Sync(*v);
+  v->Mark(offset, offset + n);
+  if (!v->hold && StateOf(*v) == AL_PLAYING) Sync(*v);
   return n;
 }
 
@@ -421,9 +538,14 @@ size_t SoundBuffer::Fill(size_t offset, size_t n, uint8_t byte) {
   if (!v || offset >= v->data.size()) return 0;
   n = std::min(n, v->data.size() - offset);
   std::memset(v->data.data() + offset, byte, n);
-  v->dirty = true;
-  if (StateOf(*v) == AL_PLAYING) Sync(*v);
+  v->Mark(offset, offset + n);
+  if (!v->hold && StateOf(*v) == AL_PLAYING) Sync(*v);
   return n;
+}
+
+void SoundBuffer::HoldWrites(bool hold) {
+  std::lock_guard g(S().lock);
+  if (Voice* v = Find(id_)) v->hold = hold;
 }
 
 bool SoundBuffer::Play(bool loop) {
@@ -443,6 +565,15 @@ void SoundBuffer::Stop() {
   Voice* v = Find(id_);
   if (!v) return;
   // A stopped buffer keeps its play position: pause, not stop.
+  if (StateOf(*v) == AL_PLAYING) alSourcePausev(v->nsrc, v->src);
+}
+
+void SoundBuffer::FadeOut(int ms) {
+  std::lock_guard g(S().lock);
+  Voice* v = Find(id_);
+  if (!v) return;
+  ReapFades();
+  StartFade(*v, ms);
   if (StateOf(*v) == AL_PLAYING) alSourcePausev(v->nsrc, v->src);
 }
 

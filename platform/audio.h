@@ -69,12 +69,18 @@ class SoundBuffer {
   // The samples, for reading (copying one clip into another buffer).
   const uint8_t* Data() const;
   // Writes into the buffer at `offset`; what would pass the end is cut. Returns bytes written.
+  // Only the changed bytes go to the device; a buffer that plays goes on from where it was.
   size_t Write(size_t offset, const void* src, size_t n);
   // Fills `n` bytes from `offset` with `byte` (cut at the end). Returns bytes filled.
   size_t Fill(size_t offset, size_t n, uint8_t byte);
+  // Held: what Write and Fill change is heard from the next Play or SetCurrentPosition on, and
+  // what sounds now plays on untouched (a phrase assembled while the last one still sounds).
+  void HoldWrites(bool hold);
 
   bool Play(bool loop);
   void Stop();                          // keeps the play position
+  // Stop, with the next `ms` of the sound fading to silence instead of a step to 0.
+  void FadeOut(int ms);
   void SetCurrentPosition(size_t byte); // the play position in bytes (0 rewinds)
   unsigned GetStatus() const;           // SOUND_STATUS_* bits
 

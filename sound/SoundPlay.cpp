@@ -115,6 +115,10 @@ HRESULT CSoundPlay::LoadSound(const std::string& file, int slot, int trim) {
   }
   m_strSlotFile[slot] = name;
   TraceOp("load", name, slot);
+  if (slot == PhraseBuffer) {
+    m_dwPhraseUsed = m_dwBufferBytes[slot];
+    m_pDSBuffer[slot].HoldWrites(m_bHoldPhrase);
+  }
 
   if (!stereo) {
     m_pDS3DBuffer[slot] = true;
@@ -212,11 +216,14 @@ std::vector<uint8_t> CSoundPlay::ReadTrimmedWav(unsigned key, size_t& length) {
 HRESULT CSoundPlay::ClearPhraseBuffer() {
   plat::SoundBuffer& b = m_pDSBuffer[PhraseBuffer];
   if (!b) return E_FAIL;
-  // Silence, whatever the sample width (zero bytes are silence only for 16-bit data).
-  b.Fill(0, b.Bytes(), b.Format().bitsPerSample == 8 ? 128 : 0);
+  // Silence, whatever the sample width (zero bytes are silence only for 16-bit data), over
+  // what the phrases wrote: the rest is silent already.
+  b.Fill(0, std::min(m_dwPhraseUsed, b.Bytes()), b.Format().bitsPerSample == 8 ? 128 : 0);
+  m_dwPhraseUsed = 0;
   m_dwWriteOffset[PhraseBuffer] = 0;
   m_arPhraseClips.clear();
-  b.SetCurrentPosition(0);
+  // A phrase held sounding is not rewound; the next play starts from the beginning anyway.
+  if (!m_bHoldPhrase || !(b.GetStatus() & plat::SOUND_STATUS_PLAYING)) b.SetCurrentPosition(0);
   return S_OK;
 }
 
@@ -230,6 +237,7 @@ std::vector<uint8_t> CSoundPlay::PhraseSamples() const {
 HRESULT CSoundPlay::RestorePhrase(const std::vector<uint8_t>& samples, const std::vector<unsigned>& clips) {
   if (ClearPhraseBuffer() != S_OK) return E_FAIL;
   m_dwWriteOffset[PhraseBuffer] = m_pDSBuffer[PhraseBuffer].Write(0, samples.data(), samples.size());
+  m_dwPhraseUsed = m_dwWriteOffset[PhraseBuffer];
   m_arPhraseClips = clips;
   return S_OK;
 }
@@ -257,6 +265,7 @@ HRESULT CSoundPlay::AppendClip(int slot, int append) {
     if (clip.empty()) return E_FAIL;
     // Cut at the end of the phrase buffer: nothing is written past it.
     at += phrase.Write(at, clip.data(), clip.size());
+    m_dwPhraseUsed = std::max(m_dwPhraseUsed, at);
     m_arPhraseClips.push_back(static_cast<unsigned>(slot));
     return S_OK;
   }
@@ -267,11 +276,12 @@ HRESULT CSoundPlay::AppendClip(int slot, int append) {
   // A copy, since the clip may be the phrase buffer itself.
   std::vector<uint8_t> clip(m_pDSBuffer[slot].Data(), m_pDSBuffer[slot].Data() + m_pDSBuffer[slot].Bytes());
   if (!append) {
-    phrase.Fill(0, end, phrase.Format().bitsPerSample == 8 ? 128 : 0);
+    phrase.Fill(0, std::min(m_dwPhraseUsed, end), phrase.Format().bitsPerSample == 8 ? 128 : 0);
     at = 0;
     m_arPhraseClips.clear();
   }
   at += phrase.Write(at, clip.data(), clip.size());
+  m_dwPhraseUsed = std::max(m_dwPhraseUsed, at);
   m_arPhraseClips.push_back(static_cast<unsigned>(slot));
   return S_OK;
 }
@@ -282,7 +292,8 @@ HRESULT CSoundPlay::PlayPcmInSpeechSlot(const void* data, size_t size) {
   const plat::PcmFormat fmt{8000, 16};
   m_dwBufferBytes[SpeechSlot] = size;
   m_dwWriteOffset[SpeechSlot] = 0;
-  // Releasing the previous speech cuts it off.
+  // Releasing the previous speech cuts it off, with a fade rather than a click.
+  m_pDSBuffer[SpeechSlot].FadeOut(kSpeechFadeMs);
   m_pDSBuffer[SpeechSlot].Release();
   m_pDS3DBuffer[SpeechSlot] = false;
   m_strSlotFile[SpeechSlot].clear();
