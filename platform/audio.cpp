@@ -32,14 +32,8 @@ struct Voice {
   ALuint src[2] = {0, 0};
   ALuint buf[2] = {0, 0};
   int nsrc = 1;
-  // The bytes changed since the last upload: [dirtyLo, dirtyHi), empty when lo >= hi.
-  size_t dirtyLo = SIZE_MAX, dirtyHi = 0;
+  bool dirty = false;   // data changed since the last upload
   bool hold = false;    // changes wait for the next play instead of reaching what sounds
-  bool Dirty() const { return dirtyLo < dirtyHi; }
-  void Mark(size_t lo, size_t hi) {
-    dirtyLo = std::min(dirtyLo, lo);
-    dirtyHi = std::max(dirtyHi, hi);
-  }
   bool looping = false;
   int volume = 0;
   int pan = 0;
@@ -134,56 +128,12 @@ void Upload(Voice& v) {
     }
   }
   for (int i = 0; i < v.nsrc; ++i) alSourcei(v.src[i], AL_BUFFER, static_cast<ALint>(v.buf[i]));
-  v.dirtyLo = SIZE_MAX;
-  v.dirtyHi = 0;
-}
-
-using SubDataFn = void(AL_APIENTRY*)(ALuint, ALenum, const ALvoid*, ALsizei, ALsizei);
-
-// OpenAL Soft's call that replaces part of a buffer in use; null where it is missing.
-SubDataFn SubData() {
-  static SubDataFn fn = alIsExtensionPresent("AL_SOFT_buffer_sub_data")
-                            ? reinterpret_cast<SubDataFn>(alGetProcAddress("alBufferSubDataSOFT"))
-                            : nullptr;
-  return fn;
-}
-
-// Sends only the changed samples, into the buffers the sources hold; false when it cannot.
-bool UploadRange(Voice& v) {
-  SubDataFn sub = SubData();
-  if (!sub) return false;
-  const bool eight = v.fmt.bitsPerSample == 8;
-  const size_t unit = eight ? 1 : 2;
-  const size_t lo = v.dirtyLo / unit * unit;
-  const size_t hi = std::min((v.dirtyHi + unit - 1) / unit * unit, v.data.size());
-  if (lo >= hi) return true;
-  alGetError();
-  if (v.kind == VoiceKind::Positional) {
-    sub(v.buf[0], eight ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16, v.data.data() + lo, static_cast<ALsizei>(lo),
-        static_cast<ALsizei>(hi - lo));
-  } else {
-    const size_t frames = (hi - lo) / unit;
-    std::vector<uint8_t> st(frames * unit * 2);
-    for (int side = 0; side < 2; ++side) {
-      for (size_t f = 0; f < frames; ++f) {
-        uint8_t* out = &st[f * unit * 2];
-        std::memcpy(out + side * unit, &v.data[lo + f * unit], unit);
-        if (eight) out[(1 - side) * unit] = 128; else std::memset(out + (1 - side) * unit, 0, unit);
-      }
-      sub(v.buf[side], eight ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16, st.data(), static_cast<ALsizei>(lo * 2),
-          static_cast<ALsizei>(st.size()));
-    }
-  }
-  if (alGetError() != AL_NO_ERROR) return false;
-  v.dirtyLo = SIZE_MAX;
-  v.dirtyHi = 0;
-  return true;
+  v.dirty = false;
 }
 
 // Re-uploads changed samples; a voice that is playing goes on from where it was.
 void Sync(Voice& v) {
-  if (!v.Dirty()) return;
-  if (UploadRange(v)) return;
+  if (!v.dirty) return;
   ALenum st = StateOf(v);
   ALint offset = 0;
   alGetSourcei(v.src[0], AL_SAMPLE_OFFSET, &offset);
@@ -527,7 +477,7 @@ size_t SoundBuffer::Write(size_t offset, const void* src, size_t n) {
   if (!v || !src || offset >= v->data.size()) return 0;
   n = std::min(n, v->data.size() - offset);
   std::memcpy(v->data.data() + offset, src, n);
-  v->Mark(offset, offset + n);
+  v->dirty = true;
   if (!v->hold && StateOf(*v) == AL_PLAYING) Sync(*v);
   return n;
 }
@@ -538,7 +488,7 @@ size_t SoundBuffer::Fill(size_t offset, size_t n, uint8_t byte) {
   if (!v || offset >= v->data.size()) return 0;
   n = std::min(n, v->data.size() - offset);
   std::memset(v->data.data() + offset, byte, n);
-  v->Mark(offset, offset + n);
+  v->dirty = true;
   if (!v->hold && StateOf(*v) == AL_PLAYING) Sync(*v);
   return n;
 }

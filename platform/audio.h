@@ -69,7 +69,6 @@ class SoundBuffer {
   // The samples, for reading (copying one clip into another buffer).
   const uint8_t* Data() const;
   // Writes into the buffer at `offset`; what would pass the end is cut. Returns bytes written.
-  // Only the changed bytes go to the device; a buffer that plays goes on from where it was.
   size_t Write(size_t offset, const void* src, size_t n);
   // Fills `n` bytes from `offset` with `byte` (cut at the end). Returns bytes filled.
   size_t Fill(size_t offset, size_t n, uint8_t byte);
