@@ -34,6 +34,12 @@ struct Voice {
   int nsrc = 1;
   bool dirty = false;   // data changed since the last upload
   bool hold = false;    // changes wait for the next play instead of reaching what sounds
+  size_t playBytes = SIZE_MAX;  // how much of the data is sent and heard
+  // The bytes that go to the device: whole samples, at least one.
+  size_t Sent() const {
+    const size_t unit = fmt.bitsPerSample / 8;
+    return std::max(unit, std::min(data.size(), playBytes) / unit * unit);
+  }
   bool looping = false;
   int volume = 0;
   int pan = 0;
@@ -106,13 +112,14 @@ void Upload(Voice& v) {
   const bool eight = v.fmt.bitsPerSample == 8;
   const ALsizei rate = static_cast<ALsizei>(v.fmt.samplesPerSec);
   for (int i = 0; i < v.nsrc; ++i) alSourcei(v.src[i], AL_BUFFER, 0);
+  const size_t sent = v.Sent();
   if (v.kind == VoiceKind::Positional) {
-    alBufferData(v.buf[0], eight ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16, v.data.data(),
-                 static_cast<ALsizei>(v.data.size()), rate);
+    alBufferData(v.buf[0], eight ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16, v.data.data(), static_cast<ALsizei>(sent),
+                 rate);
   } else {
     // Side 0 carries the samples on the left only, side 1 on the right only.
     const size_t unit = eight ? 1 : 2;
-    const size_t frames = v.data.size() / unit;
+    const size_t frames = sent / unit;
     std::vector<uint8_t> st(frames * unit * 2);
     for (int side = 0; side < 2; ++side) {
       for (size_t f = 0; f < frames; ++f) {
@@ -139,7 +146,8 @@ void Sync(Voice& v) {
   alGetSourcei(v.src[0], AL_SAMPLE_OFFSET, &offset);
   if (st == AL_PLAYING || st == AL_PAUSED) alSourceStopv(v.nsrc, v.src);
   Upload(v);
-  if (st == AL_PLAYING || st == AL_PAUSED) {
+  const ALint frames = static_cast<ALint>(v.Sent() / (v.fmt.bitsPerSample / 8));
+  if ((st == AL_PLAYING || st == AL_PAUSED) && offset < frames) {
     for (int i = 0; i < v.nsrc; ++i) alSourcei(v.src[i], AL_SAMPLE_OFFSET, offset);
     if (st == AL_PLAYING) alSourcePlayv(v.nsrc, v.src);
     else alSourcePausev(v.nsrc, v.src);
@@ -493,6 +501,14 @@ size_t SoundBuffer::Fill(size_t offset, size_t n, uint8_t byte) {
   return n;
 }
 
+void SoundBuffer::SetPlayLength(size_t bytes) {
+  std::lock_guard g(S().lock);
+  Voice* v = Find(id_);
+  if (!v || v->playBytes == bytes) return;
+  v->playBytes = bytes;
+  v->dirty = true;
+}
+
 void SoundBuffer::HoldWrites(bool hold) {
   std::lock_guard g(S().lock);
   if (Voice* v = Find(id_)) v->hold = hold;
@@ -534,7 +550,7 @@ void SoundBuffer::SetCurrentPosition(size_t byte) {
   Sync(*v);
   const size_t unit = v->fmt.bitsPerSample / 8;
   size_t frame = std::min(byte, v->data.size()) / unit;
-  if (frame >= v->data.size() / unit) frame = 0;
+  if (frame >= v->Sent() / unit) frame = 0;
   ALenum st = StateOf(*v);
   if (st == AL_STOPPED) {
     // A buffer that played to its end starts over from the position asked.

@@ -75,6 +75,9 @@ class SoundBuffer {
   // Held: what Write and Fill change is heard from the next Play or SetCurrentPosition on, and
   // what sounds now plays on untouched (a phrase assembled while the last one still sounds).
   void HoldWrites(bool hold);
+  // Only the first `bytes` are sent to the device and heard (from the next Play or
+  // SetCurrentPosition on); the rest stays in the buffer. SIZE_MAX: all of it.
+  void SetPlayLength(size_t bytes);
 
   bool Play(bool loop);
   void Stop();                          // keeps the play position

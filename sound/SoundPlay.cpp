@@ -150,6 +150,8 @@ int CSoundPlay::Play(int slot, int loop, int reload) {
   if (!m_pDSBuffer[slot] && DeviceExists()) LoadSound("", slot, 1);
   if (!DeviceExists() || !m_pDSBuffer[slot]) return 0;
   plat::SoundBuffer& b = m_pDSBuffer[slot];
+  // A held phrase sends the device what its clips wrote, not the whole buffer of silence.
+  if (slot == PhraseBuffer && m_bHoldPhrase) b.SetPlayLength(m_dwWriteOffset[PhraseBuffer]);
   if (b.GetStatus() == plat::SOUND_STATUS_PLAYING) {
     b.Stop();
     b.SetCurrentPosition(0);

@@ -58,6 +58,20 @@ TEST_F(SpeechBuffer, AHeldBufferPlaysOnUntilItIsPlayedAgain) {
   }
 }
 
+TEST_F(SpeechBuffer, APlayLengthSendsAndPlaysOnlyThatMuch) {
+  ASSERT_NE(plat::OpenAudioDevice(), nullptr);
+  const auto level = soundtest::Samples16(Level(5000, 1.0));
+  plat::SoundBuffer b = plat::SoundBuffer::Create(plat::VoiceKind::Stereo, {8000, 16}, level.data(), level.size());
+  b.SetPlayLength(2 * 1600);  // the first 0.2 s
+  b.SetCurrentPosition(0);
+  ASSERT_TRUE(b.Play(false));
+  EXPECT_NEAR(MidLevel(Mix::Render(0.1)), 5000, 100);
+  const Mix rest = Mix::Render(0.2);
+  EXPECT_NEAR(std::fabs(rest.left.back()), 0, 1);
+  EXPECT_EQ(b.GetStatus(), 0u);  // over at its length, not after the whole second
+  EXPECT_EQ(b.Bytes(), level.size());  // the rest is still there to write into
+}
+
 std::vector<std::vector<int16_t>> g_waves;  // what the stand-in synthesiser gives, in turn
 std::vector<std::string> g_said;
 unsigned char* ScriptedSynthe(const char* cp932, int, int* size) {
