@@ -33,6 +33,13 @@ struct Voice {
   ALuint buf[2] = {0, 0};
   int nsrc = 1;
   bool dirty = false;   // data changed since the last upload
+  bool hold = false;    // changes wait for the next play instead of reaching what sounds
+  size_t playBytes = SIZE_MAX;  // how much of the data is sent and heard
+  // The bytes that go to the device: whole samples, at least one.
+  size_t Sent() const {
+    const size_t unit = fmt.bitsPerSample / 8;
+    return std::max(unit, std::min(data.size(), playBytes) / unit * unit);
+  }
   bool looping = false;
   int volume = 0;
   int pan = 0;
@@ -68,6 +75,7 @@ struct State {
   bool hrtf = false;
   AudioOpenError error = AudioOpenError::None;
   std::map<int, Voice> voices;
+  std::vector<Voice> fading;  // fade-outs of voices stopped or let go, until they have played
   int nextId = 1;
   AudioDevice deviceToken;
   AudioListener listener;
@@ -104,13 +112,14 @@ void Upload(Voice& v) {
   const bool eight = v.fmt.bitsPerSample == 8;
   const ALsizei rate = static_cast<ALsizei>(v.fmt.samplesPerSec);
   for (int i = 0; i < v.nsrc; ++i) alSourcei(v.src[i], AL_BUFFER, 0);
+  const size_t sent = v.Sent();
   if (v.kind == VoiceKind::Positional) {
-    alBufferData(v.buf[0], eight ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16, v.data.data(),
-                 static_cast<ALsizei>(v.data.size()), rate);
+    alBufferData(v.buf[0], eight ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16, v.data.data(), static_cast<ALsizei>(sent),
+                 rate);
   } else {
     // Side 0 carries the samples on the left only, side 1 on the right only.
     const size_t unit = eight ? 1 : 2;
-    const size_t frames = v.data.size() / unit;
+    const size_t frames = sent / unit;
     std::vector<uint8_t> st(frames * unit * 2);
     for (int side = 0; side < 2; ++side) {
       for (size_t f = 0; f < frames; ++f) {
@@ -137,11 +146,97 @@ void Sync(Voice& v) {
   alGetSourcei(v.src[0], AL_SAMPLE_OFFSET, &offset);
   if (st == AL_PLAYING || st == AL_PAUSED) alSourceStopv(v.nsrc, v.src);
   Upload(v);
-  if (st == AL_PLAYING || st == AL_PAUSED) {
+  const ALint frames = static_cast<ALint>(v.Sent() / (v.fmt.bitsPerSample / 8));
+  if ((st == AL_PLAYING || st == AL_PAUSED) && offset < frames) {
     for (int i = 0; i < v.nsrc; ++i) alSourcei(v.src[i], AL_SAMPLE_OFFSET, offset);
     if (st == AL_PLAYING) alSourcePlayv(v.nsrc, v.src);
     else alSourcePausev(v.nsrc, v.src);
   }
+}
+
+void FreeVoice(Voice& v);
+
+// Makes the voice's sources and buffers and uploads its samples; false (nothing left
+// allocated) when the device refuses.
+bool NewVoice(Voice& v) {
+  alGetError();
+  alGenSources(v.nsrc, v.src);
+  if (alGetError() != AL_NO_ERROR) return false;
+  alGenBuffers(v.nsrc, v.buf);
+  if (alGetError() != AL_NO_ERROR) {
+    alDeleteSources(v.nsrc, v.src);
+    return false;
+  }
+  for (int i = 0; i < v.nsrc; ++i) {
+    alSourcei(v.src[i], AL_SOURCE_RELATIVE, AL_TRUE);
+    alSource3f(v.src[i], AL_POSITION, 0, 0, 0);
+    if (v.kind == VoiceKind::Stereo) alSourcei(v.src[i], AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+  }
+  if (v.kind == VoiceKind::Positional) {
+    alSourcef(v.src[0], AL_REFERENCE_DISTANCE, 1.0f);
+    alSourcef(v.src[0], AL_MAX_DISTANCE, 3.0f);
+    alSourcef(v.src[0], AL_ROLLOFF_FACTOR, 1.0f);
+  }
+  Upload(v);
+  if (alGetError() != AL_NO_ERROR) {
+    FreeVoice(v);
+    return false;
+  }
+  ApplyGain(v);
+  return true;
+}
+
+// Frees the fade-outs that have played out.
+void ReapFades() {
+  auto& f = S().fading;
+  for (size_t i = f.size(); i-- > 0;)
+    if (StateOf(f[i]) != AL_PLAYING) {
+      FreeVoice(f[i]);
+      f.erase(f.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+// The next `ms` of a playing voice, from where it plays, on a voice of their own that falls
+// to silence: what the ear hears when the voice is stopped or let go, in place of a step.
+void StartFade(Voice& v, int ms) {
+  if (ms <= 0 || StateOf(v) != AL_PLAYING) return;
+  const bool eight = v.fmt.bitsPerSample == 8;
+  const size_t unit = eight ? 1 : 2;
+  ALint at = 0;
+  alGetSourcei(v.src[0], AL_SAMPLE_OFFSET, &at);
+  const size_t frames = v.data.size() / unit, from = std::min(static_cast<size_t>(std::max(at, 0)), frames);
+  const size_t n = std::min(frames - from, static_cast<size_t>(v.freq) * static_cast<size_t>(ms) / 1000);
+  if (n == 0) return;
+  Voice t;
+  t.kind = v.kind;
+  t.fmt = v.fmt;
+  t.nsrc = v.nsrc;
+  t.volume = v.volume;
+  t.pan = v.pan;
+  t.freq = v.freq;
+  t.data.resize(n * unit);
+  for (size_t i = 0; i < n; ++i) {
+    const double keep = static_cast<double>(n - i) / static_cast<double>(n + 1);
+    if (eight) {
+      t.data[i] = static_cast<uint8_t>(std::lround(128 + (v.data[from + i] - 128) * keep));
+    } else {
+      int16_t x;
+      std::memcpy(&x, &v.data[(from + i) * 2], 2);
+      const auto y = static_cast<int16_t>(std::lround(x * keep));
+      std::memcpy(&t.data[i * 2], &y, 2);
+    }
+  }
+  if (!NewVoice(t)) return;
+  const float pitch = static_cast<float>(v.freq) / static_cast<float>(v.fmt.samplesPerSec);
+  for (int i = 0; i < t.nsrc; ++i) alSourcef(t.src[i], AL_PITCH, pitch);
+  if (v.positioned) {
+    ALfloat x = 0, y = 0, z = 0;
+    alGetSource3f(v.src[0], AL_POSITION, &x, &y, &z);
+    alSourcei(t.src[0], AL_SOURCE_RELATIVE, AL_FALSE);
+    alSource3f(t.src[0], AL_POSITION, x, y, z);
+  }
+  alSourcePlayv(t.nsrc, t.src);
+  S().fading.push_back(std::move(t));
 }
 
 Voice* Find(int id) {
@@ -278,6 +373,8 @@ void CloseAudioDevice() {
   StopPoller();
   for (auto& [id, v] : s.voices) FreeVoice(v);
   s.voices.clear();
+  for (auto& v : s.fading) FreeVoice(v);
+  s.fading.clear();
   for (auto& [id, st] : s.streams) FreeStream(st);
   s.streams.clear();
   if (s.dev.loopback) audio_detail::LoopbackStopping();
@@ -335,30 +432,8 @@ SoundBuffer SoundBuffer::Create(VoiceKind kind, const PcmFormat& fmt, const void
   v.data.assign(padded, fmt.bitsPerSample == 8 ? 128 : 0);
   std::memcpy(v.data.data(), data, bytes);
   v.freq = fmt.samplesPerSec;
-  alGetError();
-  alGenSources(v.nsrc, v.src);
-  if (alGetError() != AL_NO_ERROR) return SoundBuffer();
-  alGenBuffers(v.nsrc, v.buf);
-  if (alGetError() != AL_NO_ERROR) {
-    alDeleteSources(v.nsrc, v.src);
-    return SoundBuffer();
-  }
-  for (int i = 0; i < v.nsrc; ++i) {
-    alSourcei(v.src[i], AL_SOURCE_RELATIVE, AL_TRUE);
-    alSource3f(v.src[i], AL_POSITION, 0, 0, 0);
-    if (kind == VoiceKind::Stereo) alSourcei(v.src[i], AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
-  }
-  if (kind == VoiceKind::Positional) {
-    alSourcef(v.src[0], AL_REFERENCE_DISTANCE, 1.0f);
-    alSourcef(v.src[0], AL_MAX_DISTANCE, 3.0f);
-    alSourcef(v.src[0], AL_ROLLOFF_FACTOR, 1.0f);
-  }
-  Upload(v);
-  if (alGetError() != AL_NO_ERROR) {
-    FreeVoice(v);
-    return SoundBuffer();
-  }
-  ApplyGain(v);
+  if (!NewVoice(v)) return SoundBuffer();
+  ReapFades();
   int id = s.nextId++;
   s.voices.emplace(id, std::move(v));
   return SoundBuffer(id);
@@ -411,7 +486,7 @@ size_t SoundBuffer::Write(size_t offset, const void* src, size_t n) {
   n = std::min(n, v->data.size() - offset);
   std::memcpy(v->data.data() + offset, src, n);
   v->dirty = true;
-  if (StateOf(*v) == AL_PLAYING) Sync(*v);
+  if (!v->hold && StateOf(*v) == AL_PLAYING) Sync(*v);
   return n;
 }
 
@@ -422,8 +497,21 @@ size_t SoundBuffer::Fill(size_t offset, size_t n, uint8_t byte) {
   n = std::min(n, v->data.size() - offset);
   std::memset(v->data.data() + offset, byte, n);
   v->dirty = true;
-  if (StateOf(*v) == AL_PLAYING) Sync(*v);
+  if (!v->hold && StateOf(*v) == AL_PLAYING) Sync(*v);
   return n;
+}
+
+void SoundBuffer::SetPlayLength(size_t bytes) {
+  std::lock_guard g(S().lock);
+  Voice* v = Find(id_);
+  if (!v || v->playBytes == bytes) return;
+  v->playBytes = bytes;
+  v->dirty = true;
+}
+
+void SoundBuffer::HoldWrites(bool hold) {
+  std::lock_guard g(S().lock);
+  if (Voice* v = Find(id_)) v->hold = hold;
 }
 
 bool SoundBuffer::Play(bool loop) {
@@ -446,6 +534,15 @@ void SoundBuffer::Stop() {
   if (StateOf(*v) == AL_PLAYING) alSourcePausev(v->nsrc, v->src);
 }
 
+void SoundBuffer::FadeOut(int ms) {
+  std::lock_guard g(S().lock);
+  Voice* v = Find(id_);
+  if (!v) return;
+  ReapFades();
+  StartFade(*v, ms);
+  if (StateOf(*v) == AL_PLAYING) alSourcePausev(v->nsrc, v->src);
+}
+
 void SoundBuffer::SetCurrentPosition(size_t byte) {
   std::lock_guard g(S().lock);
   Voice* v = Find(id_);
@@ -453,7 +550,7 @@ void SoundBuffer::SetCurrentPosition(size_t byte) {
   Sync(*v);
   const size_t unit = v->fmt.bitsPerSample / 8;
   size_t frame = std::min(byte, v->data.size()) / unit;
-  if (frame >= v->data.size() / unit) frame = 0;
+  if (frame >= v->Sent() / unit) frame = 0;
   ALenum st = StateOf(*v);
   if (st == AL_STOPPED) {
     // A buffer that played to its end starts over from the position asked.

@@ -73,9 +73,17 @@ class SoundBuffer {
   size_t Write(size_t offset, const void* src, size_t n);
   // Fills `n` bytes from `offset` with `byte` (cut at the end). Returns bytes filled.
   size_t Fill(size_t offset, size_t n, uint8_t byte);
+  // Held: what Write and Fill change is heard from the next Play or SetCurrentPosition on, and
+  // what sounds now plays on untouched (a phrase assembled while the last one still sounds).
+  void HoldWrites(bool hold);
+  // Only the first `bytes` are sent to the device and heard (from the next Play or
+  // SetCurrentPosition on); the rest stays in the buffer. SIZE_MAX: all of it.
+  void SetPlayLength(size_t bytes);
 
   bool Play(bool loop);
   void Stop();                          // keeps the play position
+  // Stop, with the next `ms` of the sound fading to silence instead of a step to 0.
+  void FadeOut(int ms);
   void SetCurrentPosition(size_t byte); // the play position in bytes (0 rewinds)
   unsigned GetStatus() const;           // SOUND_STATUS_* bits
 

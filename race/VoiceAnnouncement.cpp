@@ -74,6 +74,7 @@ int CVoiceAnnouncement::LoadVoiceList() {
 }
 
 void CVoiceAnnouncement::LoadVoiceClips() {
+  m_Sound.m_bHoldPhrase = true;  // no comment may cut what sounds by writing over it
   LoadClip(PhraseBuffer, "mem.zwv");  // its length bounds every phrase
   LoadVoiceList();
   for (const auto& e : m_arVoice) LoadClip(e->nSerial, e->NAME + ".zwv");

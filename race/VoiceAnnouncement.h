@@ -74,8 +74,6 @@ class CVoiceAnnouncement : public CMaterial {
   void UpdateVoicePosition();
   // A synthesised line of the commentary: said now when no phrase sounds, else after it.
   void SpeakLine(const std::string& kana);
-  // A phrase or a line still sounding or waiting.
-  bool VoiceBusy() const;
   // Numbers, thousandths of a unit and minutes/seconds: clips appended, their text returned.
   std::string SayNumber(int value);
   std::string SayThousandths(int value);
@@ -151,6 +149,8 @@ class CVoiceAnnouncement : public CMaterial {
   };
   static constexpr size_t kMaxWaiting = 4;
   bool PhraseSounding() const;
+  // A phrase or a line still sounding or waiting.
+  bool VoiceBusy() const;
   void Wait(Waiting w);
   // Puts the samples into the phrase buffer and plays it.
   void StartPhrase(const std::vector<unsigned>& clips, bool lesson);

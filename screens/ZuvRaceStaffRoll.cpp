@@ -69,13 +69,19 @@ void CZuvRaceStaffRoll::Init() {
 }
 
 void CZuvRaceStaffRoll::Tick() {
+  // A line longer than the 2.5 s between two lines is heard whole: the next one waits for it.
+  while (!m_arWaiting.empty() && !g_AquesTalkDll.IsSpeaking()) {
+    g_AquesTalkDll.Speak(m_arWaiting.front());
+    m_arWaiting.pop_front();
+  }
   if (m_bRollEnd) return;
   if (m_bBgmWait && plat::GetTickCount() / 1000 - m_nStartSec > 2) m_bBgmWait = 0;
   for (int k = 0; k < kLineCount; ++k) {
     CDispMessage& line = m_arLine[k];
     line.m_nY -= 2;
     if (line.m_nY == kSpeakY || line.m_nY == kSpeakY - 1) {
-      g_AquesTalkDll.Speak(m_arReading[k]);
+      if (m_arWaiting.empty() && !g_AquesTalkDll.IsSpeaking()) g_AquesTalkDll.Speak(m_arReading[k]);
+      else m_arWaiting.push_back(m_arReading[k]);
       if (m_arItem[k] == kTerminator) m_bRollEnd = 1;
     }
   }

@@ -1,6 +1,7 @@
 // The credits after the last course of a race: lines that rise up the window and are spoken
 // as they pass one height; Enter or Space leave at any time.
 #pragma once
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -29,4 +30,5 @@ class CZuvRaceStaffRoll : public CZuvDirectX {
   CMaterial m_Click;
   std::vector<std::string> m_arItem;
   std::vector<std::string> m_arReading;
+  std::deque<std::string> m_arWaiting;  // readings due while the line before still sounds
 };

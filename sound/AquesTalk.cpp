@@ -28,9 +28,37 @@ void CZuvAquesTalkDll2::LoadEngine() {
   m_hDll.Load("ZuvAquesTalk2.dll");  // a missing library is not reported: speech stays silent
   m_Sound.m_nDevice = 1;
   if (m_hWnd) m_Sound.OpenDevice(m_hWnd);
+  if (m_hDll.IsLoaded() && !m_Worker.joinable()) {
+    m_Queue.Open();
+    try {
+      m_Worker = std::thread([this] { Work(); });
+    } catch (...) {
+      m_Queue.Quit();  // no thread: lines are made where they are asked for
+    }
+  }
+}
+
+void CZuvAquesTalkDll2::Work() {
+  plat::Message msg;
+  while (m_Queue.Get(msg)) {
+    std::optional<Job> job;
+    {
+      std::lock_guard g(m_JobLock);
+      job.swap(m_Job);
+      m_bMaking = job.has_value();
+    }
+    const int result = job ? SpeakNow(job->text, job->generation) : 0;
+    std::lock_guard g(m_JobLock);
+    m_bMaking = false;
+    if (job) m_LastDone = {job->generation, result};
+  }
 }
 
 void CZuvAquesTalkDll2::UnloadEngine() {
+  if (m_Worker.joinable()) {
+    m_Queue.Quit();
+    m_Worker.join();
+  }
   if (!m_hDll.IsLoaded()) return;
   if (m_pWave) FreeWave(m_pWave);
   m_pWave = nullptr;
@@ -101,13 +129,39 @@ void CZuvAquesTalkDll2::FreeWave(unsigned char* wave) {
 
 int CZuvAquesTalkDll2::Speak(const std::string& textUtf8) {
   std::string t = TrimLeadingSpace(plat::RemoveCrLf(textUtf8));
-  if (t.empty()) return 0;
-  if (!PrepareText(t).empty()) plat::Trace("speak").Str("text", t).Emit();
+  // Nothing to say leaves what sounds alone.
+  if (t.empty() || PrepareText(t).empty()) return 0;
+  plat::Trace("speak").Str("text", t).Emit();
+  if (!IsLoaded()) return 0;
+  unsigned generation = 0;
+  bool queued = false;
+  {
+    std::lock_guard g(m_JobLock);
+    generation = ++m_nGeneration;
+    if (m_Worker.joinable()) {
+      m_Job = Job{generation, t};  // a line not begun yet is replaced, as a sounding one is cut
+      queued = true;
+    }
+  }
+  if (!queued) return SpeakNow(t, generation);
+  m_Queue.Post(plat::Message{1, 0, 0, nullptr});
+  // Headless the post waits for the worker, and the outcome is known; else it is on its way.
+  std::lock_guard g(m_JobLock);
+  return m_LastDone.first == generation ? m_LastDone.second : 1;
+}
+
+int CZuvAquesTalkDll2::SpeakNow(const std::string& t, unsigned generation) {
   int size = 0;
   unsigned char* wave = Synthesize(t, size);
   if (!wave) return 0;
-  HRESULT played = m_Sound.PlayPcmInSpeechSlot(wave, static_cast<size_t>(size));
-  if (played == S_OK) plat::Trace("line").Str("text", t).Int("ms", size / 16).Emit();  // 16 bytes a ms
+  HRESULT played = E_FAIL;
+  {
+    std::lock_guard g(m_JobLock);
+    if (generation == m_nGeneration) {
+      played = m_Sound.PlayPcmInSpeechSlot(wave, static_cast<size_t>(size));
+      if (played == S_OK) plat::Trace("line").Str("text", t).Int("ms", size / 16).Emit();  // 16 bytes a ms
+    }
+  }
   // The player holds its own copy.
   FreeWave(wave);
   return played == S_OK ? 1 : 0;
@@ -115,15 +169,20 @@ int CZuvAquesTalkDll2::Speak(const std::string& textUtf8) {
 
 void CZuvAquesTalkDll2::StopSpeech() {
   plat::Trace("stop_speech").Emit();
+  std::lock_guard g(m_JobLock);
+  ++m_nGeneration;  // a line still being made is not played
+  m_Job.reset();
   // Only the speech: music and game sounds keep playing.
-  m_Sound.m_pDSBuffer[SpeechSlot].Stop();
+  m_Sound.m_pDSBuffer[SpeechSlot].FadeOut(kSpeechFadeMs);
 }
 
 bool CZuvAquesTalkDll2::IsSpeaking() const {
-  return (m_Sound.GetStatus(SpeechSlot) & plat::SOUND_STATUS_PLAYING) != 0;
+  std::lock_guard g(m_JobLock);
+  return m_Job || m_bMaking || (m_Sound.GetStatus(SpeechSlot) & plat::SOUND_STATUS_PLAYING) != 0;
 }
 
 void CZuvAquesTalkDll2::SetSpeechVolume(int volume) {
+  std::lock_guard g(m_JobLock);
   plat::SoundBuffer& b = m_Sound.m_pDSBuffer[SpeechSlot];
   if (!b) return;
   b.SetVolume(volume);

@@ -2,11 +2,19 @@
 // "ZuvAquesTalk2.dll" once, synthesises a text into an 8000 Hz 16-bit mono wave and plays it
 // in SpeechSlot of its own stereo player. A new text cuts off the one sounding. Without the
 // library every call does nothing.
+//
+// Once the engine is loaded, synthesis runs on a worker thread of its own, so that a line
+// costs the game tick nothing; the line plays as soon as its wave is ready. Headless, Speak
+// waits for the worker, so a line starts at the virtual time it was asked for.
 #pragma once
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "platform/library.h"
+#include "platform/thread_queue.h"
 #include "sound/SoundPlay.h"
 
 class CZuvAquesTalkDll2 {
@@ -26,11 +34,11 @@ class CZuvAquesTalkDll2 {
   // Gives a pending wave back and unloads the library.
   void UnloadEngine();
   bool IsLoaded() const;
-  // 1 when the wave was received and is playing; 0 when there was nothing to say, no wave,
-  // or it could not be played.
+  // 1 when the wave was received and is playing (with the worker: when it is being made);
+  // 0 when there was nothing to say, no wave, or it could not be played.
   int Speak(const std::string& textUtf8);
   void StopSpeech();
-  // A line still sounding.
+  // A line still sounding, or still being made.
   bool IsSpeaking() const;
   // The wave and its size in bytes, or null. The text is UTF-8.
   unsigned char* Synthesize(const std::string& textUtf8, int& size);
@@ -52,7 +60,22 @@ class CZuvAquesTalkDll2 {
  private:
   SyntheFn Synthe() const;
   FreeFn Free() const;
-  mutable std::recursive_mutex m_Lock;
+  // Synthesises and plays `text` unless a later line or a stop came in between.
+  int SpeakNow(const std::string& text, unsigned generation);
+  void Work();
+  mutable std::recursive_mutex m_Lock;  // the library's calls
+  // The line asked for and the speech slot, shared with the worker.
+  struct Job {
+    unsigned generation = 0;
+    std::string text;
+  };
+  mutable std::recursive_mutex m_JobLock;
+  std::optional<Job> m_Job;
+  bool m_bMaking = false;     // the worker synthesises a line
+  unsigned m_nGeneration = 0; // counts lines and stops: a wave made for an older one is dropped
+  std::pair<unsigned, int> m_LastDone{0, 0};  // the last line the worker finished, and Speak's result
+  plat::ThreadQueue m_Queue;
+  std::thread m_Worker;
   SyntheFn m_testSynthe = nullptr;
   FreeFn m_testFree = nullptr;
 };

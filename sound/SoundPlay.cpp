@@ -155,6 +155,10 @@ HRESULT CSoundPlay::LoadSound(const std::string& file, int slot, int trim) {
   }
   m_strSlotFile[slot] = name;
   TraceOp("load", name, slot);
+  if (slot == PhraseBuffer) {
+    m_dwPhraseUsed = m_dwBufferBytes[slot];
+    m_pDSBuffer[slot].HoldWrites(m_bHoldPhrase);
+  }
 
   if (!stereo) {
     m_pDS3DBuffer[slot] = true;
@@ -186,6 +190,8 @@ int CSoundPlay::Play(int slot, int loop, int reload) {
   if (!m_pDSBuffer[slot] && DeviceExists()) LoadSound("", slot, 1);
   if (!DeviceExists() || !m_pDSBuffer[slot]) return 0;
   plat::SoundBuffer& b = m_pDSBuffer[slot];
+  // A held phrase sends the device what its clips wrote, not the whole buffer of silence.
+  if (slot == PhraseBuffer && m_bHoldPhrase) b.SetPlayLength(m_dwWriteOffset[PhraseBuffer]);
   if (b.GetStatus() == plat::SOUND_STATUS_PLAYING) {
     b.Stop();
     b.SetCurrentPosition(0);
@@ -252,11 +258,14 @@ std::vector<uint8_t> CSoundPlay::ReadTrimmedWav(unsigned key, size_t& length) {
 HRESULT CSoundPlay::ClearPhraseBuffer() {
   plat::SoundBuffer& b = m_pDSBuffer[PhraseBuffer];
   if (!b) return E_FAIL;
-  // Silence, whatever the sample width (zero bytes are silence only for 16-bit data).
-  b.Fill(0, b.Bytes(), b.Format().bitsPerSample == 8 ? 128 : 0);
+  // Silence, whatever the sample width (zero bytes are silence only for 16-bit data), over
+  // what the phrases wrote: the rest is silent already.
+  b.Fill(0, std::min(m_dwPhraseUsed, b.Bytes()), b.Format().bitsPerSample == 8 ? 128 : 0);
+  m_dwPhraseUsed = 0;
   m_dwWriteOffset[PhraseBuffer] = 0;
   m_arPhraseClips.clear();
-  b.SetCurrentPosition(0);
+  // A phrase held sounding is not rewound; the next play starts from the beginning anyway.
+  if (!m_bHoldPhrase || !(b.GetStatus() & plat::SOUND_STATUS_PLAYING)) b.SetCurrentPosition(0);
   return S_OK;
 }
 
@@ -270,6 +279,7 @@ std::vector<uint8_t> CSoundPlay::PhraseSamples() const {
 HRESULT CSoundPlay::RestorePhrase(const std::vector<uint8_t>& samples, const std::vector<unsigned>& clips) {
   if (ClearPhraseBuffer() != S_OK) return E_FAIL;
   m_dwWriteOffset[PhraseBuffer] = m_pDSBuffer[PhraseBuffer].Write(0, samples.data(), samples.size());
+  m_dwPhraseUsed = m_dwWriteOffset[PhraseBuffer];
   m_arPhraseClips = clips;
   return S_OK;
 }
@@ -297,6 +307,7 @@ HRESULT CSoundPlay::AppendClip(int slot, int append) {
     if (clip.empty()) return E_FAIL;
     // Cut at the end of the phrase buffer: nothing is written past it.
     at += phrase.Write(at, clip.data(), clip.size());
+    m_dwPhraseUsed = std::max(m_dwPhraseUsed, at);
     m_arPhraseClips.push_back(static_cast<unsigned>(slot));
     return S_OK;
   }
@@ -307,11 +318,12 @@ HRESULT CSoundPlay::AppendClip(int slot, int append) {
   // A copy, since the clip may be the phrase buffer itself.
   std::vector<uint8_t> clip(m_pDSBuffer[slot].Data(), m_pDSBuffer[slot].Data() + m_pDSBuffer[slot].Bytes());
   if (!append) {
-    phrase.Fill(0, end, phrase.Format().bitsPerSample == 8 ? 128 : 0);
+    phrase.Fill(0, std::min(m_dwPhraseUsed, end), phrase.Format().bitsPerSample == 8 ? 128 : 0);
     at = 0;
     m_arPhraseClips.clear();
   }
   at += phrase.Write(at, clip.data(), clip.size());
+  m_dwPhraseUsed = std::max(m_dwPhraseUsed, at);
   m_arPhraseClips.push_back(static_cast<unsigned>(slot));
   return S_OK;
 }
@@ -322,7 +334,8 @@ HRESULT CSoundPlay::PlayPcmInSpeechSlot(const void* data, size_t size) {
   const plat::PcmFormat fmt{8000, 16};
   m_dwBufferBytes[SpeechSlot] = size;
   m_dwWriteOffset[SpeechSlot] = 0;
-  // Releasing the previous speech cuts it off.
+  // Releasing the previous speech cuts it off, with a fade rather than a click.
+  m_pDSBuffer[SpeechSlot].FadeOut(kSpeechFadeMs);
   m_pDSBuffer[SpeechSlot].Release();
   m_pDS3DBuffer[SpeechSlot] = false;
   m_strSlotFile[SpeechSlot].clear();

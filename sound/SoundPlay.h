@@ -19,6 +19,8 @@
 constexpr int kSoundSlots = 101;
 constexpr int PhraseBuffer = 0;
 constexpr int SpeechSlot = 100;
+// A speech cut off fades out over this many ms instead of stepping to silence.
+constexpr int kSpeechFadeMs = 5;
 
 // The two devices: 0 positional, 1 stereo. Both stand for the one audio device of the
 // platform; an entry is set once that kind was opened on a window.
@@ -86,6 +88,9 @@ class CSoundPlay {
   void AddFile(unsigned key, const std::string& file, unsigned value);
 
   int m_nDevice = 0;
+  // The phrase buffer's changes are heard only from its next play: a phrase can be put
+  // together while the last one still sounds (the commentary sets it).
+  bool m_bHoldPhrase = false;
   std::vector<unsigned> m_QueueSlots, m_QueueFlags;
   int m_nLastSlot = -1;
   int m_bMidi = 0;
@@ -107,4 +112,5 @@ class CSoundPlay {
   std::string m_strSlotFile[kSoundSlots];   // what each slot holds, for the trace
   float m_fLastPos[kSoundSlots][3];         // the position traced last
   std::vector<unsigned> m_arPhraseClips;
+  size_t m_dwPhraseUsed = 0;  // the phrase buffer's bytes that may not be silence
 };

@@ -160,6 +160,8 @@ TEST(SpeechFlow, TheLessonIsHeardWholeAndItsRepairBoxIsPickedUp) {
   for (long t = 1000; t < 2500; t += 300) script << t << " key Down\n";
   script << enter << " key Enter\n";
   script << box + 500 << " hold Up 4000\n";  // toward the repair box's sound
+  const long fire = enter + 342000;           // "前を走る車に、Sキーでミサイルを撃ってみましょう。"
+  script << fire + 500 << " key S\n";        // fired while the sentence is still heard
   script << enter + 400000 << " end\n";
   scenario::Options opt;
   opt.env = {"TARVEL_GL_FAIL=all"};
@@ -176,6 +178,18 @@ TEST(SpeechFlow, TheLessonIsHeardWholeAndItsRepairBoxIsPickedUp) {
     EXPECT_LE(lesson[i]->from + lesson[i]->ms, lesson[i + 1]->from)
         << lesson[i]->text << " runs into " << lesson[i + 1]->text;
   EXPECT_EQ(Overlaps(voices), std::vector<std::string>());
+  // The launch comment waits for the sentence it came in; the sentence is heard whole.
+  const Voice* asked = nullptr;
+  const Voice* launch = nullptr;
+  for (const Voice* v : lesson)
+    if (v->from == fire) asked = v;
+  for (const auto& v : voices)
+    if (!launch && !v.line && v.from > fire && !v.clips.empty() && v.clips.back().rfind("100-5-", 0) == 0) launch = &v;
+  ASSERT_NE(asked, nullptr);
+  ASSERT_NE(launch, nullptr);
+  EXPECT_EQ(asked->to, asked->from + asked->ms);
+  EXPECT_GE(launch->from, asked->from + asked->ms);
+
   // With the default guide setting the beep sounds on the road's side: steer toward it.
   ASSERT_GT(lesson.size(), 12u);
   EXPECT_EQ(lesson[12]->clips, std::vector<std::string>{"202-100-1"});

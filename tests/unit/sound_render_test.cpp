@@ -201,7 +201,8 @@ TEST_F(SoundRender, OfTwoSpeakCallsOnlyTheSecondIsHeardFromItsStart) {
   talk.Speak("a");
   Mix::Render(0.1);
   talk.StopSpeech();
-  EXPECT_LT(Rms(Mix::Render(0.2).left), 50.0);
+  // Silent once its few milliseconds of fade-out are over.
+  EXPECT_LT(Rms(Mix::Render(0.2).left, kRate / 100), 50.0);
 }
 
 }  // namespace
