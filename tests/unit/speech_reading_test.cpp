@@ -30,7 +30,7 @@ Result ZuvSpeak(const std::vector<std::string>& args, const std::vector<std::str
   argvs.insert(argvs.end(), args.begin(), args.end());
   std::vector<std::string> envs(env);
   // The voice engine loses a little while loading, once: not this program's leak.
-  envs.push_back("LSAN_OPTIONS=suppressions=" TARVEL_SOURCE_DIR "/standins/speech/lsan.supp");
+  envs.push_back("LSAN_OPTIONS=suppressions=" TARVEL_SOURCE_DIR "/tests/lsan.supp");
   for (char** e = environ; *e; ++e) envs.emplace_back(*e);
   std::vector<char*> argv, envp;
   for (std::string& a : argvs) argv.push_back(a.data());
