@@ -115,8 +115,8 @@ namespace {
 class CPlatformTransport : public CLobbyTransport {
  public:
   bool IsWindow(uint32_t window) override { return plat::ipc::IsWindow(window); }
-  void Send(uint32_t to, uint32_t from, const std::vector<uint8_t>& block) override {
-    plat::ipc::SendCopyData(to, from, DEF_LOBBY_COPYDATA, block.data(), block.size(), 20000);
+  bool Send(uint32_t to, uint32_t from, const std::vector<uint8_t>& block) override {
+    return plat::ipc::SendCopyData(to, from, DEF_LOBBY_COPYDATA, block.data(), block.size(), 20000);
   }
   void Sleep(int ms) override { plat::Sleep(ms); }
 };
@@ -148,33 +148,49 @@ int CZuvLobbyCommon::GetPeerWindow() {
   if (m_SharedMemory.Read(slots)) m_hLobbyWnd = slots[1];
   if (!PeerIsWindow(m_hLobbyWnd)) {
     m_hLobbyWnd = 0;
+    if (m_bLinkSeen) m_bLinkLost = 1;
     return 0;
   }
+  m_bLinkSeen = 1;
   return 1;
+}
+
+int CZuvLobbyCommon::LinkAlive() {
+  if (m_bLinkLost) return 0;
+  return GetPeerWindow() || !m_bLinkSeen;
 }
 
 int CZuvLobbyCommon::WaitPeerWindow() {
   CLobbyTransport& t = m_pTransport ? *m_pTransport : g_PlatformTransport;
-  for (int i = 0; i < 4; ++i) {
+  // A lobby client that was there and went does not come back: every send would otherwise
+  // stall the game for two seconds.
+  for (int i = 0; i < 4 && !m_bLinkLost; ++i) {
     if (GetPeerWindow()) return 1;
+    if (m_bLinkLost) break;
     t.Sleep(500);
   }
+  m_bLinkLost = 1;
   return 0;
 }
 
 void CZuvLobbyCommon::SendCopyData(const std::vector<uint8_t>& block) {
   CLobbyTransport& t = m_pTransport ? *m_pTransport : g_PlatformTransport;
+  m_bLastSendOk = 0;
   WaitPeerWindow();
-  if (m_hLobbyWnd) t.Send(m_hLobbyWnd, m_hOwnWnd, block);
+  if (m_hLobbyWnd) m_bLastSendOk = t.Send(m_hLobbyWnd, m_hOwnWnd, block) ? 1 : 0;
+  // A refused block with the window gone is the link going.
+  if (!m_bLastSendOk && m_hLobbyWnd) GetPeerWindow();
 }
 
 int CZuvLobbyCommon::SendGameData(int kind, int count, const void* payload, size_t size) {
+  m_bLastSendOk = 0;
   if (!WaitPeerWindow()) return 0;
   SendCopyData(MakeLobbyBlock(DEF_LOBBYCMD_GAMEDATA, kind, m_nSenderId, count, payload, size));
   return 0;
 }
 
 int CZuvLobbyCommon::SendTextRecord(const std::vector<uint8_t>& record) {
+  m_bLastSendOk = 0;
   if (record.size() != kLobbyRecordSize) return 0;
   if (!WaitPeerWindow()) return 0;
   SendCopyData(MakeLobbyBlock(DEF_LOBBYCMD_RECORD, 1, m_nSenderId, 0, record.data(), record.size()));
@@ -182,6 +198,7 @@ int CZuvLobbyCommon::SendTextRecord(const std::vector<uint8_t>& record) {
 }
 
 int CZuvLobbyCommon::SendLobbyState(int value) {
+  m_bLastSendOk = 0;
   if (!WaitPeerWindow()) return 0;
   uint8_t payload[8] = {};
   WriteBlockInt(payload, 0, value);

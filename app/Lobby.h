@@ -60,7 +60,8 @@ class CLobbyTransport {
  public:
   virtual ~CLobbyTransport() = default;
   virtual bool IsWindow(uint32_t window) = 0;
-  virtual void Send(uint32_t to, uint32_t from, const std::vector<uint8_t>& block) = 0;
+  // False when the block did not reach the lobby client.
+  virtual bool Send(uint32_t to, uint32_t from, const std::vector<uint8_t>& block) = 0;
   virtual void Sleep(int ms) = 0;
 };
 
@@ -73,6 +74,8 @@ class CZuvLobbyCommon {
   int ClearOwnWindow();
   int GetPeerWindow();
   int WaitPeerWindow();
+  // One look, without waiting: 0 once the lobby client we had is gone (the link is then lost).
+  int LinkAlive();
   void SendCopyData(const std::vector<uint8_t>& block);
   int SendGameData(int kind, int count, const void* payload, size_t size);
   int SendTextRecord(const std::vector<uint8_t>& record);
@@ -86,6 +89,11 @@ class CZuvLobbyCommon {
   uint32_t m_hOwnWnd = 0;
   CZuvSharedMemory m_SharedMemory;
   uint32_t m_hLobbyWnd = 0;
+  // Once the lobby client has been found, its going means the match's link is gone for good:
+  // no send waits for it again.
+  int m_bLinkSeen = 0;
+  int m_bLinkLost = 0;
+  int m_bLastSendOk = 0;  // whether the last block sent reached the lobby client
   // Null: the platform's endpoints. Not owned.
   CLobbyTransport* m_pTransport = nullptr;
   // The names of the shared block and its lock.

@@ -389,6 +389,32 @@ void CTarvelDlg::SendNetData(int what, CZuvRaceGame* race) {
   }
 }
 
+void CTarvelDlg::OnNetSendTimer() {
+  CZuvRaceGame* race = NetRace();
+  if (!race) return;
+  // Both sends do nothing until the race runs; until then one look tells whether the link holds.
+  if (race->m_bRunning) {
+    SendCarState(race);
+    SendRaceEvents(race);
+  } else {
+    m_Lobby.LinkAlive();
+  }
+  if (m_Lobby.m_bLinkLost) OnNetLinkLost(*race);
+}
+
+void CTarvelDlg::OnNetLinkLost(CZuvRaceGame& race) {
+  if (m_bNetLinkLostSaid) return;
+  m_bNetLinkLostSaid = 1;
+  plat::KillTimer(TIMER_NET_SEND);
+  g_Log.Write("NetLinkLost");
+  frame_hooks::Speak("対戦相手との接続が切れました。このままひとりで走ります");
+  // The partner's "ready" will never come: start without it.
+  if (!race.m_bRunning) {
+    g_Log.Write("StartGame");
+    race.StartRace();
+  }
+}
+
 void CTarvelDlg::SendCarState(CZuvRaceGame* race) {
   if (!race || !race->m_bRunning) return;
   const int index = race->m_nPlayerCar;
@@ -438,6 +464,10 @@ void CTarvelDlg::SendNetMatchResult() {
   texts[3] = winner;
   texts[4] = loser;
   texts[5] = std::to_string(m_nLastResult);
-  SendLobbyRecord(m_nGameNo, m_nCourse + 10 * m_nCourseMode + 100 * m_nRace + 110, texts);
-  DllInfo("送信しました");
+  // Say only what happened: with the link gone nothing can reach the lobby.
+  m_Lobby.m_bLastSendOk = 0;
+  if (!m_Lobby.m_bLinkLost) SendLobbyRecord(m_nGameNo, m_nCourse + 10 * m_nCourseMode + 100 * m_nRace + 110, texts);
+  if (m_Lobby.m_bLastSendOk) DllInfo("送信しました");
+  else if (m_Lobby.m_bLinkLost) DllInfo("対戦相手との接続が切れていたため、結果は送信できませんでした");
+  else DllInfo("結果を送信できませんでした");
 }

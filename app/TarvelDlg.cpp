@@ -81,11 +81,7 @@ void CTarvelDlg::OnTimer(unsigned id) {
     return;
   }
   if (id == TIMER_NET_SEND) {
-    // Both sends do nothing until the race runs.
-    if (CZuvRaceGame* race = NetRace()) {
-      SendCarState(race);
-      SendRaceEvents(race);
-    }
+    OnNetSendTimer();
     return;
   }
   if (!SceneObjectExists()) return;

@@ -153,6 +153,11 @@ class CTarvelDlg : public CZuvCardXBaseDlg {
   void SetUpNetRace(CZuvRaceGame& race);
   // The race object of the current race scene, when there is one.
   CZuvRaceGame* NetRace();
+  // Timer 20: the own car's state and launches to the peer, while the link holds.
+  void OnNetSendTimer();
+  // The partner's link went mid-match: said once, and the race goes on (or starts) alone.
+  void OnNetLinkLost(CZuvRaceGame& race);
+  int m_bNetLinkLostSaid = 0;
   // The slot of the peer's car in a net race (the host drives 0, the guest 1).
   int PeerCarIndex() const;
   // A peer's set-up we cannot race: said in a box, then the run ends (the lobby client takes over).

@@ -117,38 +117,88 @@ bool Has(const std::vector<std::string>& lines, const std::string& part) {
   return false;
 }
 
-}  // namespace
+// The program folder with the first course of the first race made a straight open road, so that
+// holding the accelerator is enough to reach the line.
+fs::path StraightCourseProgram(const std::string& tag) {
+  const fs::path dir = fs::temp_directory_path() / ("tarvel_net_" + std::to_string(::getpid()) + "_" + tag + "prog");
+  fs::remove_all(dir);
+  const fs::path data = fs::path(TARVEL_BUILD_DIR) / "data";
+  for (const auto& e : fs::recursive_directory_iterator(data)) {
+    const fs::path to = dir / fs::relative(e.path(), data);
+    if (e.is_directory()) fs::create_directories(to);
+    else if (e.path() != data / "map1" / "map1.xml") fs::create_symlink(e.path(), to);
+  }
+  fs::create_directories(dir / "map1");
+  std::ofstream course(dir / "map1" / "map1.xml");
+  course << "<COURSE>\r\n<MAPLOOP>0</MAPLOOP>\r\n<LOOPCNT>1</LOOPCNT>\r\n<BAISUU>1</BAISUU>\r\n";
+  for (int i = 0; i <= 6; ++i)
+    course << "<MAPPOINT>\r\n<X>0</X>\r\n<Y>0</Y>\r\n<Z>" << 500 * i << "</Z>\r\n<TEX1>0</TEX1>\r\n<TEX2>0</TEX2>\r\n<MODE1>"
+           << (i == 0 ? 1 : i == 6 ? 2 : 0) << "</MODE1>\r\n<MODE2>0</MODE2>\r\n</MAPPOINT>\r\n";
+  course << "</COURSE>\r\n";
+  return dir;
+}
 
-TEST(NetMatchLoopback, BothGamesReachTheRaceTogether) {
+// Pairs the two players through a lobby server of their own; each lobby client starts its game.
+struct Match {
+  std::vector<std::string> host, guest;  // the two traces
+  std::vector<fs::path> dirs;            // kept when the test fails, to be read
+  ~Match() {
+    if (!testing::Test::HasFailure())
+      for (const auto& d : dirs) fs::remove_all(d);
+  }
+};
+
+Match PlayMatch(const std::string& hostScript, const std::string& guestScript, const std::string& tag) {
   const std::string build = TARVEL_BUILD_DIR;
   const uint16_t port = FreePort();
   pid_t server = Start(build + "/ZuvLobbyServer", {"/PORT=" + std::to_string(port), "/ONCE=ON"}, {}, build);
-  ASSERT_GT(server, 0);
+  EXPECT_GT(server, 0);
   for (int i = 0; i < 50 && !CanConnect(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-
-  // The host chooses race, mode and equipment; each side then waits for the other's blocks.
-  Player host = MakePlayer("host",
-                           "1000 key Enter\n2000 key Enter\n3000 key Enter\n"
-                           "3100 blocks 1\n3200 blocks 2\n8000 end\n");
-  Player guest = MakePlayer("guest",
-                            "500 blocks 1\n1500 key Enter\n2500 key Enter\n"
-                            "2600 blocks 2\n2700 blocks 3\n8000 end\n");
+  Player host = MakePlayer(tag + "host", hostScript);
+  Player guest = MakePlayer(tag + "guest", guestScript);
   auto clientArgs = [&](const std::string& name) {
     return std::vector<std::string>{"/SERVER=127.0.0.1", "/PORT=3329", "/PORT_CHAT=3330",
                                     "/PORT_GAME=" + std::to_string(port), "/MAIL=", "/NAME=" + name,
                                     "/EXE=Tarvel2.exe", "/TITLE=Tarvel2", "/GAMEKBN=21", "/WINDOWTITLE=Tarvel2"};
   };
-  const std::string data = build + "/data";
+  const fs::path program = StraightCourseProgram(tag);
+  const std::string data = program.string();
   pid_t a = Start(build + "/ZuvLobbyClient", clientArgs("taro"), host.env, data);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the first to arrive hosts
   pid_t b = Start(build + "/ZuvLobbyClient", clientArgs("hanako"), guest.env, data);
-  ASSERT_GT(a, 0);
-  ASSERT_GT(b, 0);
-  EXPECT_EQ(WaitFor(a, 120), 0);
-  EXPECT_EQ(WaitFor(b, 120), 0);
+  EXPECT_GT(a, 0);
+  EXPECT_GT(b, 0);
+  EXPECT_EQ(WaitFor(a, 180), 0);
+  EXPECT_EQ(WaitFor(b, 180), 0);
   WaitFor(server, 10);
+  // Each lobby client ends with its game's window; the games themselves end a moment later.
+  for (const Player* p : {&host, &guest})
+    for (int i = 0; i < 600 && !Has(Lines(p->trace), "\"kind\":\"exit\""); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return Match{Lines(host.trace), Lines(guest.trace), {host.dir, guest.dir, program}};
+}
 
-  auto h = Lines(host.trace), g = Lines(guest.trace);
+long FirstTime(const std::vector<std::string>& lines, const std::string& part) {
+  for (const auto& l : lines)
+    if (l.find(part) != std::string::npos) return std::stol(l.substr(l.find("\"t\":") + 4));
+  return -1;
+}
+
+// The race: the accelerator held from before the green light to past the line (some 35 s on the
+// straight road), a key to leave the finished race, then the record's first choice and its box.
+const char* const kDriveAndSend = "9000 hold Up 35000\n46000 key Enter\n48000 key Enter\n48500 answer 1\n";
+
+}  // namespace
+
+TEST(NetMatchLoopback, BothGamesRaceToTheFinishAndSendTheirResult) {
+  // The host chooses race, mode and equipment; each side then waits for the other's blocks.
+  Match m = PlayMatch(std::string("1000 key Enter\n2000 key Enter\n3000 key Enter\n"
+                                  "3100 blocks 1\n3200 blocks 2\n") + kDriveAndSend + "56000 end\n",
+                      std::string("500 blocks 1\n1500 key Enter\n2500 key Enter\n"
+                                  "2600 blocks 2\n2700 blocks 3\n") + kDriveAndSend + "56000 end\n",
+                      "finish");
+  const auto& h = m.host;
+  const auto& g = m.guest;
   ASSERT_FALSE(h.empty());
   ASSERT_FALSE(g.empty());
   EXPECT_TRUE(Has(h, "\"id\":50")) << "the host starts with the race choice";
@@ -158,21 +208,49 @@ TEST(NetMatchLoopback, BothGamesReachTheRaceTogether) {
     EXPECT_TRUE(Has(*t, "DEF_NETSTAT_INIT2"));
     EXPECT_TRUE(Has(*t, "\"id\":1,") || Has(*t, "\"id\":1}"));
     EXPECT_TRUE(Has(*t, "StartGame"));
+    // Once running, each game hears of the other's car; both finish and reach the record.
+    EXPECT_TRUE(Has(*t, "受信"));
+    EXPECT_TRUE(Has(*t, "\"id\":120")) << "the record choice after the finish";
+    // Each says truly what became of its result. The first to send reaches its lobby client; the
+    // other's may find the link already gone, since a lobby client ends with its partner.
+    EXPECT_NE(Has(*t, "送信しました"), Has(*t, "結果は送信できませんでした"));
   }
-  // Once running, each game hears of the other's car.
-  EXPECT_TRUE(Has(h, "受信"));
-  EXPECT_TRUE(Has(g, "受信"));
-  fs::remove_all(host.dir);
-  fs::remove_all(guest.dir);
+  EXPECT_TRUE(Has(h, "送信しました") || Has(g, "送信しました"));
+}
+
+TEST(NetMatchLoopback, WhenThePartnerLeavesTheRaceGoesOnAloneAndNothingIsClaimedSent) {
+  // The guest leaves a little after its green light. The host's clock is held at 13 s (it waits,
+  // in real time, for blocks that no longer come) until the partner's leaving has reached it.
+  Match m = PlayMatch(std::string("1000 key Enter\n2000 key Enter\n3000 key Enter\n"
+                                  "3100 blocks 1\n3200 blocks 2\n13000 blocks 100000\n") + kDriveAndSend +
+                          "56000 end\n",
+                      "500 blocks 1\n1500 key Enter\n2500 key Enter\n2600 blocks 2\n2700 blocks 3\n"
+                      "12000 end\n",
+                      "leave");
+  const auto& h = m.host;
+  ASSERT_FALSE(h.empty());
+  EXPECT_TRUE(Has(h, "StartGame"));
+  const long lost = FirstTime(h, "対戦相手との接続が切れました");
+  ASSERT_GT(lost, 0) << "the player is told the partner has gone";
+  // The race still runs at its pace: the finish and the record come, and the record tells the truth.
+  const long record = FirstTime(h, "\"id\":120");
+  ASSERT_GT(record, lost);
+  EXPECT_LE(record, 46000);
+  EXPECT_FALSE(Has(h, "送信しました"));
+  EXPECT_TRUE(Has(h, "結果は送信できませんでした"));
 }
 
 TEST(NetMatchLoopback, ALobbyStartedCopyEndsTheOlderCopy) {
   const std::string build = TARVEL_BUILD_DIR;
   Player older = MakePlayer("older", "100 blocks 1\n60000 end\n");
-  Player newer = MakePlayer("newer", "1000 end\n");
+  // The newer copy stays up (it waits, in real time, for blocks that never come) while a third
+  // copy is started by hand.
+  Player newer = MakePlayer("newer", "1000 blocks 100000\n2000 end\n");
+  Player third = MakePlayer("third", "100 answer 1\n5000 end\n");
   // One player: the newer copy runs in the older one's session folders.
-  for (auto& e : newer.env)
-    if (e.rfind("XDG_", 0) == 0) e = older.env[&e - &newer.env[0]];
+  for (Player* p : {&newer, &third})
+    for (auto& e : p->env)
+      if (e.rfind("XDG_", 0) == 0) e = older.env[&e - &p->env[0]];
   pid_t a = Start(build + "/Tarvel2", {}, older.env, build + "/data");
   ASSERT_GT(a, 0);
   const fs::path runtime = older.dir / "runtime";
@@ -186,6 +264,13 @@ TEST(NetMatchLoopback, ALobbyStartedCopyEndsTheOlderCopy) {
   pid_t b = Start(build + "/Tarvel2", {"/START=ON"}, newer.env, build + "/data");
   ASSERT_GT(b, 0);
   EXPECT_EQ(WaitFor(a, 60), 0);
+  // The lobby-started copy takes the marker as the older one goes (it looks every 100 ms) and
+  // keeps it for its whole life: a copy started by hand is then refused.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  pid_t c = Start(build + "/Tarvel2", {}, third.env, build + "/data");
+  ASSERT_GT(c, 0);
+  EXPECT_EQ(WaitFor(c, 60), 0);
+  EXPECT_TRUE(Has(Lines(third.trace), "二重起動はできません"));
   EXPECT_EQ(WaitFor(b, 60), 0);
   auto o = Lines(older.trace);
   ASSERT_FALSE(o.empty());
@@ -199,4 +284,5 @@ TEST(NetMatchLoopback, ALobbyStartedCopyEndsTheOlderCopy) {
   EXPECT_FALSE(Has(Lines(newer.trace), "二重起動はできません"));
   fs::remove_all(older.dir);
   fs::remove_all(newer.dir);
+  fs::remove_all(third.dir);
 }

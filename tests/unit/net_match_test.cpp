@@ -13,11 +13,16 @@
 #include "app/NetMatch.h"
 #include "app/TarvelDlg.h"
 #include "platform/ipc.h"
+#include "platform/msgbox.h"
 #include "race/CarMaterial.h"
 #include "race/ObjectMaterial.h"
 #include "standins/lobby/lobby_wire.h"
 
 namespace fs = std::filesystem;
+
+namespace plat::detail {
+void BoxScriptAnswer(int answer);  // answers the next box, as a script line does
+}
 
 namespace {
 
@@ -224,9 +229,10 @@ namespace {
 class FakeLobby : public CLobbyTransport {
  public:
   bool IsWindow(uint32_t w) override { return present && w == 5678; }
-  void Send(uint32_t to, uint32_t, const std::vector<uint8_t>& block) override {
+  bool Send(uint32_t to, uint32_t, const std::vector<uint8_t>& block) override {
     EXPECT_EQ(to, 5678u);
     sent.push_back(block);
+    return true;
   }
   void Sleep(int ms) override { slept += ms; }
   bool present = true;
@@ -297,6 +303,27 @@ TEST_F(NetMatch, WithTheLobbyClientGoneASendIsASilentNoOp) {
   EXPECT_EQ(lobby_.slept, 2000);  // four looks, half a second apart
   dlg_.m_bLobbyStart = 0;
   EXPECT_EQ(dlg_.NotifyLobbyState(), 0);
+}
+
+TEST_F(NetMatch, ALobbyClientThatWentIsNotWaitedForAgainAndTheResultSaysSo) {
+  dlg_.NotifyLobbyState();
+  ASSERT_EQ(lobby_.sent.size(), 1u);
+  EXPECT_EQ(dlg_.m_Lobby.m_bLinkLost, 0);
+  lobby_.present = false;  // the partner left and its lobby client with it
+  for (int i = 0; i < 10; ++i) dlg_.m_Lobby.SendGameData(DEF_NETPKT_CARSTATE, 1, nullptr, 0);
+  EXPECT_EQ(lobby_.slept, 0);
+  EXPECT_EQ(dlg_.m_Lobby.m_bLinkLost, 1);
+  EXPECT_EQ(dlg_.m_Lobby.LinkAlive(), 0);
+  lobby_.present = true;  // a window of the same number later is not our lobby client
+  std::string said;
+  plat::BoxPresenter box;
+  box.open = [&](const std::string& text, const std::string&, unsigned) { said = text; };
+  plat::SetBoxPresenter(box);
+  plat::detail::BoxScriptAnswer(1);
+  dlg_.SendNetMatchResult();
+  plat::SetBoxPresenter({});
+  EXPECT_EQ(lobby_.sent.size(), 1u);
+  EXPECT_NE(said.find("送信できませんでした"), std::string::npos) << said;
 }
 
 TEST_F(NetMatch, SetupAndEquipmentPacketsTravelWithTheirFields) {
