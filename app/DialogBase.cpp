@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "core/Common.h"
 #include "app/FrameHooks.h"
@@ -250,8 +252,7 @@ void CZuvGameDirectXNetBace::ReadCommandLine(const std::string& line) {
 
 void CZuvGameDirectXNetBace::CheckSingleInstance() {
   // The named marker is a lock file in the login session's runtime folder.
-  std::string path = plat::RuntimeDir() + "/" + plat::ProgramName() + ".instance";
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int fd = plat::ipc::OpenRuntimeFile(plat::ProgramName() + ".instance", true, true);
   m_nUserWord = m_nGameId + 2015;
   if (fd < 0) return;  // no marker at all: the check is skipped and this copy runs
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
@@ -259,8 +260,16 @@ void CZuvGameDirectXNetBace::CheckSingleInstance() {
     return;
   }
   if (m_bLobbyStart) {
-    // The older copy is told to close through the lobby link's endpoint.
+    // The older copy is told to close through the lobby link's endpoint; the marker is ours once
+    // it has gone, so that a copy started by hand later is refused as before.
     frame_hooks::EndOtherInstances(*this);
+    for (int i = 0; i < 50; ++i) {
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        m_nInstanceLock = fd;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the other process, in real time
+    }
     ::close(fd);
     return;
   }

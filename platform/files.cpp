@@ -175,8 +175,15 @@ std::string DataHome() { return HomeOr("XDG_DATA_HOME", "/.local/share"); }
 std::string RuntimeDir() {
   std::string v = Env("XDG_RUNTIME_DIR");
   if (!v.empty()) return v;
-  std::string d = "/tmp/tarvel-" + std::to_string(::getuid());
+  // Without a session folder we make our own in the shared temporary folder, where anyone could
+  // have made it first: it is ours only if it is a real folder of our uid that no one else may enter.
+  std::string tmp = Env("TMPDIR");
+  if (tmp.empty()) tmp = "/tmp";
+  std::string d = tmp + "/tarvel-" + std::to_string(::geteuid());
   ::mkdir(d.c_str(), 0700);
+  struct stat st{};
+  if (::lstat(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
+    return std::string();
   return d;
 }
 

@@ -27,7 +27,8 @@ std::string ExeFolder();
 // The current folder (the program folder), without a trailing slash.
 std::string CurrentFolder();
 // $XDG_CONFIG_HOME (or ~/.config), $XDG_DATA_HOME (or ~/.local/share), $XDG_RUNTIME_DIR
-// (or /tmp/tarvel-<uid>); each without a trailing slash.
+// (or ${TMPDIR:-/tmp}/tarvel-<uid>, made 0700); each without a trailing slash. The runtime
+// folder is empty when the fallback is not a folder of ours closed to everyone else.
 std::string ConfigHome();
 std::string DataHome();
 std::string RuntimeDir();

@@ -35,13 +35,14 @@ std::string NamedPath(const std::string& name) {
   std::string safe;
   for (char c : name) safe += (c == '/' || c == '\\' || c == '\0') ? '_' : c;
   if (safe.empty() || safe == "." || safe == "..") safe = "_" + safe;
-  return RuntimeDir() + "/" + safe;
+  const std::string dir = RuntimeDir();
+  return dir.empty() ? std::string() : dir + "/" + safe;
 }
 
 bool FillAddress(const std::string& path, sockaddr_un& addr) {
   std::memset(&addr, 0, sizeof addr);
   addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) return false;
+  if (path.empty() || path.size() >= sizeof addr.sun_path) return false;
   std::memcpy(addr.sun_path, path.data(), path.size());
   return true;
 }
@@ -71,22 +72,33 @@ int ConnectTo(uint32_t handle, int timeoutMs) {
 
 }  // namespace
 
+int OpenRuntimeFile(const std::string& name, bool write, bool create) {
+  const std::string path = NamedPath(name);
+  if (path.empty()) return -1;
+  int flags = (write ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0);
+  int fd = ::open(path.c_str(), flags, 0600);
+  if (fd < 0) return -1;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+      ((st.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 bool SharedBlock::OpenLock(const std::string& lockName) {
   if (lock_ >= 0) return true;
-  lock_ = ::open(NamedPath(lockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  lock_ = OpenRuntimeFile(lockName, true, true);
   return lock_ >= 0;
 }
 
 bool SharedBlock::Create(const std::string& name, const std::string& lockName) {
   if (fd_ >= 0) return true;
   if (!OpenLock(lockName)) return false;
-  int fd = ::open(NamedPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int fd = OpenRuntimeFile(name, true, true);
   if (fd < 0) return false;
   struct stat st{};
-  if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) {
-    ::close(fd);
-    return false;
-  }
   ::flock(lock_, LOCK_EX);
   // A new block (or one cut short) starts with both slots 0.
   if (::fstat(fd, &st) == 0 && st.st_size != 8) {
@@ -106,13 +118,8 @@ bool SharedBlock::Create(const std::string& name, const std::string& lockName) {
 bool SharedBlock::Open(const std::string& name, const std::string& lockName) {
   if (fd_ >= 0) return true;
   if (!OpenLock(lockName)) return false;
-  int fd = ::open(NamedPath(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  int fd = OpenRuntimeFile(name, false, false);
   if (fd < 0) return false;
-  struct stat st{};
-  if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) {
-    ::close(fd);
-    return false;
-  }
   fd_ = fd;
   writable_ = false;
   return true;
@@ -148,9 +155,7 @@ void SharedBlock::Close() {
   writable_ = false;
 }
 
-std::string EndpointPath(uint32_t handle) {
-  return RuntimeDir() + "/tarvel-wnd-" + std::to_string(handle);
-}
+std::string EndpointPath(uint32_t handle) { return NamedPath("tarvel-wnd-" + std::to_string(handle)); }
 
 bool Endpoint::Open() {
   if (fd_ >= 0) return true;
@@ -177,6 +182,8 @@ bool Endpoint::Open() {
 }
 
 void Endpoint::Close() {
+  for (const Pending& p : pending_) ::close(p.fd);
+  pending_.clear();
   if (fd_ < 0) return;
   ::close(fd_);
   ::unlink(path_.c_str());
@@ -186,20 +193,50 @@ void Endpoint::Close() {
 
 void Endpoint::Receive(const std::function<void(Block&&)>& sink) {
   if (fd_ < 0) return;
+  using Clock = std::chrono::steady_clock;
+  const size_t before = pending_.size();
+  size_t evicted = 0;
   for (;;) {
-    int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (c < 0) return;  // nothing more waiting
+    int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (c < 0) break;  // nothing more waiting
     if (!PeerIsOurs(c)) {
       ::close(c);
       continue;
     }
-    // The sender has written its one packet before we see the connection finish; wait a
-    // little for it all the same, so a slow sender is not cut off.
-    pollfd p{c, POLLIN, 0};
-    std::vector<uint8_t> buf(kWireHeader + kMaxBlock + 1);
-    ssize_t n = -1;
-    if (::poll(&p, 1, 1000) > 0) n = ::recv(c, buf.data(), buf.size(), MSG_TRUNC);
-    ::close(c);
+    // Connections that say nothing must not crowd out the senders: the oldest goes.
+    if (pending_.size() >= kMaxPending) {
+      ::close(pending_.front().fd);
+      pending_.erase(pending_.begin());
+      ++evicted;
+    }
+    pending_.push_back({c, Clock::now()});
+  }
+  // A sender writes its one packet as soon as it is connected. A new connection gets a few
+  // milliseconds for it (callers that poll only the listening socket would not call again for
+  // it); after that it is looked at again on later calls, never waited for. Order still holds: a
+  // sender connects for its next block only once the last is in our queue.
+  constexpr auto kGiveUp = std::chrono::seconds(2);
+  constexpr int kFirstLookMs = 5;
+  size_t fresh = before > evicted ? before - evicted : 0;  // pending_[fresh..] came in just now
+  std::vector<uint8_t> buf(kWireHeader + kMaxBlock + 1);
+  const auto now = Clock::now();
+  size_t i = 0;
+  while (i < pending_.size()) {
+    const Pending p = pending_[i];
+    ssize_t n = ::recv(p.fd, buf.data(), buf.size(), MSG_TRUNC | MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && i >= fresh) {
+      pollfd q{p.fd, POLLIN, 0};
+      if (::poll(&q, 1, kFirstLookMs) > 0) n = ::recv(p.fd, buf.data(), buf.size(), MSG_TRUNC | MSG_DONTWAIT);
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (now - p.since < kGiveUp) {
+        ++i;
+        continue;
+      }
+    }
+    ::close(p.fd);
+    pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
+    if (i < fresh) --fresh;
     if (n < static_cast<ssize_t>(kWireHeader) || static_cast<size_t>(n) > buf.size()) continue;
     if (Get32(buf.data()) != kMagic) continue;
     uint32_t size = Get32(buf.data() + 12);
@@ -283,7 +320,10 @@ bool PollWindowEndpoint() {
   WindowEndpoint().Receive([&](Block&& b) {
     if (b.kind == kPostedKind) {
       if (b.data.empty() || b.data.size() > kMaxName) return;
-      PostMessage(RegisterWindowMessage(std::string(b.data.begin(), b.data.end())));
+      // Only names the game listens for: another program must not grow our table of names.
+      const uint32_t id = FindWindowMessage(std::string(b.data.begin(), b.data.end()));
+      if (id == 0) return;
+      PostMessage(id);
       any = true;
       ++g_received;
       return;

@@ -3,6 +3,7 @@
 // lock. Everything lives in the runtime folder ($XDG_RUNTIME_DIR), mode 0600, so named objects
 // are scoped to the session as they are on a desktop; every peer's uid is checked.
 #pragma once
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -60,17 +61,30 @@ class Endpoint {
   void Close();
   uint32_t Handle() const { return handle_; }
   // Takes every block waiting, without blocking; each goes to `sink` in arrival order.
-  // Blocks from another uid, of a bad size or with a bad header are dropped.
+  // Blocks from another uid, of a bad size or with a bad header are dropped. A connection whose
+  // block has not come yet is kept for a later call (at most kMaxPending, each for a short while).
   void Receive(const std::function<void(Block&&)>& sink);
   int Fd() const { return fd_; }
 
+  static constexpr size_t kMaxPending = 16;
+
  private:
+  struct Pending {
+    int fd;
+    std::chrono::steady_clock::time_point since;
+  };
   int fd_ = -1;
   uint32_t handle_ = 0;
   std::string path_;
+  std::vector<Pending> pending_;
 };
 
-// The runtime-folder path of a window handle's endpoint.
+// Opens the runtime file `name` (one path element) for reading, or for writing and created when
+// `create`; never through a symlink, never blocking, never inherited. Refused (-1) unless it is a
+// regular file of our uid; its mode is set back to 0600.
+int OpenRuntimeFile(const std::string& name, bool write, bool create);
+
+// The runtime-folder path of a window handle's endpoint (empty without a runtime folder).
 std::string EndpointPath(uint32_t handle);
 // True when `handle` names a live endpoint of our own uid.
 bool IsWindow(uint32_t handle);

@@ -527,6 +527,12 @@ uint32_t RegisterWindowMessage(std::string_view name) {
   return id;
 }
 
+uint32_t FindWindowMessage(std::string_view name) {
+  auto& s = S();
+  auto it = s.registered.find(std::string(name));
+  return it == s.registered.end() ? 0 : it->second;
+}
+
 void PostMessage(Message msg) { S().posted.push_back(std::move(msg)); }
 
 int RunDialog(MessageHandler& window) {

@@ -39,6 +39,8 @@ uint32_t TimerInterval(uint32_t id);
 
 // Same name, same number for the whole run (0xC000 and up).
 uint32_t RegisterWindowMessage(std::string_view name);
+// The number of a name already registered in this process; 0 when it is not.
+uint32_t FindWindowMessage(std::string_view name);
 
 void PostMessage(Message msg);
 inline void PostMessage(uint32_t m, uintptr_t w = 0, intptr_t l = 0) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "platform/ipc.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -285,4 +286,47 @@ TEST(NetMatchLoopback, ALobbyStartedCopyEndsTheOlderCopy) {
   fs::remove_all(older.dir);
   fs::remove_all(newer.dir);
   fs::remove_all(third.dir);
+}
+
+TEST(NetMatchLoopback, AHostileSetupFromThePeerIsRefusedAloudAndTheRunEnds) {
+  const std::string build = TARVEL_BUILD_DIR;
+  Player guest = MakePlayer("hostile", "100 blocks 1\n3000 answer 1\n20000 end\n");
+  // This test stands in for the lobby client, in the guest's runtime folder.
+  const char* old = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = old ? old : "";
+  ::setenv("XDG_RUNTIME_DIR", (guest.dir / "runtime").c_str(), 1);
+  plat::ipc::Endpoint lobby;
+  plat::ipc::SharedBlock shared;
+  ASSERT_TRUE(lobby.Open());
+  ASSERT_TRUE(shared.Create("COMMON_APLY_DATA", "COMMON_APLY_DATA_MUTEX"));
+  uint32_t slots[2] = {0, lobby.Handle()};
+  ASSERT_TRUE(shared.Write(slots));
+  pid_t game = Start(build + "/Tarvel2", {"/START=ON"}, guest.env, build + "/data");
+  ASSERT_GT(game, 0);
+  for (int i = 0; i < 100 && !(shared.Read(slots) && slots[0] && plat::ipc::IsWindow(slots[0])); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_NE(slots[0], 0u);
+  // The host's set-up with course -5: a game-data block of kind 0 and count 1.
+  std::vector<uint8_t> block(68 + 300, 0);
+  auto put = [&](size_t off, int v) {
+    for (int i = 0; i < 4; ++i) block[off + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+  };
+  put(12, 10);
+  put(60, 1);
+  const int setup[6] = {0, 0, -5, 2, 1, 0};
+  for (size_t i = 0; i < 6; ++i) put(68 + 4 * i, setup[i]);
+  ASSERT_TRUE(plat::ipc::SendCopyData(slots[0], lobby.Handle(), 100, block.data(), block.size(), 2000));
+  EXPECT_EQ(WaitFor(game, 60), 0);
+  if (saved.empty()) ::unsetenv("XDG_RUNTIME_DIR");
+  else ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+
+  auto t = Lines(guest.trace);
+  EXPECT_TRUE(Has(t, "対戦相手から正しくない設定が届いたため、対戦を中止します")) << "said in a box";
+  EXPECT_FALSE(Has(t, "\"id\":31")) << "no course summary of a course that does not exist";
+  std::string last;
+  for (const auto& l : t)
+    if (l.find("\"kind\":\"exit\"") != std::string::npos) last = l;
+  ASSERT_FALSE(last.empty());
+  EXPECT_LT(std::stol(last.substr(last.find("\"t\":") + 4)), 20000) << "the run ends at the refusal";
+  fs::remove_all(guest.dir);
 }
