@@ -19,7 +19,7 @@ using namespace std::string_literals;
 class NullLobby : public CLobbyTransport {
  public:
   bool IsWindow(uint32_t) override { return true; }
-  void Send(uint32_t, uint32_t, const std::vector<uint8_t>&) override {}
+  bool Send(uint32_t, uint32_t, const std::vector<uint8_t>&) override { return true; }
   void Sleep(int) override {}
 };
 
