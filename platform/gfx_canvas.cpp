@@ -1,6 +1,6 @@
 // The 2D canvas: an off-screen layer in back-buffer pixels that the device lays over the
-// frame when the canvas is given back. Text is drawn without smoothing, as the old 2D
-// interface drew it at proof quality.
+// frame when the canvas is given back. Text is drawn without smoothing, at proof
+// quality.
 #include <algorithm>
 
 #include "platform/gfx_internal.h"
@@ -105,7 +105,7 @@ void Canvas::LineTo(int x, int y) {
     int lo = penWidth_ / 2;
     int x0 = curX_, y0 = curY_, dx = std::abs(x - x0), dy = -std::abs(y - y0);
     int sx = x0 < x ? 1 : -1, sy = y0 < y ? 1 : -1, err = dx + dy;
-    // The end point itself is not drawn, as the old interface left it.
+    // The end point itself is not drawn.
     while (!(x0 == x && y0 == y)) {
       Fill(x0 - lo, y0 - lo, x0 - lo + penWidth_, y0 - lo + penWidth_, c);
       int e2 = 2 * err;

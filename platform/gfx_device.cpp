@@ -1,7 +1,6 @@
 // The device on OpenGL's fixed-function pipeline. The back buffer is a framebuffer object
 // of the wanted size; Present shows it scaled to the window (real backend). Device state is
-// kept as the old device kept it and applied in full before each 3D draw, so what the game
-// sets stays in force across frames exactly as it did there.
+// kept across frames: what the game sets stays in force until it sets it again.
 #define GL_GLEXT_PROTOTYPES 1
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -205,7 +204,7 @@ bool EnsureContext(int width, int height, std::string* why) {
   }
   SDL_GL_MakeCurrent(c.window, c.gl);
   if (!IsHeadless()) SDL_GL_SetSwapInterval(1);
-  // The old device's depth runs 0..1 after projection, as the game's matrices give it.
+  // Depth runs 0..1 after projection, as the game's matrices give it.
   glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -579,7 +578,7 @@ void Device::Impl::Apply3D() {
       Vec3 to = -st.light.direction;
       float pos[4] = {to.x, to.y, to.z, 0};
       glLightfv(GL_LIGHT0, GL_DIFFUSE, d);
-      glLightfv(GL_LIGHT0, GL_SPECULAR, s);  // the old device draws no highlights unless asked
+      glLightfv(GL_LIGHT0, GL_SPECULAR, s);  // no highlights unless asked
       glLightfv(GL_LIGHT0, GL_AMBIENT, am);
       glLightfv(GL_LIGHT0, GL_POSITION, pos);
     } else {
@@ -636,7 +635,7 @@ void Device::Impl::Apply3D() {
     if (!same) {
       glEnable(GL_TEXTURE_2D);
       detail::BindTextureGl(st.texture);
-      // The old device samples the nearest texel unless told otherwise.
+      // Textures sample the nearest texel unless told otherwise.
       glBindSampler(0, Sampler(false));
       SetCombiner(st.colorOp, st.alphaOp);
       appliedTex = st.texture->impl().gl;
@@ -668,7 +667,7 @@ void Device::DrawPrimitiveUP(PrimitiveType type, int count, const void* vertices
     off += 12;
   } else {
     glDisableClientState(GL_NORMAL_ARRAY);
-    glNormal3f(0, 0, 0);  // no normal: lit as the old device lit it, by ambient and emissive alone
+    glNormal3f(0, 0, 0);  // no normal: lit by ambient and emissive alone
   }
   if (st.fvf & FVF_DIFFUSE) {
     glEnableClientState(GL_COLOR_ARRAY);

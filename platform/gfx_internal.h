@@ -28,7 +28,7 @@ void LayoutText(Font& font, const std::u32string& text, int maxWidth, bool wordB
                 std::vector<LaidLine>* lines);
 
 // The laid-out text placed in `rc` by `format` as one coverage image whose top-left lies at
-// (x, y). `gdi`: vertical alignment only on single lines, as the old 2D interface did.
+// (x, y). `gdi`: vertical alignment only on single lines.
 struct TextImage {
   int x = 0, y = 0, w = 0, h = 0;
   std::vector<uint8_t> cov;

@@ -245,7 +245,7 @@ std::unique_ptr<Font> CreatePointFont(int tenths, const std::string& face);
 
 // ---------------------------------------------------------------- 2D canvas
 
-// Painting in the manner of the game's old 2D interface: a pen and a brush selected,
+// 2D painting: a pen and a brush selected,
 // rectangles, text with word break, stretched pictures. Pixels the canvas paints replace
 // what lies beneath when the canvas is composited.
 class Canvas {
@@ -373,7 +373,7 @@ class Sprite {
   std::unique_ptr<Device::State> saved_;
 };
 
-// The graphics system (stands for the old API's root object).
+// The graphics system: the root object that makes the device.
 class Direct3D {
  public:
   ~Direct3D();

@@ -21,11 +21,11 @@ int CCarMaterial::ChooseCpuWeapon(const std::vector<std::unique_ptr<RoadPiece>>&
   const int n = static_cast<int>(roadPieces.size());
   const CarParam& p = m_Param;
   int choice = kCpuNoWeapon;
-  if (m_nAmmo[5] > 0 && m_nPlace >= 2 && m_pAhead &&
+  if (m_nAmmo[kMissile] > 0 && m_nPlace >= 2 && m_pAhead &&
       (p.nMissileAny == 1 || (p.nMissileAny == 0 && m_pAhead->m_nDriver == kDriverPlayer)) && p.nMissileWindow > 0 &&
       n - p.nMissileWindow < m_nPiece && m_nGapAhead == p.nMissileGap)
     choice = kCpuMissile;
-  if (m_nAmmo[7] > 0 && m_pBehind &&
+  if (m_nAmmo[kOil] > 0 && m_pBehind &&
       (p.nOilAny == 1 || (p.nOilAny == 0 && m_pBehind->m_nDriver == kDriverPlayer)) && p.nOilWindow > 0 &&
       n - p.nOilWindow < m_nPiece && m_nGapBehind == p.nOilGap) {
     m_dwLastShot = now;

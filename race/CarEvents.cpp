@@ -133,16 +133,16 @@ void CCarMaterial::TakeItem(const CMaterial& item, CCarMaterial& car) {
   // pictures and sounds tell the player.
   if (k == kSpeedUpBox) car.m_dSpeedLoss -= 0.5;
   if (k == kSpeedDownBox) car.m_dSpeedLoss += 0.5;
-  if (k == 1) {
+  if (k == kRepairBox) {
     car.m_nHitCount -= div;
     if (car.m_nHitCount < 0) car.m_nHitCount = 0;
     car.m_nDamage = car.m_nHitCount / div;
   }
-  if (k == 4) {
+  if (k == kSpeedDownBox) {
     car.m_nHitCount += div;
     car.m_nDamage = car.m_nHitCount / div;
   }
-  if (k == 8) car.SpinOut(3);
+  if (k == kSpinBox) car.SpinOut(3);
   if (car.m_nDamage < 0) car.m_nDamage = 0;
 }
 

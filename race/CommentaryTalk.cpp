@@ -362,7 +362,7 @@ std::string CVoiceAnnouncement::SayGroup110() {
 
 std::string CVoiceAnnouncement::SayWeaponStock(CCarMaterial* car) {
   if (!car) return std::string();
-  const int m = car->m_nAmmo[5], o = car->m_nAmmo[7];
+  const int m = car->m_nAmmo[kMissile], o = car->m_nAmmo[kOil];
   if (m <= 0 && o <= 0) return std::string();
   BeginPhrase();
   std::string text = SayPart(1, 109, 1);

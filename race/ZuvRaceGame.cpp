@@ -546,6 +546,7 @@ void CZuvRaceGame::Throttle(float input) {
   if (CCarMaterial* p = PlayerCar()) p->Accelerate(input);
 }
 
+// The key device reports scan codes, not key names: the arrows (200, 208, 203, 205) and I, K, J, L.
 int CZuvRaceGame::OnKeyboardKey(int scanCode) {
   m_bKeyDevice = 1;
   switch (scanCode) {

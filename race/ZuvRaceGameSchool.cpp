@@ -213,7 +213,7 @@ void CZuvRaceGameSchool::PhaseActions(int phase, int step) {
         // The player, one missile more, behind car 1: fire at the car ahead.
         player->m_bFrozen = 0;
         StartCar(*player);
-        player->m_nAmmo[5] += 1;
+        player->m_nAmmo[kMissile] += 1;
         player->m_nPlace = 2;
         player->m_nPiece = 0;
         rival->m_vPos = LanePoint(6, 0);

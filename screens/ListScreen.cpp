@@ -11,10 +11,10 @@
 
 namespace list_screen {
 
-bool IsUp(int key) { return key == plat::VK_UP || key == 0x49; }
-bool IsDown(int key) { return key == plat::VK_DOWN || key == 0x4B; }
-bool IsLeft(int key) { return key == plat::VK_LEFT || key == 0x4A; }
-bool IsRight(int key) { return key == plat::VK_RIGHT || key == 0x4C; }
+bool IsUp(int key) { return key == plat::VK_UP || key == 'I'; }
+bool IsDown(int key) { return key == plat::VK_DOWN || key == 'K'; }
+bool IsLeft(int key) { return key == plat::VK_LEFT || key == 'J'; }
+bool IsRight(int key) { return key == plat::VK_RIGHT || key == 'L'; }
 bool IsChoice(int key) { return key == plat::VK_RETURN || key == plat::VK_SPACE; }
 
 void SetupLines(CDispMessage* lines, int lineCount, const std::vector<std::string>& items, int x) {

@@ -8,6 +8,7 @@
 #include "core/GameGlobals.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/keys.h"
 #include "platform/random.h"
 #include "platform/text.h"
 #include "screens/ListScreen.h"
@@ -140,18 +141,19 @@ int CZuvRaceHelp::OnKey(int nKey) {
     LoadItemDetails(500 * m_nPage + m_nItem + 1);
     return 0;
   }
-  if (nKey == 27) return 1;
-  const bool move = nKey == 38 || nKey == 40;
-  if (nKey == 37 || nKey == 39) {
-    m_nPage = std::clamp(m_nPage + (nKey == 37 ? -1 : 1), 0, 4);
+  if (nKey == plat::VK_ESCAPE) return 1;
+  // The arrows alone page and move here: the letter keys are not taken.
+  const bool move = nKey == plat::VK_UP || nKey == plat::VK_DOWN;
+  if (nKey == plat::VK_LEFT || nKey == plat::VK_RIGHT) {
+    m_nPage = std::clamp(m_nPage + (nKey == plat::VK_LEFT ? -1 : 1), 0, 4);
     LoadPage(m_nPage);
     // A new page starts on its first item, and says which page it is: a blind player would
     // otherwise not know the page and never hear its first item.
     m_nItem = 0;
     SpeakPage();
-  } else if (nKey == 38) {
+  } else if (nKey == plat::VK_UP) {
     m_nItem -= 1;
-  } else if (nKey == 40) {
+  } else if (nKey == plat::VK_DOWN) {
     m_nItem += 1;
   }
   m_nItem = std::max(std::min(m_nItem, m_Items.Count() - 1), 0);

@@ -1,5 +1,6 @@
 #include "screens/ZuvRaceNetLobby.h"
 
+#include "platform/keys.h"
 #include "screens/ListScreen.h"
 #include "sound/AquesTalk.h"
 #include "sound/WavPlayThread.h"
@@ -72,15 +73,15 @@ void CZuvRaceNetLobby::DrawTitle() { list_screen::DrawTitle(m_Title); }
 
 int CZuvRaceNetLobby::OnKey(int nKey) {
   const int last = static_cast<int>(m_arText.size()) - 1;
-  if (nKey == 13 || nKey == 32) {
+  if (list_screen::IsChoice(nKey)) {
     if (m_nCursor == last) m_bDone = 1;
     return 1;
   }
-  if (nKey == 27) {
+  if (nKey == plat::VK_ESCAPE) {
     m_bDone = 1;
     return 1;
   }
-  if (nKey == 38 || nKey == 73) m_nCursor -= 1;
-  else if (nKey == 40 || nKey == 75) m_nCursor += 1;
+  if (list_screen::IsUp(nKey)) m_nCursor -= 1;
+  else if (list_screen::IsDown(nKey)) m_nCursor += 1;
   return list_screen::SpokenLineStep(m_nCursor, m_arText, m_Click, false);
 }
