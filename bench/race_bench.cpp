@@ -83,15 +83,14 @@ int main(int argc, char** argv) {
   g_AquesTalkDll.UnloadEngine();
   plat::CloseAudioDevice();
 
-  std::vector<double> sorted = tick;
-  std::sort(sorted.begin(), sorted.end());
-  const double median = sorted[sorted.size() / 2];
-  const double p99 = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
+  std::sort(tick.begin(), tick.end());
+  const double median = tick[tick.size() / 2];
+  const double p99 = tick[std::min(tick.size() - 1, tick.size() * 99 / 100)];
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
   std::printf(
       "race_bench: median %.2f ms, p99 %.2f ms, max %.2f ms, %zu ticks over %d virtual s, race 4 course 8, "
       "%zu cars, sound and speech on, %d synthesised lines, peak RSS %ld MB\n",
-      median, p99, sorted.back(), sorted.size(), seconds, cars, spoken, ru.ru_maxrss / 1024);
+      median, p99, tick.back(), tick.size(), seconds, cars, spoken, ru.ru_maxrss / 1024);
   return 0;
 }

@@ -58,7 +58,7 @@ std::mutex g_faceLock;
 FT_Face SharedFace() {
   static FT_Face face = [] {
     FT_Face f = nullptr;
-    if (!Library() || FacePath().empty() || FT_New_Face(Library(), FacePath().c_str(), 0, &f) != 0) f = nullptr;
+    if (Library() && !FacePath().empty() && FT_New_Face(Library(), FacePath().c_str(), 0, &f) != 0) f = nullptr;
     return f;
   }();
   return face;
