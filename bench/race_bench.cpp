@@ -1,51 +1,96 @@
-// One race frame with eight cars on the joined last course of the fourth race, the player
-// holding the throttle and every rival driving itself. The frame runs every 100 ms; the goal
-// is under 5 ms a frame, so that the game tick keeps its pace on a slow machine.
-#include <benchmark/benchmark.h>
+// The race tick as the game runs it, without drawing: the last course of the fourth race with
+// eight cars, the player holding the throttle and every rival driving itself, on the loopback
+// sound device that headless runs use, with the speech library loaded and the commentary
+// speaking. Virtual time moves one frame interval per tick, as the game timer does, and the
+// mix of each span is rendered as it passes (outside the timed tick, as a sound card would
+// mix it on its own thread). Prints one line: median, 99th percentile and longest tick, and
+// the peak resident memory. The goal is under 1 ms at the 99th percentile.
+//
+//   race_bench [seconds]   (virtual seconds from the start, countdown included; default 90)
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "platform/audio.h"
 #include "platform/clock.h"
-#include "platform/platform.h"
 #include "race/ZuvRaceGame.h"
+#include "sound/AquesTalk.h"
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 namespace {
-
+// The headless backend: chosen before anything asks which backend runs.
 const int g_headless = [] {
   setenv("TARVEL_PLATFORM", "headless", 0);
   return 0;
 }();
 
-void RaceFrame(benchmark::State& state) {
-  const fs::path old = fs::current_path();
+// The sound players open their device only for a window; no window is drawn, so any
+// handle will do.
+int g_window = 0;
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int seconds = argc > 1 ? std::max(60, std::atoi(argv[1])) : 90;
   fs::current_path(std::string(TARVEL_BUILD_DIR) + "/data");
+  plat::detail::UseLoopbackAudio();
+
+  g_AquesTalkDll.m_hWnd = &g_window;
+  g_AquesTalkDll.LoadEngine();
+  if (!g_AquesTalkDll.IsLoaded()) {
+    std::printf("race_bench: the speech library is not beside the bench\n");
+    return 1;
+  }
+  std::vector<double> tick;
+  size_t cars = 0;
+  int spoken = 0;
   {
     CZuvRaceGame race;
     race.m_nRace = 3;
     race.m_nCourse = 7;
     race.m_nLastCourse = 7;
     race.m_strFolder = fs::current_path().string();
+    race.m_hWnd = reinterpret_cast<HWND>(&g_window);
     race.LoadRace();
+    if (!plat::CurrentAudioDevice()) {
+      std::printf("race_bench: no sound device\n");
+      return 1;
+    }
     race.StartRace();
     race.m_nRaceState = kRaceCountdown;
-    uint32_t now = plat::GetTickCount();
-    auto frame = [&] {
+    cars = race.m_arCar.size();
+    const uint32_t start = plat::GetTickCount();
+    uint32_t now = start;
+    bool speaking = false;
+    while (now - start < static_cast<uint32_t>(seconds) * 1000u) {
       race.Throttle(0.2f);
+      const auto t0 = Clock::now();
       race.Tick();
-      now += 100;
+      tick.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+      if (g_AquesTalkDll.IsSpeaking() && !speaking) ++spoken;
+      speaking = g_AquesTalkDll.IsSpeaking();
+      now += static_cast<uint32_t>(race.m_nFrameInterval);
       plat::detail::AdvanceVirtualTime(now);
-    };
-    for (int i = 0; i < 60; ++i) frame();  // countdown and the first seconds of racing
-    for (auto _ : state) frame();
-    state.counters["cars"] = static_cast<double>(race.m_arCar.size());
+    }
   }
-  fs::current_path(old);
+  g_AquesTalkDll.UnloadEngine();
+  plat::CloseAudioDevice();
+
+  std::sort(tick.begin(), tick.end());
+  const double median = tick[tick.size() / 2];
+  const double p99 = tick[std::min(tick.size() - 1, tick.size() * 99 / 100)];
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  std::printf(
+      "race_bench: median %.2f ms, p99 %.2f ms, max %.2f ms, %zu ticks over %d virtual s, race 4 course 8, "
+      "%zu cars, sound and speech on, %d synthesised lines, peak RSS %ld MB\n",
+      median, p99, tick.back(), tick.size(), seconds, cars, spoken, ru.ru_maxrss / 1024);
+  return 0;
 }
-BENCHMARK(RaceFrame)->Unit(benchmark::kMillisecond)->Iterations(600);
-
-}  // namespace
-
-BENCHMARK_MAIN();

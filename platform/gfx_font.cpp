@@ -3,6 +3,7 @@
 // so a requested average width maps straight onto the em's width.
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SIZES_H
 
 #include <algorithm>
 #include <cmath>
@@ -48,6 +49,21 @@ const std::string& FacePath() {
 // The height a face gets when the caller asks for none: that of the old default UI font.
 constexpr int kDefaultCellHeight = 16;
 
+// Every font is one size of the same face, so the face is opened once for the run and each
+// font keeps only its own size: a face per font mapped the whole file again each time (a
+// race holds fourteen fonts). The face's glyph slot is shared, so a glyph is loaded and
+// copied out under the lock.
+std::mutex g_faceLock;
+
+FT_Face SharedFace() {
+  static FT_Face face = [] {
+    FT_Face f = nullptr;
+    if (Library() && !FacePath().empty() && FT_New_Face(Library(), FacePath().c_str(), 0, &f) != 0) f = nullptr;
+    return f;
+  }();
+  return face;
+}
+
 }  // namespace
 
 std::u32string DecodeUtf8(const std::string& s) {
@@ -80,7 +96,8 @@ const detail::Glyph& Font::Impl::Get(uint32_t cp) {
   if (it != glyphs.end()) return it->second;
   detail::Glyph g;
   FT_Face f = static_cast<FT_Face>(face);
-  if (f && FT_Load_Char(f, cp, FT_LOAD_RENDER) == 0) {
+  std::lock_guard lock(g_faceLock);
+  if (f && FT_Activate_Size(static_cast<FT_Size>(size)) == 0 && FT_Load_Char(f, cp, FT_LOAD_RENDER) == 0) {
     FT_GlyphSlot s = f->glyph;
     g.width = static_cast<int>(s->bitmap.width);
     g.height = static_cast<int>(s->bitmap.rows);
@@ -109,7 +126,10 @@ Font::~Font() {
     for (auto& c : impl_->strings)
       if (c.tex) detail::DeleteTexture(c.tex);
   }
-  if (impl_->face) FT_Done_Face(static_cast<FT_Face>(impl_->face));
+  if (impl_->size) {
+    std::lock_guard lock(g_faceLock);
+    FT_Done_Size(static_cast<FT_Size>(impl_->size));
+  }
 }
 
 int Font::Ascent() const { return impl_->ascent; }
@@ -129,12 +149,17 @@ bool Font::Glyph(uint32_t cp, GlyphBitmap* out) {
 }
 
 std::unique_ptr<Font> CreateFont(const FontDesc& desc) {
-  FT_Library lib = Library();
-  if (!lib || FacePath().empty()) return nullptr;
-  FT_Face face = nullptr;
-  if (FT_New_Face(lib, FacePath().c_str(), 0, &face) != 0) return nullptr;
+  std::lock_guard lock(g_faceLock);
+  FT_Face face = SharedFace();
+  FT_Size size = nullptr;
+  if (!face || FT_New_Size(face, &size) != 0) return nullptr;
+  if (FT_Activate_Size(size) != 0) {
+    FT_Done_Size(size);
+    return nullptr;
+  }
   auto impl = std::make_unique<Font::Impl>();
   impl->face = face;
+  impl->size = size;
   double cellPerEm = face->units_per_EM > 0
                          ? static_cast<double>(face->ascender - face->descender) / face->units_per_EM
                          : 1.0;
@@ -147,7 +172,7 @@ std::unique_ptr<Font> CreateFont(const FontDesc& desc) {
   emH = std::clamp(emH, 1, 2048);
   int emW = desc.width > 0 ? std::clamp(2 * desc.width, 1, 4096) : emH;
   if (FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(emW), static_cast<FT_UInt>(emH)) != 0) {
-    FT_Done_Face(face);
+    FT_Done_Size(size);
     return nullptr;
   }
   impl->emW = emW;

@@ -55,7 +55,8 @@ void DeleteTexture(unsigned name);
 namespace plat::gfx {
 
 struct Font::Impl {
-  void* face = nullptr;  // FT_Face
+  void* face = nullptr;  // FT_Face, shared by every font
+  void* size = nullptr;  // FT_Size, this font's own
   int emW = 16, emH = 16;
   int ascent = 0, descent = 0;
   std::unordered_map<uint32_t, detail::Glyph> glyphs;
