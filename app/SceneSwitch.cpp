@@ -75,15 +75,21 @@ int CTarvelDlg::CourseProgress() const {
   return g_Ini.StageProgress[m_nRace][m_nCourseMode];
 }
 
+template <class T>
+T& CTarvelDlg::NewScreen(ScenePtr<T>& slot, int scene) {
+  slot.Reset(new T);
+  T& screen = *slot.get();
+  screen.m_hWnd = WindowHandle();
+  screen.m_strFolder = m_strCurDir;
+  m_nSeen = scene;
+  return screen;
+}
+
 void CTarvelDlg::BuildScene(int scene) {
   DeleteScenes();
   switch (scene) {
     case DEF_SEEN_MENU: {
-      m_pRaceMenu.Reset(new CZuvRaceMenu);
-      CZuvRaceMenu& menu = *m_pRaceMenu.get();
-      menu.m_hWnd = WindowHandle();
-      menu.m_strFolder = m_strCurDir;
-      m_nSeen = scene;
+      CZuvRaceMenu& menu = NewScreen(m_pRaceMenu, scene);
       menu.Init();
       menu.m_bVisible = 1;
       m_nResultSum = 0;
@@ -98,16 +104,12 @@ void CTarvelDlg::BuildScene(int scene) {
     case DEF_SEEN_SETTINGS:
     case DEF_SEEN_NETRACE:
     case DEF_SEEN_NETRECORD: {
-      m_pSelectOption.Reset(new CZuvRaceSelectOption);
-      CZuvRaceSelectOption& list = *m_pSelectOption.get();
-      list.m_hWnd = WindowHandle();
-      list.m_strFolder = m_strCurDir;
+      CZuvRaceSelectOption& list = NewScreen(m_pSelectOption, scene);
       list.m_bSingleChoice = 1;
       if (scene == DEF_SEEN_EQUIP)
         for (int i = 0; i < 10; ++i) list.m_nValues[i] = g_Ini.op[i];
       if (scene == DEF_SEEN_COURSE || scene == DEF_SEEN_NETRACE) list.m_nLimit = CourseProgress();
       if (scene == DEF_SEEN_SETTINGS) list.m_nSubMode = m_nSettingStep;
-      m_nSeen = scene;
       list.Init(SelectModeOf(scene));
       list.m_bVisible = 1;
       if (scene == DEF_SEEN_EQUIP && m_bLobbyStart && m_bParent) {
@@ -121,49 +123,33 @@ void CTarvelDlg::BuildScene(int scene) {
       break;
     }
     case DEF_SEEN_NETLOBBY: {
-      m_pNetLobby.Reset(new CZuvRaceNetLobby);
-      CZuvRaceNetLobby& lobby = *m_pNetLobby.get();
-      lobby.m_hWnd = WindowHandle();
-      lobby.m_strFolder = m_strCurDir;
+      CZuvRaceNetLobby& lobby = NewScreen(m_pNetLobby, scene);
       lobby.m_nMode = m_nNetStat == DEF_NETSTAT_INIT2 ? 2 : 1;
-      m_nSeen = scene;
       lobby.Init();
       lobby.m_bVisible = 1;
       break;
     }
     case DEF_SEEN_CHKSOUND:
     case DEF_SEEN_VOLUME: {
-      m_pChkSound.Reset(new CZuvRaceChkSound);
-      CZuvRaceChkSound& chk = *m_pChkSound.get();
-      chk.m_hWnd = WindowHandle();
-      chk.m_strFolder = m_strCurDir;
+      CZuvRaceChkSound& chk = NewScreen(m_pChkSound, scene);
       chk.m_nMode = scene == DEF_SEEN_VOLUME ? 1 : 0;
-      m_nSeen = scene;
       chk.Init();
       chk.m_bVisible = 1;
       break;
     }
     case DEF_SEEN_INFO:
     case DEF_SEEN_NETINFO: {
-      m_pRaceInfo.Reset(new CZuvRaceInfo);
-      CZuvRaceInfo& info = *m_pRaceInfo.get();
-      info.m_hWnd = WindowHandle();
-      info.m_strFolder = m_strCurDir;
+      CZuvRaceInfo& info = NewScreen(m_pRaceInfo, scene);
       info.m_nRace = m_nRace;
       info.m_nCourse = m_nCourse;
       if (scene == DEF_SEEN_NETINFO) info.m_nCourseMode = m_nCourseMode;
-      m_nSeen = scene;
       info.Init(scene == DEF_SEEN_NETINFO ? 1 : 0);
       info.m_bVisible = 1;
       break;
     }
     case DEF_SEEN_MENUEND: {
-      m_pMenuEnd.Reset(new CZuvRaceMenuEnd);
-      CZuvRaceMenuEnd& menu = *m_pMenuEnd.get();
-      menu.m_hWnd = WindowHandle();
-      menu.m_strFolder = m_strCurDir;
+      CZuvRaceMenuEnd& menu = NewScreen(m_pMenuEnd, scene);
       menu.m_nResultValue = m_nLastResult;
-      m_nSeen = scene;
       menu.Init();
       menu.m_bVisible = 1;
       break;
@@ -171,51 +157,35 @@ void CTarvelDlg::BuildScene(int scene) {
     case DEF_SEEN_GAMEOVER: {
       // The game-over screen starts on a new device.
       CZuvDirectX::ReleaseDevice();
-      m_pGameOver.Reset(new CZuvRaceMenuEndGameOver);
-      CZuvRaceMenuEndGameOver& menu = *m_pGameOver.get();
+      CZuvRaceMenuEndGameOver& menu = NewScreen(m_pGameOver, scene);
       CZuvDirectX::CreateDevice(WindowHandle(), &menu);
-      menu.m_hWnd = WindowHandle();
-      menu.m_strFolder = m_strCurDir;
       menu.m_nContinue = m_nContinue;
-      m_nSeen = scene;
       menu.Init();
       menu.m_bVisible = 1;
       break;
     }
     case DEF_SEEN_MENUNET: {
-      m_pMenuNet.Reset(new CZuvRaceMenuNet);
-      CZuvRaceMenuNet& result = *m_pMenuNet.get();
-      result.m_hWnd = WindowHandle();
-      result.m_strFolder = m_strCurDir;
+      CZuvRaceMenuNet& result = NewScreen(m_pMenuNet, scene);
       if (m_nCourseMode == 5) {
         result.m_nResultValue = m_nDistance;
         result.m_bDistance = 1;
       } else {
         result.m_nResultValue = m_nLastResult;
       }
-      m_nSeen = scene;
       result.Init();
       result.m_bVisible = 1;
       break;
     }
     case DEF_SEEN_STAFFROLL: {
-      m_pStaffRoll.Reset(new CZuvRaceStaffRoll);
-      CZuvRaceStaffRoll& roll = *m_pStaffRoll.get();
-      roll.m_hWnd = WindowHandle();
-      roll.m_strFolder = m_strCurDir;
-      m_nSeen = scene;
+      CZuvRaceStaffRoll& roll = NewScreen(m_pStaffRoll, scene);
       roll.Init();
       roll.m_bVisible = 1;
       break;
     }
     case DEF_SEEN_HELP: {
-      m_pHelp.Reset(new CZuvRaceHelp);
-      CZuvRaceHelp& help = *m_pHelp.get();
-      help.m_hWnd = WindowHandle();
+      CZuvRaceHelp& help = NewScreen(m_pHelp, scene);
       help.m_pOwner = this;
-      help.m_strFolder = m_strCurDir;
       help.m_nDisplayMode = g_Ini.yakan;  // 白黒画面 reaches the help's painting too
-      m_nSeen = scene;
       help.Init();
       help.m_bVisible = 1;
       break;

@@ -167,6 +167,10 @@ class CTarvelDlg : public CZuvCardXBaseDlg {
  private:
   // The scene's own part of ChgSeen: builds and starts the new object (SceneSwitch.cpp).
   void BuildScene(int scene);
+  // A screen's object made for `scene`: the window and program folder given, the scene number
+  // taken; the caller sets the rest, runs its Init and shows it.
+  template <class T>
+  T& NewScreen(ScenePtr<T>& slot, int scene);
   // Scene tick on timer 1 and the draw of layer 3 (SceneSwitch.cpp).
   bool TickScene(unsigned id);
   // What every race scene receives from the main window.
