@@ -65,7 +65,6 @@ void CZuvGameDirectXNetBace::HandleMessage(const plat::Message& msg) {
     OnAplEnd();
     return;
   }
-  frame_hooks::OnOtherMessage(*this, msg);
 }
 
 bool CZuvGameDirectXNetBace::PreTranslateMessage(const plat::Message&) { return false; }

@@ -53,7 +53,6 @@ void JoinMusicThread() { g_WavPlayThread.Join(); }
 
 void EditUserInfo(CTarvelDlg& dlg) { dlg.EditUserInfo(); }
 
-void OnOtherMessage(CZuvGameDirectXNetBace&, const plat::Message&) {}
 void EndOtherInstances(CZuvGameDirectXNetBace& window) {
   // Every other window of the session is told to end; only a game answers the message.
   for (uint32_t other : plat::ipc::ListWindows())

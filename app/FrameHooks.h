@@ -4,8 +4,6 @@
 #pragma once
 #include <string>
 
-#include "platform/loop.h"
-
 class CZuvGameDirectXNetBace;
 class CTarvelDlg;
 
@@ -39,8 +37,6 @@ void JoinMusicThread();
 // Service library: asks for the user profile.
 void EditUserInfo(CTarvelDlg& dlg);
 
-// Messages the bases do not handle themselves (lobby blocks, ...).
-void OnOtherMessage(CZuvGameDirectXNetBace& window, const plat::Message& msg);
 // Tells older copies of the game to close (a run started by the lobby client).
 void EndOtherInstances(CZuvGameDirectXNetBace& window);
 
