@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -125,6 +126,35 @@ std::vector<std::string> PlaysAt(const Run& run, long t) {
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<int16_t> ReadMix(const std::string& wav) {
+  std::string b = ReadAll(wav);
+  std::vector<int16_t> out;
+  for (size_t i = 44; i + 1 < b.size(); i += 2)
+    out.push_back(static_cast<int16_t>(static_cast<uint8_t>(b[i]) | (static_cast<uint8_t>(b[i + 1]) << 8)));
+  return out;
+}
+
+double SoundingDb(const std::vector<int16_t>& mix, double from, double to) {
+  constexpr size_t kRate = 48000, win = kRate / 20;
+  double best = -200;
+  for (int c = 0; c < 2; ++c) {
+    double sum = 0;
+    int count = 0;
+    for (size_t f = size_t(from * kRate); f + win <= size_t(to * kRate) && 2 * (f + win) <= mix.size(); f += win) {
+      double e = 0;
+      for (size_t i = f; i < f + win; ++i) e += double(mix[2 * i + c]) * mix[2 * i + c];
+      e /= double(win) * 32768.0 * 32768.0;
+      if (e > 1e-5) sum += e, ++count;
+    }
+    if (count) best = std::max(best, 10 * std::log10(sum / count));
+  }
+  return best;
+}
+
+std::string AudioOut(const std::string& name) {
+  return (fs::temp_directory_path() / ("tarvel_mix_" + name + "_" + std::to_string(::getpid()) + ".wav")).string();
 }
 
 uint16_t FreeLoopbackPort() {

@@ -70,6 +70,13 @@ std::vector<std::string> PlaysAt(const Run& run, long t);
 // A whole file, empty when it cannot be read.
 std::string ReadAll(const std::string& path);
 // A loopback TCP port free when asked, and whether something listens on one.
+// The interleaved stereo samples of a run's mix (TARVEL_AUDIO_OUT, 48000 Hz, a 44-byte header).
+std::vector<int16_t> ReadMix(const std::string& wav);
+// The level of what sounds between two times (seconds), in dBFS on the louder channel: the
+// mean power of the 50 ms windows above -50 dBFS, so the pauses between words do not count.
+double SoundingDb(const std::vector<int16_t>& mix, double from, double to);
+// A temporary path for a run's mix, named after `name`.
+std::string AudioOut(const std::string& name);
 uint16_t FreeLoopbackPort();
 bool LoopbackListening(uint16_t port);
 

@@ -20,37 +20,9 @@ namespace {
 
 constexpr int kRate = 48000;
 
-// The interleaved stereo samples of the run's mix (a plain 44-byte header).
-std::vector<int16_t> ReadMix(const std::string& wav) {
-  std::string b = scenario::ReadAll(wav);
-  std::vector<int16_t> out;
-  for (size_t i = 44; i + 1 < b.size(); i += 2)
-    out.push_back(static_cast<int16_t>(static_cast<uint8_t>(b[i]) | (static_cast<uint8_t>(b[i + 1]) << 8)));
-  return out;
-}
-
-// The level of what sounds between two times, in dBFS on the louder channel: the mean power
-// of the 50 ms windows above -50 dBFS, so the pauses between words do not count.
-double SoundingDb(const std::vector<int16_t>& mix, double from, double to) {
-  const size_t win = kRate / 20;
-  double best = -200;
-  for (int c = 0; c < 2; ++c) {
-    double sum = 0;
-    int count = 0;
-    for (size_t f = size_t(from * kRate); f + win <= size_t(to * kRate) && 2 * (f + win) <= mix.size(); f += win) {
-      double e = 0;
-      for (size_t i = f; i < f + win; ++i) e += double(mix[2 * i + c]) * mix[2 * i + c];
-      e /= double(win) * 32768.0 * 32768.0;
-      if (e > 1e-5) sum += e, ++count;
-    }
-    if (count) best = std::max(best, 10 * std::log10(sum / count));
-  }
-  return best;
-}
-
-std::string AudioOut(const std::string& name) {
-  return (fs::temp_directory_path() / ("tarvel_mix_" + name + "_" + std::to_string(::getpid()) + ".wav")).string();
-}
+using scenario::AudioOut;
+using scenario::ReadMix;
+using scenario::SoundingDb;
 
 // The menu: its guide over the music, then the music alone; the sound check: its guide alone
 // (the switch stops the music), then 車ガイド左 looping. The credits' music is heard through

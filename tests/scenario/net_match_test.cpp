@@ -25,29 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-uint16_t FreePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
-bool CanConnect(uint16_t port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(fd);
-  return ok;
-}
-
 pid_t Start(const std::string& exe, std::vector<std::string> args, const std::vector<std::string>& extraEnv,
             const std::string& cwd) {
   std::vector<std::string> env;
@@ -151,10 +128,10 @@ struct Match {
 
 Match PlayMatch(const std::string& hostScript, const std::string& guestScript, const std::string& tag) {
   const std::string build = TARVEL_BUILD_DIR;
-  const uint16_t port = FreePort();
+  const uint16_t port = scenario::FreeLoopbackPort();
   pid_t server = Start(build + "/ZuvLobbyServer", {"/PORT=" + std::to_string(port), "/ONCE=ON"}, {}, build);
   EXPECT_GT(server, 0);
-  for (int i = 0; i < 50 && !CanConnect(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (int i = 0; i < 50 && !scenario::LoopbackListening(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   Player host = MakePlayer(tag + "host", hostScript);
   Player guest = MakePlayer(tag + "guest", guestScript);
   auto clientArgs = [&](const std::string& name) {
