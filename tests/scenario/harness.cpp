@@ -89,6 +89,16 @@ long MenuItem(std::ostream& script, long start, const std::string& item, long ga
   return t;
 }
 
+long ToEnduranceRace(std::ostream& script) {
+  const long race = 4500;
+  script << "100 answer 1\n";
+  script << "1000 key Enter\n";        // the first race
+  Keys(script, 2000, 300, "Down", 5);  // five down: endurance
+  script << "3600 key Enter\n";
+  script << race << " key Enter\n";    // the first equipment
+  return race;
+}
+
 std::vector<Event> Run::Of(const std::string& kind) const {
   std::vector<Event> out;
   for (const auto& e : events)

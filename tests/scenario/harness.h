@@ -65,6 +65,9 @@ extern const std::vector<std::string> kMainMenu;
 // Moves the main menu's cursor from its first item to `item` (a kMainMenu text), one Down every
 // `gap` ms from `start`, and chooses it with Enter; the time of the Enter.
 long MenuItem(std::ostream& script, long start, const std::string& item, long gap = 300);
+// From the main menu to race 1's endurance run, with the box that says the display could not be
+// made answered: the time of the Enter that starts the race (on the first equipment line).
+long ToEnduranceRace(std::ostream& script);
 // The files played (op "play") at time t, by their last path component.
 std::vector<std::string> PlaysAt(const Run& run, long t);
 // A whole file, empty when it cannot be read.

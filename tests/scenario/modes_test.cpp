@@ -89,13 +89,8 @@ TEST(DrivingSchool, ChosenFromTheMenuItsSentencesComeFourSecondsApartAndEscLeads
 }
 
 TEST(EnduranceRace, ThroughTheCourseModeListItRunsTenMinutesAndTheResultReadsTheDistance) {
-  const long race = 4500;
   std::ostringstream script;
-  script << "100 answer 1\n";  // the box that says the display could not be made
-  script << "1000 key Enter\n";                                           // the first race
-  for (long t = 2000; t < 3500; t += 300) script << t << " key Down\n";  // five down: endurance
-  script << "3600 key Enter\n";
-  script << race << " key Enter\n";  // the first equipment
+  const long race = scenario::ToEnduranceRace(script);
   script << race + 11000 << " hold Up 20000\n";
   script << race + 640000 << " end\n";
   scenario::Options opt;

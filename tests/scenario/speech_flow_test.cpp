@@ -87,13 +87,8 @@ std::vector<std::string> Overlaps(const std::vector<Voice>& voices) {
 }
 
 TEST(SpeechFlow, TheEnduranceStartIsHeardInOrderAndLinesWaitForPhrases) {
-  const long race = 4500;
   std::ostringstream script;
-  script << "100 answer 1\n";  // the box that says the display could not be made
-  script << "1000 key Enter\n";                                           // the first race
-  for (long t = 2000; t < 3500; t += 300) script << t << " key Down\n";  // five down: endurance
-  script << "3600 key Enter\n";
-  script << race << " key Enter\n";  // the first equipment
+  const long race = scenario::ToEnduranceRace(script);
   // Full throttle and no steering: the walls give damage lines between the phrases.
   script << race + 11000 << " hold Up 120000\n";
   script << race + 135000 << " end\n";

@@ -53,6 +53,19 @@ bool Hello(int fd, const std::string& name) {
   return lobby::WriteFrame(fd, std::vector<uint8_t>(s.begin(), s.end()));
 }
 
+// The match message the server sends `fd`: whether it hosts, and its partner's name.
+struct Match {
+  bool ok = false, parent = false;
+  std::string enemy;
+};
+Match ReadMatch(int fd) {
+  Match m;
+  std::vector<uint8_t> f;
+  int gameNo = 0;
+  m.ok = lobby::ReadFrame(fd, f) && lobby::ParseMatchFrame(f, m.parent, gameNo, m.enemy);
+  return m;
+}
+
 class LobbyServer : public testing::Test {
  protected:
   void SetUp() override {
@@ -100,18 +113,14 @@ TEST_F(LobbyServer, SilentAndHalfSentConnectionsDoNotStopTwoPlayersBeingPaired) 
   int taro = Open(), hanako = Open();
   ASSERT_TRUE(Hello(taro, "taro"));
   ASSERT_TRUE(Hello(hanako, "hanako"));
+  const Match forTaro = ReadMatch(taro), forHanako = ReadMatch(hanako);
+  ASSERT_TRUE(forTaro.ok);
+  EXPECT_TRUE(forTaro.parent);
+  EXPECT_EQ(forTaro.enemy, "hanako");
+  ASSERT_TRUE(forHanako.ok);
+  EXPECT_FALSE(forHanako.parent);
+  EXPECT_EQ(forHanako.enemy, "taro");
   std::vector<uint8_t> f;
-  bool parent = false;
-  int gameNo = 0;
-  std::string enemy;
-  ASSERT_TRUE(lobby::ReadFrame(taro, f));
-  ASSERT_TRUE(lobby::ParseMatchFrame(f, parent, gameNo, enemy));
-  EXPECT_TRUE(parent);
-  EXPECT_EQ(enemy, "hanako");
-  ASSERT_TRUE(lobby::ReadFrame(hanako, f));
-  ASSERT_TRUE(lobby::ParseMatchFrame(f, parent, gameNo, enemy));
-  EXPECT_FALSE(parent);
-  EXPECT_EQ(enemy, "taro");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 
   // The pair's frames pass in order while the two stragglers are still there.
@@ -132,17 +141,14 @@ TEST_F(LobbyServer, AClientThatLeftWhileWaitingIsNobodysPartner) {
   int taro = Open(), hanako = Open();
   ASSERT_TRUE(Hello(taro, "taro"));
   ASSERT_TRUE(Hello(hanako, "hanako"));
-  std::vector<uint8_t> f;
-  bool parent = false;
-  int gameNo = 0;
-  std::string enemy;
-  ASSERT_TRUE(lobby::ReadFrame(taro, f));
-  ASSERT_TRUE(lobby::ParseMatchFrame(f, parent, gameNo, enemy));
-  EXPECT_TRUE(parent);
-  EXPECT_EQ(enemy, "hanako");
+  const Match forTaro = ReadMatch(taro);
+  ASSERT_TRUE(forTaro.ok);
+  EXPECT_TRUE(forTaro.parent);
+  EXPECT_EQ(forTaro.enemy, "hanako");
 
   // When one of a pair leaves, the other's link ends too.
   ::shutdown(taro, SHUT_RDWR);
+  std::vector<uint8_t> f;
   ASSERT_TRUE(lobby::ReadFrame(hanako, f));  // its match message
   EXPECT_FALSE(lobby::ReadFrame(hanako, f));
 }
