@@ -322,7 +322,10 @@ class Builder {
       size_t ni = q.Count(1);
       if (!q.ok || nm > 4096) return Fail("bad material list");
       for (size_t i = 0; i < ni; ++i) {
-        uint32_t m = static_cast<uint32_t>(q.Get());
+        // A number that names no material (negative, too large, not a number) falls to the
+        // first material below, as a too-large one does.
+        const double d = q.Get();
+        uint32_t m = d >= 0 && d < 4294967296.0 ? static_cast<uint32_t>(d) : UINT32_MAX;
         if (i < nf) faceMat[i] = m;
       }
       for (size_t i = ni; i < nf && ni > 0; ++i) faceMat[i] = faceMat[ni - 1];

@@ -569,6 +569,15 @@ TEST(XMesh, MalformedFilesFailCleanly) {
     EXPECT_FALSE(plat::xmesh::ParseXText(b.data(), b.size(), &m, &err)) << b;
     EXPECT_TRUE(m.indices.empty());
   }
+  // Face materials that name no material fall to the first one (found by fuzzing: -2 was
+  // converted to an unsigned number).
+  const std::string badMaterials =
+      "xof 0303txt 0032\nMesh M { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; "
+      "MeshMaterialList { 1; 1; -2;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }";
+  plat::xmesh::XModel withBad;
+  ASSERT_TRUE(plat::xmesh::ParseXText(badMaterials.data(), badMaterials.size(), &withBad, &err)) << err;
+  ASSERT_EQ(withBad.faceMaterial.size(), 1u);
+  EXPECT_EQ(withBad.faceMaterial[0], 0u);
 }
 
 TEST(Pictures, BitmapsAndPngsByContent) {

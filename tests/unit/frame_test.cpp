@@ -206,6 +206,7 @@ TEST_F(Settings, AnUnreadableLineCostsOnlyItsOwnValue) {
                                           "edit_font=big\n"
                                           "[broken\n"
                                           " service_host = localhost \n"
+                                          "plain_cr=a\r\r\n"  // found by fuzzing: a save kept one CR
                                           "=orphan\n"
                                           "eria=sz:大阪\n";
   }
@@ -219,6 +220,7 @@ TEST_F(Settings, AnUnreadableLineCostsOnlyItsOwnValue) {
   EXPECT_EQ(ini.color_masu, 4); // plain number read as the int it is
   EXPECT_EQ(ini.edit_font, 50); // plain text where a number is wanted: the default
   EXPECT_EQ(ini.ReadString("service_host", ""), "localhost");
+  EXPECT_EQ(ini.ReadString("plain_cr", ""), "a");  // as it reads back after a save
   ASSERT_EQ(ini.Save(), 1);
   std::ifstream in(plat::ProfilePath());
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
