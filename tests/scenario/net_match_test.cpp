@@ -172,8 +172,10 @@ TEST(NetMatchLoopback, BothGamesRaceToTheFinishAndSendTheirResult) {
   // The host chooses race, mode and equipment; each side then waits for the other's blocks.
   Match m = PlayMatch(std::string("1000 key Enter\n2000 key Enter\n3000 key Enter\n"
                                   "3100 blocks 1\n3200 blocks 2\n") + kDriveAndSend + "56000 end\n",
-                      std::string("500 blocks 1\n1500 key Enter\n2500 key Enter\n"
-                                  "2600 blocks 2\n2700 blocks 3\n") + kDriveAndSend + "56000 end\n",
+                      // The guest sets off 50 s late: it sends its result well after the host's
+                      // game and lobby client have gone.
+                      "500 blocks 1\n1500 key Enter\n2500 key Enter\n2600 blocks 2\n2700 blocks 3\n"
+                      "59000 hold Up 35000\n96000 key Enter\n98000 key Enter\n98500 answer 1\n106000 end\n",
                       "finish");
   const auto& h = m.host;
   const auto& g = m.guest;
@@ -189,14 +191,14 @@ TEST(NetMatchLoopback, BothGamesRaceToTheFinishAndSendTheirResult) {
     // Once running, each game hears of the other's car; both finish and reach the record.
     EXPECT_TRUE(Has(*t, "受信"));
     EXPECT_TRUE(Has(*t, "\"id\":120")) << "the record choice after the finish";
-    // Each says truly what became of its result. The first to send reaches its lobby client; the
-    // other's may find the link already gone, since a lobby client ends with its partner.
-    EXPECT_NE(Has(*t, "送信しました"), Has(*t, "結果は送信できませんでした"));
+    // Each lobby client stays until its own game is done with it, so the second to send is heard
+    // as sent too, even though the first game and its client may have gone by then.
+    EXPECT_TRUE(Has(*t, "送信しました"));
+    EXPECT_FALSE(Has(*t, "送信できませんでした"));
   }
-  EXPECT_TRUE(Has(h, "送信しました") || Has(g, "送信しました"));
 }
 
-TEST(NetMatchLoopback, WhenThePartnerLeavesTheRaceGoesOnAloneAndNothingIsClaimedSent) {
+TEST(NetMatchLoopback, WhenThePartnerLeavesTheRaceGoesOnAloneAndItsResultIsStillSent) {
   // The guest leaves a little after its green light. The host's clock is held at 13 s (it waits,
   // in real time, for blocks that no longer come) until the partner's leaving has reached it.
   Match m = PlayMatch(std::string("1000 key Enter\n2000 key Enter\n3000 key Enter\n"
@@ -210,12 +212,12 @@ TEST(NetMatchLoopback, WhenThePartnerLeavesTheRaceGoesOnAloneAndNothingIsClaimed
   EXPECT_TRUE(Has(h, "StartGame"));
   const long lost = FirstTime(h, "対戦相手との接続が切れました");
   ASSERT_GT(lost, 0) << "the player is told the partner has gone";
-  // The race still runs at its pace: the finish and the record come, and the record tells the truth.
+  // The race still runs at its pace: the finish and the record come, and the host's own lobby
+  // client, still there, takes the result.
   const long record = FirstTime(h, "\"id\":120");
   ASSERT_GT(record, lost);
   EXPECT_LE(record, 46000);
-  EXPECT_FALSE(Has(h, "送信しました"));
-  EXPECT_TRUE(Has(h, "結果は送信できませんでした"));
+  EXPECT_TRUE(Has(h, "送信しました"));
 }
 
 TEST(NetMatchLoopback, ALobbyStartedCopyEndsTheOlderCopy) {
