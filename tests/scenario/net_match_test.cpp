@@ -309,3 +309,50 @@ TEST(NetMatchLoopback, AHostileSetupFromThePeerIsRefusedAloudAndTheRunEnds) {
   EXPECT_LT(std::stol(last.substr(last.find("\"t\":") + 4)), 20000) << "the run ends at the refusal";
   fs::remove_all(guest.dir);
 }
+
+namespace {
+
+const char kPartnerLost[] = "対戦相手との接続が切れました。このままひとりで走ります";
+
+// The player left waiting is told while still in the waiting screen, hears the line out, and
+// the race then starts without the partner.
+void ToldWhileWaitingThenRacesAlone(const std::vector<std::string>& t) {
+  ASSERT_FALSE(t.empty());
+  const long waiting = FirstTime(t, "\"id\":100");
+  const long told = FirstTime(t, kPartnerLost);
+  ASSERT_GE(waiting, 0);
+  ASSERT_GT(told, 0) << "the player is told the partner has gone";
+  EXPECT_GE(told, waiting);
+  long next = -1;  // the next thing said: not over the line
+  for (const auto& l : t)
+    if (l.find("\"kind\":\"speak\"") != std::string::npos && l.find(kPartnerLost) == std::string::npos &&
+        std::stol(l.substr(l.find("\"t\":") + 4)) > told) {
+      next = std::stol(l.substr(l.find("\"t\":") + 4));
+      break;
+    }
+  EXPECT_GE(next - told, 2000) << "the line is heard out";
+  const long started = FirstTime(t, "StartGame");
+  ASSERT_GT(started, told) << "the race starts alone";
+}
+
+}  // namespace
+
+TEST(NetMatchLoopback, APartnerWhoQuitsWhileTheHostWaitsLeavesItToRaceAloneAndSend) {
+  // The host has chosen everything and waits for the guest's equipment; the guest quits at the
+  // course summary. The host's clock waits, in real time, for the block that tells it.
+  Match m = PlayMatch("1000 key Enter\n2000 key Enter\n3000 key Enter\n3100 blocks 1\n"
+                      "15000 hold Up 40000\n57000 key Enter\n59000 key Enter\n59500 answer 1\n66000 end\n",
+                      "500 blocks 1\n1000 end\n", "hostwaits");
+  ToldWhileWaitingThenRacesAlone(m.host);
+  EXPECT_GT(FirstTime(m.host, "\"id\":120"), 0) << "the record choice after the finish";
+  EXPECT_TRUE(Has(m.host, "送信しました"));
+}
+
+TEST(NetMatchLoopback, AGuestWaitingForTheHostsChoiceIsToldAndRacesTheFirstCourseAlone) {
+  // The host quits at its race choice, before any set-up was sent.
+  Match m = PlayMatch("500 end\n", "500 blocks 1\n12000 key Enter\n13000 key Enter\n20000 end\n", "guestwaits");
+  ToldWhileWaitingThenRacesAlone(m.guest);
+  // The course summary comes after the line, then the equipment choice and the race.
+  EXPECT_GT(FirstTime(m.guest, "\"id\":31"), FirstTime(m.guest, kPartnerLost));
+  EXPECT_TRUE(Has(m.guest, "DEF_NETSTAT_INIT2"));
+}
