@@ -326,6 +326,34 @@ TEST_F(NetMatch, ALobbyClientThatWentIsNotWaitedForAgainAndTheResultSaysSo) {
   EXPECT_NE(said.find("送信できませんでした"), std::string::npos) << said;
 }
 
+TEST_F(NetMatch, AWaitingSideNoticesItsLobbyClientGoingAndNoStepWaitsForThePartner) {
+  dlg_.m_bParent = 1;
+  dlg_.m_nNetStat = DEF_NETSTAT_INIT2;  // equipment chosen, waiting for the guest's
+  dlg_.OnNetSendTimer();
+  EXPECT_EQ(dlg_.m_bNetPartnerLost, 0);
+  lobby_.present = false;
+  dlg_.OnNetSendTimer();
+  EXPECT_EQ(dlg_.m_bNetPartnerLost, 1);
+  EXPECT_EQ(lobby_.slept, 0) << "one look, no waiting";
+  EXPECT_EQ(dlg_.NetTaskChk(0, 1), 1) << "the own side alone completes the step";
+}
+
+TEST_F(NetMatch, APartnerWhoLeftStillLetsTheResultReachOurLobbyClient) {
+  dlg_.m_nNetStat = DEF_NETSTAT_GAME;
+  dlg_.OnLobbyState(LOBBY_STATE_PARTNER_GONE, 0);
+  EXPECT_EQ(dlg_.m_bNetPartnerLost, 1);
+  std::string said;
+  plat::BoxPresenter box;
+  box.open = [&](const std::string& text, const std::string&, unsigned) { said = text; };
+  plat::SetBoxPresenter(box);
+  plat::detail::BoxScriptAnswer(1);
+  dlg_.SendNetMatchResult();
+  plat::SetBoxPresenter({});
+  ASSERT_EQ(lobby_.sent.size(), 1u);
+  EXPECT_EQ(Word(lobby_.sent[0], 12), DEF_LOBBYCMD_RECORD);
+  EXPECT_EQ(said, "送信しました");
+}
+
 TEST_F(NetMatch, SetupAndEquipmentPacketsTravelWithTheirFields) {
   dlg_.m_nRace = 2;
   dlg_.m_nCourseMode = 3;
