@@ -141,8 +141,14 @@ Match PlayMatch(const std::string& hostScript, const std::string& guestScript, c
   };
   const fs::path program = StraightCourseProgram(tag);
   const std::string data = program.string();
-  pid_t a = Start(build + "/ZuvLobbyClient", clientArgs("taro"), host.env, data);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the first to arrive hosts
+  // The first to arrive hosts: the second comes once the first is waiting (its client's trace
+  // says so), however long a loaded machine takes to start it.
+  const std::string hostLobby = (host.dir / "lobby.jsonl").string();
+  std::vector<std::string> hostClientEnv = host.env;
+  hostClientEnv.push_back("TARVEL_LOBBY_TRACE=" + hostLobby);
+  pid_t a = Start(build + "/ZuvLobbyClient", clientArgs("taro"), hostClientEnv, data);
+  for (int i = 0; i < 300 && !Has(Lines(hostLobby), "対戦相手を待っています"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   pid_t b = Start(build + "/ZuvLobbyClient", clientArgs("hanako"), guest.env, data);
   EXPECT_GT(a, 0);
   EXPECT_GT(b, 0);
@@ -321,7 +327,7 @@ void ToldWhileWaitingThenRacesAlone(const std::vector<std::string>& t) {
   const long waiting = FirstTime(t, "\"id\":100");
   const long told = FirstTime(t, kPartnerLost);
   ASSERT_GE(waiting, 0);
-  ASSERT_GT(told, 0) << "the player is told the partner has gone";
+  ASSERT_GE(told, 0) << "the player is told the partner has gone";
   EXPECT_GE(told, waiting);
   long next = -1;  // the next thing said: not over the line
   for (const auto& l : t)
