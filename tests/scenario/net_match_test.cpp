@@ -168,6 +168,8 @@ long FirstTime(const std::vector<std::string>& lines, const std::string& part) {
   return -1;
 }
 
+const char kPartnerLost[] = "対戦相手との接続が切れました。このままひとりで走ります";
+
 // The race: the accelerator held from before the green light to past the line (some 35 s on the
 // straight road), a key to leave the finished race, then the record's first choice and its box.
 const char* const kDriveAndSend = "9000 hold Up 35000\n46000 key Enter\n48000 key Enter\n48500 answer 1\n";
@@ -202,6 +204,10 @@ TEST(NetMatchLoopback, BothGamesRaceToTheFinishAndSendTheirResult) {
     EXPECT_TRUE(Has(*t, "送信しました"));
     EXPECT_FALSE(Has(*t, "送信できませんでした"));
   }
+  // The guest, still racing, was told the host had gone, and sent after that.
+  const long told = FirstTime(g, kPartnerLost);
+  ASSERT_GT(told, 0);
+  EXPECT_GT(FirstTime(g, "送信しました"), told);
 }
 
 TEST(NetMatchLoopback, WhenThePartnerLeavesTheRaceGoesOnAloneAndItsResultIsStillSent) {
@@ -317,8 +323,6 @@ TEST(NetMatchLoopback, AHostileSetupFromThePeerIsRefusedAloudAndTheRunEnds) {
 }
 
 namespace {
-
-const char kPartnerLost[] = "対戦相手との接続が切れました。このままひとりで走ります";
 
 // The player left waiting is told while still in the waiting screen, hears the line out, and
 // the race then starts without the partner.
