@@ -162,13 +162,35 @@ Match PlayMatch(const std::string& hostScript, const std::string& guestScript, c
   return Match{Lines(host.trace), Lines(guest.trace), {host.dir, guest.dir, program}};
 }
 
+long TimeOf(const std::string& line) { return std::stol(line.substr(line.find("\"t\":") + 4)); }
+
 long FirstTime(const std::vector<std::string>& lines, const std::string& part) {
   for (const auto& l : lines)
-    if (l.find(part) != std::string::npos) return std::stol(l.substr(l.find("\"t\":") + 4));
+    if (l.find(part) != std::string::npos) return TimeOf(l);
   return -1;
 }
 
 const char kPartnerLost[] = "対戦相手との接続が切れました。このままひとりで走ります";
+
+// The player left waiting is told while still in the waiting screen, hears the line out, and
+// the race then starts without the partner.
+void ToldWhileWaitingThenRacesAlone(const std::vector<std::string>& t) {
+  ASSERT_FALSE(t.empty());
+  const long waiting = FirstTime(t, "\"id\":100");
+  const long told = FirstTime(t, kPartnerLost);
+  ASSERT_GE(waiting, 0);
+  ASSERT_GE(told, 0) << "the player is told the partner has gone";
+  EXPECT_GE(told, waiting);
+  long next = -1;  // the next thing said: not over the line
+  for (const auto& l : t)
+    if (l.find("\"kind\":\"speak\"") != std::string::npos && l.find(kPartnerLost) == std::string::npos &&
+        TimeOf(l) > told) {
+      next = TimeOf(l);
+      break;
+    }
+  EXPECT_GE(next - told, 2000) << "the line is heard out";
+  ASSERT_GT(FirstTime(t, "StartGame"), told) << "the race starts alone";
+}
 
 // The race: the accelerator held from before the green light to past the line (some 35 s on the
 // straight road), a key to leave the finished race, then the record's first choice and its box.
@@ -321,31 +343,6 @@ TEST(NetMatchLoopback, AHostileSetupFromThePeerIsRefusedAloudAndTheRunEnds) {
   EXPECT_LT(std::stol(last.substr(last.find("\"t\":") + 4)), 20000) << "the run ends at the refusal";
   fs::remove_all(guest.dir);
 }
-
-namespace {
-
-// The player left waiting is told while still in the waiting screen, hears the line out, and
-// the race then starts without the partner.
-void ToldWhileWaitingThenRacesAlone(const std::vector<std::string>& t) {
-  ASSERT_FALSE(t.empty());
-  const long waiting = FirstTime(t, "\"id\":100");
-  const long told = FirstTime(t, kPartnerLost);
-  ASSERT_GE(waiting, 0);
-  ASSERT_GE(told, 0) << "the player is told the partner has gone";
-  EXPECT_GE(told, waiting);
-  long next = -1;  // the next thing said: not over the line
-  for (const auto& l : t)
-    if (l.find("\"kind\":\"speak\"") != std::string::npos && l.find(kPartnerLost) == std::string::npos &&
-        std::stol(l.substr(l.find("\"t\":") + 4)) > told) {
-      next = std::stol(l.substr(l.find("\"t\":") + 4));
-      break;
-    }
-  EXPECT_GE(next - told, 2000) << "the line is heard out";
-  const long started = FirstTime(t, "StartGame");
-  ASSERT_GT(started, told) << "the race starts alone";
-}
-
-}  // namespace
 
 TEST(NetMatchLoopback, APartnerWhoQuitsWhileTheHostWaitsLeavesItToRaceAloneAndSend) {
   // The host has chosen everything and waits for the guest's equipment; the guest quits at the
