@@ -40,6 +40,7 @@ void LoadSpeech() {
 void UnloadSpeech() { g_AquesTalkDll.UnloadEngine(); }
 void StopSpeech() { g_AquesTalkDll.StopSpeech(); }
 void Speak(const std::string& text) { g_AquesTalkDll.Speak(text); }
+bool Speaking() { return g_AquesTalkDll.IsSpeaking(); }
 void BuildSoundCheckList() { ::BuildSoundCheckList(g_SoundVolume); }
 void ApplySoundVolumes(const int (&stored)[50]) { LoadSoundVolumes(stored); }
 void StoreSoundVolumes(int (&stored)[50]) {

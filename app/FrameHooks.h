@@ -25,6 +25,8 @@ void LoadSpeech();
 void UnloadSpeech();
 void StopSpeech();
 void Speak(const std::string& text);
+// A line still sounding or being made.
+bool Speaking();
 void BuildSoundCheckList();
 void ApplySoundVolumes(const int (&stored)[50]);
 void StoreSoundVolumes(int (&stored)[50]);

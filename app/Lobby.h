@@ -19,6 +19,13 @@ enum : int {
   DEF_LOBBYSUB_STATE = 6030,
 };
 
+// State values: 0 the lobby client's go-ahead, 2 a game's "race built" (relayed to the peer), and
+// the lobby client's word that the partner's link has closed (never relayed, so only our own
+// lobby client can say it).
+enum : int {
+  LOBBY_STATE_PARTNER_GONE = 9,
+};
+
 constexpr size_t kLobbyHeaderSize = 68;     // LobbyMessageHeader
 constexpr size_t kLobbyStateBlockSize = 76;  // header + state value + second value
 constexpr size_t kLobbyMemberRecordSize = 772;

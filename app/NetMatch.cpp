@@ -171,6 +171,8 @@ int CTarvelDlg::NetTaskChk(int side, int value) {
   LogLine("NetTaskChk %d - %d", side, value);
   if (side < 0 || side > 1) return 0;
   m_nNetTaskChk[side] = value;
+  // A partner that has gone holds up no step.
+  if (m_bNetPartnerLost) m_nNetTaskChk[1] = 1;
   if (m_nNetTaskChk[0] && m_nNetTaskChk[1]) {
     m_nNetTaskChk[0] = m_nNetTaskChk[1] = 0;
     return 1;
@@ -210,6 +212,8 @@ void CTarvelDlg::OnLobbyState(int value, int) {
     AdvanceNetState(1, 1);
   } else if (value == 2) {
     AdvanceNetState(1, 1);
+  } else if (value == LOBBY_STATE_PARTNER_GONE) {
+    OnNetLinkLost();
   }
 }
 
@@ -239,6 +243,15 @@ namespace {
 constexpr int kMaxCoursePiece = 1 << 20;
 }  // namespace
 
+void CTarvelDlg::TakeNetSetup(const net_packet::SetupValues& v) {
+  m_nRace = v.race;
+  m_nCourseMode = v.courseMode;
+  m_nCourse = v.course;
+  m_nNetMaxCars = v.maxCars;
+  m_nLapOverride = v.lapOverride;
+  m_nCarLevel = v.carLevel;
+}
+
 void CTarvelDlg::OnLobbyGameData(const uint8_t* block, size_t size) {
   if (m_bNetRefused) return;
   int command = 0, kind = -1, count = 0;
@@ -257,12 +270,7 @@ void CTarvelDlg::OnLobbyGameData(const uint8_t* block, size_t size) {
         RefuseNetMatch();
         return;
       }
-      m_nRace = v.race;
-      m_nCourseMode = v.courseMode;
-      m_nCourse = v.course;
-      m_nNetMaxCars = v.maxCars;
-      m_nLapOverride = v.lapOverride;
-      m_nCarLevel = v.carLevel;
+      TakeNetSetup(v);
       AdvanceNetState(1, 1);
       break;
     }
@@ -390,29 +398,36 @@ void CTarvelDlg::SendNetData(int what, CZuvRaceGame* race) {
 }
 
 void CTarvelDlg::OnNetSendTimer() {
+  if (m_bNetPartnerLost) {
+    // The step the partner held up goes on once the player has heard why.
+    if (frame_hooks::Speaking()) return;
+    plat::KillTimer(TIMER_NET_SEND);
+    // A guest still waiting for the host's choice races what a set-up brings by default.
+    if (!m_bParent && m_nNetStat == DEF_NETSTAT_INIT) TakeNetSetup(net_packet::SetupValues{});
+    AdvanceNetState(1, 1);
+    return;
+  }
   CZuvRaceGame* race = NetRace();
-  if (!race) return;
   // Both sends do nothing until the race runs; until then one look tells whether the link holds.
-  if (race->m_bRunning) {
+  if (race && race->m_bRunning) {
     SendCarState(race);
     SendRaceEvents(race);
   } else {
     m_Lobby.LinkAlive();
   }
-  if (m_Lobby.m_bLinkLost) OnNetLinkLost(*race);
+  if (m_Lobby.m_bLinkLost) OnNetLinkLost();
 }
 
-void CTarvelDlg::OnNetLinkLost(CZuvRaceGame& race) {
-  if (m_bNetLinkLostSaid) return;
-  m_bNetLinkLostSaid = 1;
-  plat::KillTimer(TIMER_NET_SEND);
+void CTarvelDlg::OnNetLinkLost() {
+  if (m_bNetPartnerLost || m_bNetRefused) return;
+  m_bNetPartnerLost = 1;
   g_Log.Write("NetLinkLost");
-  frame_hooks::Speak("対戦相手との接続が切れました。このままひとりで走ります");
-  // The partner's "ready" will never come: start without it.
-  if (!race.m_bRunning) {
-    g_Log.Write("StartGame");
-    race.StartRace();
-  }
+  // Once the own race is over the partner going is only the match ending.
+  const CCarMaterial* own = m_nSeen == DEF_SEEN_RACE && m_pRaceGame ? m_pRaceGame->PlayerCar() : nullptr;
+  const bool raced = m_nSeen == DEF_SEEN_NETRECORD || (own && own->m_nFinishState == 3);
+  if (!raced) frame_hooks::Speak("対戦相手との接続が切れました。このままひとりで走ります");
+  // The timer carries the rest: the waiting step goes on after the line.
+  plat::SetTimer(TIMER_NET_SEND, 500);
 }
 
 void CTarvelDlg::SendCarState(CZuvRaceGame* race) {
@@ -448,7 +463,7 @@ void CTarvelDlg::SetUpNetRace(CZuvRaceGame& race) {
   race.m_nMaxCars = m_nNetMaxCars;
   const int own = m_bParent ? 0 : 1;
   for (int i = 0; i < 8; ++i) race.m_nCarRole[i] = i == own ? 1 : 3;
-  plat::SetTimer(TIMER_NET_SEND, 500);
+  if (!m_bNetPartnerLost) plat::SetTimer(TIMER_NET_SEND, 500);
 }
 
 void CTarvelDlg::StartNetMatch() {

@@ -55,6 +55,8 @@ int CTarvelDlg::OnInitDialog() {
   frame_hooks::StartMusicThread();
   if (m_bLobbyStart) {
     m_nNetStat = 1;
+    // The link is watched from the start: a partner may leave while this side still waits.
+    plat::SetTimer(TIMER_NET_SEND, 500);
     if (m_bParent) {
       ChgSeen(DEF_SEEN_NETRACE);
     } else {

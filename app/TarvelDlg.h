@@ -7,6 +7,7 @@
 #include "core/Common.h"
 #include "core/GameGlobals.h"
 #include "app/DialogBase.h"
+#include "app/NetMatch.h"
 #include "app/Scenes.h"
 
 class CZuvRaceMenu;
@@ -153,11 +154,15 @@ class CTarvelDlg : public CZuvCardXBaseDlg {
   void SetUpNetRace(CZuvRaceGame& race);
   // The race object of the current race scene, when there is one.
   CZuvRaceGame* NetRace();
-  // Timer 20: the own car's state and launches to the peer, while the link holds.
+  // Timer 20, from the start of a lobby-started run: the own car's state and launches to the
+  // peer while the race runs, and before it one look whether the link holds.
   void OnNetSendTimer();
-  // The partner's link went mid-match: said once, and the race goes on (or starts) alone.
-  void OnNetLinkLost(CZuvRaceGame& race);
-  int m_bNetLinkLostSaid = 0;
+  // The partner is gone for good (our lobby client says so, or it went too): said once while
+  // the own race is still to be run, and no later step of the match waits for the partner.
+  void OnNetLinkLost();
+  int m_bNetPartnerLost = 0;
+  // The values a set-up packet brings, taken over by the guest.
+  void TakeNetSetup(const net_packet::SetupValues& v);
   // The slot of the peer's car in a net race (the host drives 0, the guest 1).
   int PeerCarIndex() const;
   // A peer's set-up we cannot race: said in a box, then the run ends (the lobby client takes over).

@@ -1,7 +1,8 @@
 // The lobby client stand-in. The game starts it for a net match; it meets a partner through the
 // lobby server, starts the game for the match (host or guest), finds the game's window in the
 // shared block, and relays the game's blocks to the partner and the partner's to the game, in
-// order. It ends when the game's window is gone or the partner has left.
+// order. It stays until its own game is done with it (the game's window is gone): when the
+// partner leaves first, the game is told and may still send its result.
 //
 // Until the match's game runs, this is all the player has: every state is spoken (speech
 // library and sound device, through the platform layer) and shown as the window's caption,
@@ -14,12 +15,14 @@
 // Headless runs: TARVEL_LOBBY_TRACE and TARVEL_LOBBY_SCRIPT are this program's trace and
 // script; the game it starts gets TARVEL_NEXT_TRACE and TARVEL_NEXT_SCRIPT as its own when set;
 // TARVEL_LOBBY_PORT stands in for /PORT_GAME=, so tests need no fixed port.
+#include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -48,10 +51,16 @@ namespace {
 
 constexpr const char* kMap = "COMMON_APLY_DATA";
 constexpr const char* kMutex = "COMMON_APLY_DATA_MUTEX";
+// The state value that tells our game its partner's link has closed.
+constexpr uint32_t kStatePartnerGone = 9;
 
 uint32_t Word(const std::vector<uint8_t>& b, size_t off) {
   if (b.size() < off + 4) return 0;
   return b[off] | (b[off + 1] << 8) | (b[off + 2] << 16) | (static_cast<uint32_t>(b[off + 3]) << 24);
+}
+
+void PutWord(std::vector<uint8_t>& b, size_t off, uint32_t v) {
+  for (size_t i = 0; i < 4; ++i) b[off + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 // What passes between the two games: every game-data block, and the "race built" state.
@@ -62,22 +71,56 @@ bool IsRelayed(const std::vector<uint8_t>& b) {
   return command == 8 && Word(b, 16) == 6030 && b.size() >= 76 && Word(b, 68) == 2;
 }
 
-int Connect(const std::string& host, uint16_t port) {
+// Esc since the last look.
+bool GaveUp() {
+  for (int vk : plat::TakeKeyDowns())
+    if (vk == plat::VK_ESCAPE) return true;
+  return false;
+}
+
+// How long a server that does not answer may keep the player in "connecting".
+constexpr auto kConnectTime = std::chrono::seconds(10);
+
+enum class Connected { Yes, No, GaveUp };
+
+// Connects without blocking, so that Esc gives up at any moment and a host that never answers
+// is given up after kConnectTime; the link is blocking again once made.
+Connected Connect(const std::string& host, uint16_t port, int& link) {
+  link = -1;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* res = nullptr;
-  if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &res) != 0) return -1;
-  int fd = -1;
-  for (addrinfo* a = res; a; a = a->ai_next) {
-    fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+  if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &res) != 0) return Connected::No;
+  const auto deadline = std::chrono::steady_clock::now() + kConnectTime;
+  Connected result = Connected::No;
+  for (addrinfo* a = res; a && result == Connected::No; a = a->ai_next) {
+    int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
     if (fd < 0) continue;
-    if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) break;
-    ::close(fd);
-    fd = -1;
+    bool made = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0;
+    for (bool pending = !made && errno == EINPROGRESS; pending;) {
+      if (GaveUp()) {
+        result = Connected::GaveUp;
+        break;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) break;
+      pollfd p{fd, POLLOUT, 0};
+      if (::poll(&p, 1, 100) == 0) continue;
+      int error = 0;
+      socklen_t len = sizeof error;
+      if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0) error = errno;
+      made = error == 0;
+      pending = false;
+    }
+    if (made && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) {
+      link = fd;
+      result = Connected::Yes;
+    } else {
+      ::close(fd);
+    }
   }
   ::freeaddrinfo(res);
-  return fd;
+  return result;
 }
 
 bool Usage(const char* why) {
@@ -188,13 +231,6 @@ class Voice {
   plat::SoundBuffer sound_;
 };
 
-// Esc since the last look.
-bool GaveUp() {
-  for (int vk : plat::TakeKeyDowns())
-    if (vk == plat::VK_ESCAPE) return true;
-  return false;
-}
-
 // Keeps a match's result for the net-match history of the service library.
 void KeepResult(uint32_t gameNo, uint32_t category, const std::string& winner, const std::string& loser,
                 const std::string& time) {
@@ -239,8 +275,12 @@ int Run(int argc, char** argv, Voice& voice) {
   if (auto test = lobby::ParsePort(plat::Env("TARVEL_LOBBY_PORT"))) port = test;
 
   voice.Say("ロビーサーバーに接続しています。");
-  int link = Connect(o.v["/SERVER="], *port);
-  if (link < 0) return backToGame("ロビーサーバーに接続できませんでした。");
+  int link = -1;
+  switch (Connect(o.v["/SERVER="], *port, link)) {
+    case Connected::Yes: break;
+    case Connected::GaveUp: return backToGame("ネット対戦をやめました。");
+    case Connected::No: return backToGame("ロビーサーバーに接続できませんでした。");
+  }
   std::string hello = std::string("HELLO") + '\0' + name;
   std::vector<uint8_t> frame(hello.begin(), hello.end());
   if (!lobby::WriteFrame(link, frame)) {
@@ -309,16 +349,29 @@ int Run(int argc, char** argv, Voice& voice) {
               gameNo, enemy.c_str(), game);
   std::fflush(stdout);
 
-  bool running = true;
+  // The partner's link, until it closes. Our game is then told, goes on alone and may still
+  // send us its result, so we stay until it has gone.
+  auto partnerGone = [&] {
+    if (link < 0) return;
+    ::close(link);
+    link = -1;
+    std::vector<uint8_t> gone(76, 0);
+    PutWord(gone, 12, 8);
+    PutWord(gone, 16, 6030);
+    PutWord(gone, 68, kStatePartnerGone);
+    plat::ipc::SendCopyData(game, own.Handle(), 100, gone.data(), gone.size(), 20000);
+    std::printf("ZuvLobbyClient: the partner has left\n");
+    std::fflush(stdout);
+  };
   auto lastCheck = std::chrono::steady_clock::now();
-  while (running) {
-    pollfd p[2] = {{own.Fd(), POLLIN, 0}, {link, POLLIN, 0}};
+  for (;;) {
+    pollfd p[2] = {{own.Fd(), POLLIN, 0}, {link, POLLIN, 0}};  // poll skips a closed link (-1)
     ::poll(p, 2, 500);
     if (p[0].revents & POLLIN) {
       own.Receive([&](plat::ipc::Block&& b) {
         if (b.sender != game || b.kind != 100) return;
         if (IsRelayed(b.data)) {
-          if (!lobby::WriteFrame(link, b.data)) running = false;
+          if (link >= 0 && !lobby::WriteFrame(link, b.data)) partnerGone();
         } else if (b.data.size() >= 68 && Word(b.data, 12) == 300 && b.data.size() == 808) {
           // The match result: the winner and loser names and the time, kept for the history.
           auto text = [&](size_t off, size_t n) {
@@ -333,9 +386,9 @@ int Run(int argc, char** argv, Voice& voice) {
         }
       });
     }
-    if (p[1].revents & (POLLIN | POLLHUP | POLLERR)) {
-      if (!lobby::ReadFrame(link, frame)) break;
-      if (IsRelayed(frame)) plat::ipc::SendCopyData(game, own.Handle(), 100, frame.data(), frame.size(), 20000);
+    if (link >= 0 && (p[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+      if (!lobby::ReadFrame(link, frame)) partnerGone();
+      else if (IsRelayed(frame)) plat::ipc::SendCopyData(game, own.Handle(), 100, frame.data(), frame.size(), 20000);
     }
     auto now = std::chrono::steady_clock::now();
     if (now - lastCheck > std::chrono::seconds(1)) {
@@ -348,7 +401,7 @@ int Run(int argc, char** argv, Voice& voice) {
     slots[1] = 0;
     block.Write(slots);
   }
-  ::close(link);
+  if (link >= 0) ::close(link);
   return 0;
 }
 

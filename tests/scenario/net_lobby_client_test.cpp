@@ -2,7 +2,10 @@
 // state while the game is closed, and on a failure or Esc starts the game again, back in its
 // menu. Each test's lobby client keeps a trace of its own; the game it starts runs the next
 // script into the next trace.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -151,6 +154,58 @@ TEST(LobbyClient, EscWhileWaitingGivesUpAndTheGameComesBack) {
   auto again = SpokenIn(p.NextTrace());
   ASSERT_FALSE(again.empty());
   EXPECT_EQ(again[0], kMenuGuide);
+}
+
+// A server that never answers: a loopback listener whose one-place queue is already taken, so
+// the kernel drops every further connection request, as a far host that is down would.
+struct SilentServer {
+  int listener = -1, filler = -1;
+  uint16_t port = 0;
+  SilentServer() {
+    listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener, 0) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return;
+    port = ntohs(a.sin_port);
+    filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (::connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) port = 0;
+  }
+  ~SilentServer() {
+    ::close(filler);
+    ::close(listener);
+  }
+};
+
+TEST(LobbyClient, AServerThatNeverAnswersIsGivenUpByEscOrInTimeAndTheGameComesBack) {
+  struct Case {
+    const char* name;
+    const char* lobbyScript;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"connectesc", "2000 key Esc\n", "ネット対戦をやめました。ゲームに戻ります。"},
+      {"connecttime", "", "ロビーサーバーに接続できませんでした。ゲームに戻ります。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SilentServer server;
+    ASSERT_NE(server.port, 0);
+    Player p(c.name);
+    scenario::Options opt;
+    opt.env = p.Env("1000 end\n", c.lobbyScript, server.port);
+    scenario::Run run = scenario::RunGame(TypeNameAndChooseNetMatch("たろう"), opt);
+    ASSERT_EQ(run.exitCode, 0);
+    // TCP alone would keep trying for two minutes.
+    ASSERT_TRUE(WaitUntil([&] { return Ended(p.NextTrace()); }, 60)) << "the game was started again";
+    EXPECT_EQ(SpokenIn(p.LobbyTrace()), (std::vector<std::string>{"ロビーサーバーに接続しています。", c.said}));
+    auto again = SpokenIn(p.NextTrace());
+    ASSERT_FALSE(again.empty());
+    EXPECT_EQ(again[0], kMenuGuide);
+  }
 }
 
 // Two fresh profiles, each with a name typed in the game window, reach one race by the menu.

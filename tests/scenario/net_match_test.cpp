@@ -141,8 +141,14 @@ Match PlayMatch(const std::string& hostScript, const std::string& guestScript, c
   };
   const fs::path program = StraightCourseProgram(tag);
   const std::string data = program.string();
-  pid_t a = Start(build + "/ZuvLobbyClient", clientArgs("taro"), host.env, data);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the first to arrive hosts
+  // The first to arrive hosts: the second comes once the first is waiting (its client's trace
+  // says so), however long a loaded machine takes to start it.
+  const std::string hostLobby = (host.dir / "lobby.jsonl").string();
+  std::vector<std::string> hostClientEnv = host.env;
+  hostClientEnv.push_back("TARVEL_LOBBY_TRACE=" + hostLobby);
+  pid_t a = Start(build + "/ZuvLobbyClient", clientArgs("taro"), hostClientEnv, data);
+  for (int i = 0; i < 300 && !Has(Lines(hostLobby), "対戦相手を待っています"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   pid_t b = Start(build + "/ZuvLobbyClient", clientArgs("hanako"), guest.env, data);
   EXPECT_GT(a, 0);
   EXPECT_GT(b, 0);
@@ -156,10 +162,34 @@ Match PlayMatch(const std::string& hostScript, const std::string& guestScript, c
   return Match{Lines(host.trace), Lines(guest.trace), {host.dir, guest.dir, program}};
 }
 
+long TimeOf(const std::string& line) { return std::stol(line.substr(line.find("\"t\":") + 4)); }
+
 long FirstTime(const std::vector<std::string>& lines, const std::string& part) {
   for (const auto& l : lines)
-    if (l.find(part) != std::string::npos) return std::stol(l.substr(l.find("\"t\":") + 4));
+    if (l.find(part) != std::string::npos) return TimeOf(l);
   return -1;
+}
+
+const char kPartnerLost[] = "対戦相手との接続が切れました。このままひとりで走ります";
+
+// The player left waiting is told while still in the waiting screen, hears the line out, and
+// the race then starts without the partner.
+void ToldWhileWaitingThenRacesAlone(const std::vector<std::string>& t) {
+  ASSERT_FALSE(t.empty());
+  const long waiting = FirstTime(t, "\"id\":100");
+  const long told = FirstTime(t, kPartnerLost);
+  ASSERT_GE(waiting, 0);
+  ASSERT_GE(told, 0) << "the player is told the partner has gone";
+  EXPECT_GE(told, waiting);
+  long next = -1;  // the next thing said: not over the line
+  for (const auto& l : t)
+    if (l.find("\"kind\":\"speak\"") != std::string::npos && l.find(kPartnerLost) == std::string::npos &&
+        TimeOf(l) > told) {
+      next = TimeOf(l);
+      break;
+    }
+  EXPECT_GE(next - told, 2000) << "the line is heard out";
+  ASSERT_GT(FirstTime(t, "StartGame"), told) << "the race starts alone";
 }
 
 // The race: the accelerator held from before the green light to past the line (some 35 s on the
@@ -172,8 +202,10 @@ TEST(NetMatchLoopback, BothGamesRaceToTheFinishAndSendTheirResult) {
   // The host chooses race, mode and equipment; each side then waits for the other's blocks.
   Match m = PlayMatch(std::string("1000 key Enter\n2000 key Enter\n3000 key Enter\n"
                                   "3100 blocks 1\n3200 blocks 2\n") + kDriveAndSend + "56000 end\n",
-                      std::string("500 blocks 1\n1500 key Enter\n2500 key Enter\n"
-                                  "2600 blocks 2\n2700 blocks 3\n") + kDriveAndSend + "56000 end\n",
+                      // The guest sets off 50 s late: it sends its result well after the host's
+                      // game and lobby client have gone.
+                      "500 blocks 1\n1500 key Enter\n2500 key Enter\n2600 blocks 2\n2700 blocks 3\n"
+                      "59000 hold Up 35000\n96000 key Enter\n98000 key Enter\n98500 answer 1\n106000 end\n",
                       "finish");
   const auto& h = m.host;
   const auto& g = m.guest;
@@ -189,14 +221,18 @@ TEST(NetMatchLoopback, BothGamesRaceToTheFinishAndSendTheirResult) {
     // Once running, each game hears of the other's car; both finish and reach the record.
     EXPECT_TRUE(Has(*t, "受信"));
     EXPECT_TRUE(Has(*t, "\"id\":120")) << "the record choice after the finish";
-    // Each says truly what became of its result. The first to send reaches its lobby client; the
-    // other's may find the link already gone, since a lobby client ends with its partner.
-    EXPECT_NE(Has(*t, "送信しました"), Has(*t, "結果は送信できませんでした"));
+    // Each lobby client stays until its own game is done with it, so the second to send is heard
+    // as sent too, even though the first game and its client may have gone by then.
+    EXPECT_TRUE(Has(*t, "送信しました"));
+    EXPECT_FALSE(Has(*t, "送信できませんでした"));
   }
-  EXPECT_TRUE(Has(h, "送信しました") || Has(g, "送信しました"));
+  // The guest, still racing, was told the host had gone, and sent after that.
+  const long told = FirstTime(g, kPartnerLost);
+  ASSERT_GT(told, 0);
+  EXPECT_GT(FirstTime(g, "送信しました"), told);
 }
 
-TEST(NetMatchLoopback, WhenThePartnerLeavesTheRaceGoesOnAloneAndNothingIsClaimedSent) {
+TEST(NetMatchLoopback, WhenThePartnerLeavesTheRaceGoesOnAloneAndItsResultIsStillSent) {
   // The guest leaves a little after its green light. The host's clock is held at 13 s (it waits,
   // in real time, for blocks that no longer come) until the partner's leaving has reached it.
   Match m = PlayMatch(std::string("1000 key Enter\n2000 key Enter\n3000 key Enter\n"
@@ -210,12 +246,12 @@ TEST(NetMatchLoopback, WhenThePartnerLeavesTheRaceGoesOnAloneAndNothingIsClaimed
   EXPECT_TRUE(Has(h, "StartGame"));
   const long lost = FirstTime(h, "対戦相手との接続が切れました");
   ASSERT_GT(lost, 0) << "the player is told the partner has gone";
-  // The race still runs at its pace: the finish and the record come, and the record tells the truth.
+  // The race still runs at its pace: the finish and the record come, and the host's own lobby
+  // client, still there, takes the result.
   const long record = FirstTime(h, "\"id\":120");
   ASSERT_GT(record, lost);
   EXPECT_LE(record, 46000);
-  EXPECT_FALSE(Has(h, "送信しました"));
-  EXPECT_TRUE(Has(h, "結果は送信できませんでした"));
+  EXPECT_TRUE(Has(h, "送信しました"));
 }
 
 TEST(NetMatchLoopback, ALobbyStartedCopyEndsTheOlderCopy) {
@@ -306,4 +342,24 @@ TEST(NetMatchLoopback, AHostileSetupFromThePeerIsRefusedAloudAndTheRunEnds) {
   ASSERT_FALSE(last.empty());
   EXPECT_LT(std::stol(last.substr(last.find("\"t\":") + 4)), 20000) << "the run ends at the refusal";
   fs::remove_all(guest.dir);
+}
+
+TEST(NetMatchLoopback, APartnerWhoQuitsWhileTheHostWaitsLeavesItToRaceAloneAndSend) {
+  // The host has chosen everything and waits for the guest's equipment; the guest quits at the
+  // course summary. The host's clock waits, in real time, for the block that tells it.
+  Match m = PlayMatch("1000 key Enter\n2000 key Enter\n3000 key Enter\n3100 blocks 1\n"
+                      "15000 hold Up 40000\n57000 key Enter\n59000 key Enter\n59500 answer 1\n66000 end\n",
+                      "500 blocks 1\n1000 end\n", "hostwaits");
+  ToldWhileWaitingThenRacesAlone(m.host);
+  EXPECT_GT(FirstTime(m.host, "\"id\":120"), 0) << "the record choice after the finish";
+  EXPECT_TRUE(Has(m.host, "送信しました"));
+}
+
+TEST(NetMatchLoopback, AGuestWaitingForTheHostsChoiceIsToldAndRacesTheFirstCourseAlone) {
+  // The host quits at its race choice, before any set-up was sent.
+  Match m = PlayMatch("500 end\n", "500 blocks 1\n12000 key Enter\n13000 key Enter\n20000 end\n", "guestwaits");
+  ToldWhileWaitingThenRacesAlone(m.guest);
+  // The course summary comes after the line, then the equipment choice and the race.
+  EXPECT_GT(FirstTime(m.guest, "\"id\":31"), FirstTime(m.guest, kPartnerLost));
+  EXPECT_TRUE(Has(m.guest, "DEF_NETSTAT_INIT2"));
 }

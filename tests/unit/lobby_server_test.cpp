@@ -2,6 +2,7 @@
 // half-way hold up no one, and a client that has left is never anyone's partner.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -138,8 +139,11 @@ TEST_F(LobbyServer, AClientThatLeftWhileWaitingIsNobodysPartner) {
   ASSERT_TRUE(Hello(gone, "gone"));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ::shutdown(gone, SHUT_RDWR);
+  // The next player waits alone rather than being paired with the one who gave up.
   int taro = Open(), hanako = Open();
   ASSERT_TRUE(Hello(taro, "taro"));
+  pollfd alone{taro, POLLIN, 0};
+  EXPECT_EQ(::poll(&alone, 1, 500), 0) << "no match message for a player with no partner";
   ASSERT_TRUE(Hello(hanako, "hanako"));
   const Match forTaro = ReadMatch(taro);
   ASSERT_TRUE(forTaro.ok);

@@ -250,6 +250,17 @@ class NetMatch : public RuntimeFolder {
     dlg_.m_Lobby.m_pTransport = &lobby_;
     dlg_.m_bLobbyStart = 1;
   }
+  // The record's first choice: what its box says.
+  std::string SendResultAndHearTheBox() {
+    std::string said;
+    plat::BoxPresenter box;
+    box.open = [&](const std::string& text, const std::string&, unsigned) { said = text; };
+    plat::SetBoxPresenter(box);
+    plat::detail::BoxScriptAnswer(1);
+    dlg_.SendNetMatchResult();
+    plat::SetBoxPresenter({});
+    return said;
+  }
   plat::ipc::SharedBlock client_;
   FakeLobby lobby_;
   CTarvelDlg dlg_;
@@ -315,15 +326,31 @@ TEST_F(NetMatch, ALobbyClientThatWentIsNotWaitedForAgainAndTheResultSaysSo) {
   EXPECT_EQ(dlg_.m_Lobby.m_bLinkLost, 1);
   EXPECT_EQ(dlg_.m_Lobby.LinkAlive(), 0);
   lobby_.present = true;  // a window of the same number later is not our lobby client
-  std::string said;
-  plat::BoxPresenter box;
-  box.open = [&](const std::string& text, const std::string&, unsigned) { said = text; };
-  plat::SetBoxPresenter(box);
-  plat::detail::BoxScriptAnswer(1);
-  dlg_.SendNetMatchResult();
-  plat::SetBoxPresenter({});
+  const std::string said = SendResultAndHearTheBox();
   EXPECT_EQ(lobby_.sent.size(), 1u);
   EXPECT_NE(said.find("送信できませんでした"), std::string::npos) << said;
+}
+
+TEST_F(NetMatch, AWaitingSideNoticesItsLobbyClientGoingAndNoStepWaitsForThePartner) {
+  dlg_.m_bParent = 1;
+  dlg_.m_nNetStat = DEF_NETSTAT_INIT2;  // equipment chosen, waiting for the guest's
+  dlg_.OnNetSendTimer();
+  EXPECT_EQ(dlg_.m_bNetPartnerLost, 0);
+  lobby_.present = false;
+  dlg_.OnNetSendTimer();
+  EXPECT_EQ(dlg_.m_bNetPartnerLost, 1);
+  EXPECT_EQ(lobby_.slept, 0) << "one look, no waiting";
+  EXPECT_EQ(dlg_.NetTaskChk(0, 1), 1) << "the own side alone completes the step";
+}
+
+TEST_F(NetMatch, APartnerWhoLeftStillLetsTheResultReachOurLobbyClient) {
+  dlg_.m_nNetStat = DEF_NETSTAT_GAME;
+  dlg_.OnLobbyState(LOBBY_STATE_PARTNER_GONE, 0);
+  EXPECT_EQ(dlg_.m_bNetPartnerLost, 1);
+  const std::string said = SendResultAndHearTheBox();
+  ASSERT_EQ(lobby_.sent.size(), 1u);
+  EXPECT_EQ(Word(lobby_.sent[0], 12), DEF_LOBBYCMD_RECORD);
+  EXPECT_EQ(said, "送信しました");
 }
 
 TEST_F(NetMatch, SetupAndEquipmentPacketsTravelWithTheirFields) {
