@@ -1,0 +1,62 @@
+// Pixels put straight into the game window through X11, for a frame that changed in a small
+// place: no copy through GL to the window, whose every pass wakes the software rasteriser.
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdint>
+
+namespace plat::detail {
+
+bool PutWindowPixels(void* sdlWindow, int x, int y, int width, int height, const uint32_t* argb) {
+  struct Target {
+    bool tried = false, ok = false;
+    Display* display = nullptr;
+    ::Window window = 0;
+    GC gc = nullptr;
+    int depth = 0;
+  };
+  static Target t;
+  if (!t.tried) {
+    t.tried = true;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!sdlWindow || !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(sdlWindow), &info) ||
+        info.subsystem != SDL_SYSWM_X11)
+      return false;
+    t.display = info.info.x11.display;
+    t.window = info.info.x11.window;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(t.display, t.window, &a) || !a.visual) return false;
+    // Only a window whose pixels are 0xRRGGBB in 32 bits takes the frame's pixels as they are.
+    if ((a.depth != 24 && a.depth != 32) || a.visual->red_mask != 0xFF0000 || a.visual->green_mask != 0xFF00 ||
+        a.visual->blue_mask != 0xFF)
+      return false;
+    t.depth = a.depth;
+    t.gc = XCreateGC(t.display, t.window, 0, nullptr);
+    t.ok = t.gc != nullptr;
+  }
+  if (!t.ok || width <= 0 || height <= 0) return false;
+  XImage image{};
+  image.width = width;
+  image.height = height;
+  image.format = ZPixmap;
+  image.data = reinterpret_cast<char*>(const_cast<uint32_t*>(argb));
+  image.byte_order = LSBFirst;
+  image.bitmap_unit = 32;
+  image.bitmap_bit_order = LSBFirst;
+  image.bitmap_pad = 32;
+  image.depth = t.depth;
+  image.bytes_per_line = width * 4;
+  image.bits_per_pixel = 32;
+  image.red_mask = 0xFF0000;
+  image.green_mask = 0xFF00;
+  image.blue_mask = 0xFF;
+  if (!XInitImage(&image)) return false;
+  XPutImage(t.display, t.window, t.gc, &image, 0, 0, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XFlush(t.display);
+  return true;
+}
+
+}  // namespace plat::detail
