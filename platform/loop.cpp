@@ -6,14 +6,19 @@
 
 #include <SDL.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "platform/audio.h"
 #include "platform/clock.h"
@@ -241,7 +246,10 @@ void FireTimer(uint32_t id) {
   auto& s = S();
   auto it = s.timers.find(id);
   if (it == s.timers.end()) return;
-  it->second.due = GetTickCount() + std::max<uint32_t>(it->second.interval, 1);
+  // The next time keeps the timer's own beat (timers set together stay due together, so one
+  // wake serves them all); one late by a whole interval or more starts again from now.
+  const uint32_t now = GetTickCount(), interval = std::max<uint32_t>(it->second.interval, 1);
+  it->second.due = now - it->second.due < interval ? it->second.due + interval : now + interval;
   it->second.seq = ++s.timerSeq;
   Message m;
   m.message = WM_TIMER;
@@ -408,7 +416,69 @@ void HeadlessStep() {
   }
 }
 
-void RealStep() {
+// Wakes the window's wait when a connection comes to its endpoint, so that the loop sleeps
+// until its next timer instead of looking at the socket every few milliseconds.
+class EndpointWatch {
+ public:
+  ~EndpointWatch() { Stop(); }
+  void Start() {
+    if (thread_.joinable()) return;
+    wake_ = SDL_RegisterEvents(1);
+    if (wake_ == static_cast<uint32_t>(-1)) return;
+    thread_ = std::thread([this] { Run(); });
+    AddShutdownHook([this] { Stop(); });
+  }
+  // The loop has looked at the endpoint: the watch may wait for the next connection.
+  void Looked() {
+    std::lock_guard g(m_);
+    ++looked_;
+    cv_.notify_all();
+  }
+  void Stop() {
+    {
+      std::lock_guard g(m_);
+      stop_ = true;
+      cv_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lk(m_);
+    while (!stop_) {
+      const int fd = ipc::detail::WindowEndpointFd();
+      lk.unlock();
+      pollfd p{fd, POLLIN, 0};
+      const bool incoming = fd >= 0 && ::poll(&p, 1, 100) > 0 && (p.revents & POLLIN);
+      lk.lock();
+      if (stop_) break;
+      if (!incoming) {
+        if (fd < 0) cv_.wait_for(lk, std::chrono::milliseconds(100));
+        continue;
+      }
+      SDL_Event e{};
+      e.type = wake_;
+      SDL_PushEvent(&e);
+      // Until the loop has taken the connection the socket stays readable.
+      const uint64_t seen = looked_;
+      cv_.wait_for(lk, std::chrono::milliseconds(100), [&] { return stop_ || looked_ != seen; });
+    }
+  }
+  std::thread thread_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  uint64_t looked_ = 0;
+  bool stop_ = false;
+  uint32_t wake_ = 0;
+};
+
+EndpointWatch& Watch() {
+  static EndpointWatch w;
+  return w;
+}
+
+void RealStep(ModalFrame* frame) {
   auto& s = S();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -427,23 +497,36 @@ void RealStep() {
     }
   }
   ipc::detail::PollWindowEndpoint();
+  const bool endpoint = ipc::detail::WindowEndpointOpen();
+  if (endpoint) {
+    Watch().Start();
+    Watch().Looked();
+  }
   if (DispatchPosted()) return;
   auto* timer = NextTimer();
   uint32_t now = GetTickCount();
   if (timer && static_cast<int32_t>(timer->second.due - now) <= 0) {
-    FireTimer(timer->first);
+    // Every timer due now fires in this one wake, in order, each after what the one before
+    // it posted.
+    while (timer && static_cast<int32_t>(timer->second.due - now) <= 0 && !Finished(frame)) {
+      FireTimer(timer->first);
+      while (DispatchPosted()) {
+      }
+      timer = NextTimer();
+    }
     return;
   }
   int wait = timer ? static_cast<int>(timer->second.due - now) : 100;
-  // With an endpoint open the socket is looked at every 10 ms: a block waits at most that long.
-  int most = ipc::detail::WindowEndpointOpen() ? 10 : 100;
+  // A connection accepted whose block has not come is looked at again soon; a new one wakes
+  // the wait through the watch.
+  int most = endpoint && ipc::detail::WindowEndpointWaiting() ? 10 : 100;
   SDL_WaitEventTimeout(nullptr, std::clamp(wait, 1, most));
 }
 
 void Pump(ModalFrame* frame) {
   while (!Finished(frame)) {
     if (IsHeadless()) HeadlessStep();
-    else RealStep();
+    else RealStep(frame);
   }
 }
 
@@ -504,6 +587,8 @@ void SetTimer(uint32_t id, uint32_t ms) {
   Timer& t = s.timers[id];
   t.interval = ms;
   t.due = GetTickCount() + std::max<uint32_t>(ms, 1);
+  // A real window's timers start on a 10 ms beat: those set about together share their wakes.
+  if (!IsHeadless() && ms >= 10) t.due = (t.due + 9) / 10 * 10;
   t.seq = ++s.timerSeq;
   Trace("timer").Int("id", id).Int("ms", ms).Emit();
 }
