@@ -19,7 +19,7 @@
 #include "platform/xmesh.h"
 
 namespace plat::detail {
-bool PutWindowPixels(void* sdlWindow, int x, int y, int width, int height, const uint32_t* argb);  // sdl/window_pixels.cpp
+bool PutWindowPixels(int x, int y, int width, int height, const uint32_t* argb);  // sdl/x11_window.cpp
 }
 
 namespace plat::gfx {
@@ -533,7 +533,7 @@ void Device::Present() {
     glReadPixels(r.left, bbHeight_ - r.bottom, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, px.data());
     for (int y = 0; y < h; ++y)  // GL keeps rows bottom-up
       std::copy_n(px.begin() + static_cast<ptrdiff_t>(h - 1 - y) * w, w, rows.begin() + static_cast<ptrdiff_t>(y) * w);
-    shown = plat::detail::PutWindowPixels(c.window, r.left, r.top, w, h, rows.data());
+    shown = plat::detail::PutWindowPixels(r.left, r.top, w, h, rows.data());
   }
   if (!shown) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);

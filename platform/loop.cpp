@@ -6,19 +6,14 @@
 
 #include <SDL.h>
 
-#include <poll.h>
-
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <sstream>
-#include <thread>
 
 #include "platform/audio.h"
 #include "platform/clock.h"
@@ -35,6 +30,9 @@ namespace detail {
 void SdlKeyToMessages(const SDL_Event& e);  // sdl/events.cpp
 bool SdlPumpWindowEvents(const SDL_Event& e);
 void BoxScriptAnswer(int answer);           // msgbox.cpp
+// Waits up to `timeoutMs` for the window's next event or for `otherFd` to be readable, where
+// the window is on X11 (sdl/x11_window.cpp); false elsewhere, nothing waited.
+bool WaitWindowEvents(int timeoutMs, int otherFd);
 }
 
 namespace {
@@ -416,72 +414,11 @@ void HeadlessStep() {
   }
 }
 
-// Wakes the window's wait when a connection comes to its endpoint, so that the loop sleeps
-// until its next timer instead of looking at the socket every few milliseconds.
-class EndpointWatch {
- public:
-  ~EndpointWatch() { Stop(); }
-  void Start() {
-    if (thread_.joinable()) return;
-    wake_ = SDL_RegisterEvents(1);
-    if (wake_ == static_cast<uint32_t>(-1)) return;
-    thread_ = std::thread([this] { Run(); });
-    AddShutdownHook([this] { Stop(); });
-  }
-  // The loop has looked at the endpoint: the watch may wait for the next connection.
-  void Looked() {
-    std::lock_guard g(m_);
-    ++looked_;
-    cv_.notify_all();
-  }
-  void Stop() {
-    {
-      std::lock_guard g(m_);
-      stop_ = true;
-      cv_.notify_all();
-    }
-    if (thread_.joinable()) thread_.join();
-  }
-
- private:
-  void Run() {
-    std::unique_lock lk(m_);
-    while (!stop_) {
-      const int fd = ipc::detail::WindowEndpointFd();
-      lk.unlock();
-      pollfd p{fd, POLLIN, 0};
-      const bool incoming = fd >= 0 && ::poll(&p, 1, 100) > 0 && (p.revents & POLLIN);
-      lk.lock();
-      if (stop_) break;
-      if (!incoming) {
-        if (fd < 0) cv_.wait_for(lk, std::chrono::milliseconds(100));
-        continue;
-      }
-      SDL_Event e{};
-      e.type = wake_;
-      SDL_PushEvent(&e);
-      // Until the loop has taken the connection the socket stays readable.
-      const uint64_t seen = looked_;
-      cv_.wait_for(lk, std::chrono::milliseconds(100), [&] { return stop_ || looked_ != seen; });
-    }
-  }
-  std::thread thread_;
-  std::mutex m_;
-  std::condition_variable cv_;
-  uint64_t looked_ = 0;
-  bool stop_ = false;
-  uint32_t wake_ = 0;
-};
-
-EndpointWatch& Watch() {
-  static EndpointWatch w;
-  return w;
-}
-
 void RealStep(ModalFrame* frame) {
   auto& s = S();
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  SDL_PumpEvents();
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     if (e.type == SDL_QUIT) {
       Message m;
       m.message = WM_CLOSE;
@@ -497,11 +434,6 @@ void RealStep(ModalFrame* frame) {
     }
   }
   ipc::detail::PollWindowEndpoint();
-  const bool endpoint = ipc::detail::WindowEndpointOpen();
-  if (endpoint) {
-    Watch().Start();
-    Watch().Looked();
-  }
   if (DispatchPosted()) return;
   auto* timer = NextTimer();
   uint32_t now = GetTickCount();
@@ -516,11 +448,13 @@ void RealStep(ModalFrame* frame) {
     }
     return;
   }
-  int wait = timer ? static_cast<int>(timer->second.due - now) : 100;
-  // A connection accepted whose block has not come is looked at again soon; a new one wakes
-  // the wait through the watch.
-  int most = endpoint && ipc::detail::WindowEndpointWaiting() ? 10 : 100;
-  SDL_WaitEventTimeout(nullptr, std::clamp(wait, 1, most));
+  const int wait = std::clamp(timer ? static_cast<int>(timer->second.due - now) : 100, 1, 100);
+  // The wait ends with the window's next event, a connection to its endpoint or the next
+  // timer; a connection accepted whose block has not come is looked at again soon.
+  const int endpoint = ipc::detail::WindowEndpointFd();
+  const int soon = endpoint >= 0 && ipc::detail::WindowEndpointWaiting() ? 10 : 100;
+  if (!detail::WaitWindowEvents(std::min(wait, soon), endpoint))
+    SDL_WaitEventTimeout(nullptr, std::min(wait, endpoint >= 0 ? 10 : 100));
 }
 
 void Pump(ModalFrame* frame) {
@@ -587,8 +521,12 @@ void SetTimer(uint32_t id, uint32_t ms) {
   Timer& t = s.timers[id];
   t.interval = ms;
   t.due = GetTickCount() + std::max<uint32_t>(ms, 1);
-  // A real window's timers start on a 10 ms beat: those set about together share their wakes.
-  if (!IsHeadless() && ms >= 10) t.due = (t.due + 9) / 10 * 10;
+  // A real window's timers start on a common beat (50 ms, or 10 ms for those of other
+  // periods): timers set about together then share their wakes for good.
+  if (!IsHeadless() && ms >= 10) {
+    const uint32_t beat = ms % 50 == 0 ? 50 : 10;
+    t.due = (t.due + beat - 1) / beat * beat;
+  }
   t.seq = ++s.timerSeq;
   Trace("timer").Int("id", id).Int("ms", ms).Emit();
 }
