@@ -298,6 +298,18 @@ void CZuvCardXBaseDlg::OnTimer(unsigned id) {
 
 void CZuvCardXBaseDlg::RenderFrame() {
   if (!frame_hooks::DeviceReady()) return;
+  if (FrameMayRepeat() && frame_hooks::BeginProbe()) {
+    DrawFrame();
+    if (!frame_hooks::EndProbe()) {
+      frame_hooks::Present();
+      return;
+    }
+  }
+  DrawFrame();
+  frame_hooks::Present();
+}
+
+void CZuvCardXBaseDlg::DrawFrame() {
   frame_hooks::Clear(0xFF000000u, 1.0f);
   if (frame_hooks::BeginScene()) {
     DrawLayer(0);
@@ -310,5 +322,4 @@ void CZuvCardXBaseDlg::RenderFrame() {
     DrawLayer(3);
     frame_hooks::EndScene();
   }
-  frame_hooks::Present();
 }

@@ -136,8 +136,17 @@ class CZuvCardXBaseDlg : public CZuvGameDirectXNetBace {
   void OnTimer(unsigned id) override;
   virtual void OnOK() {}  // Enter never closes the window
   virtual void DrawLayer(int layer) {}
-  // Clear, four layers, present: the frame of timer 9998.
+  // Whether a frame may repeat the last one: its layers draw only what they show (no 3D
+  // scene) and drawing them twice changes nothing.
+  virtual bool FrameMayRepeat() const { return false; }
+  // Clear, four layers, present: the frame of timer 9998. A frame that may repeat the last
+  // one is compared with it first, and drawn only where it changed.
   void RenderFrame();
+
+ private:
+  void DrawFrame();
+
+ public:
 
   uint32_t m_crBackground = 0xFFFFFF;
 };

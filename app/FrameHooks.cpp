@@ -32,6 +32,8 @@ void EndScene() { g_pD3DDevice->EndScene(); }
 void SpriteBegin() { g_pD3DSprite->Begin(0); }
 void SpriteEnd() { g_pD3DSprite->End(); }
 void Present() { g_pD3DDevice->Present(); }
+bool BeginProbe() { return g_pD3DDevice->BeginProbe(); }
+bool EndProbe() { return g_pD3DDevice->EndProbe(); }
 
 void LoadSpeech() {
   g_AquesTalkDll.m_hWnd = g_pMainDlg;  // the main window is the handle of the one game window

@@ -19,6 +19,8 @@ void EndScene();
 void SpriteBegin();
 void SpriteEnd();
 void Present();
+bool BeginProbe();
+bool EndProbe();
 
 // Speech and sound.
 void LoadSpeech();

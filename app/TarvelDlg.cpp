@@ -153,6 +153,12 @@ void CTarvelDlg::DeleteScenes() {
   plat::Sleep(0);
 }
 
+bool CTarvelDlg::FrameMayRepeat() const {
+  // The races draw their 3D scene and move every frame; the menus and list screens wait.
+  if (m_bMenuOpen) return true;
+  return m_nSeen != DEF_SEEN_RACE && m_nSeen != DEF_SEEN_SCHOOL && m_nSeen != DEF_SEEN_TAIKYU;
+}
+
 void CTarvelDlg::DrawLayer(int layer) {
   if (layer != 3) return;
   if (m_bMenuOpen) {

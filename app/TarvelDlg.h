@@ -38,6 +38,7 @@ class CTarvelDlg : public CZuvCardXBaseDlg {
   int DestroyWindow() override;
   bool PreTranslateMessage(const plat::Message& msg) override;
   void DrawLayer(int layer) override;
+  bool FrameMayRepeat() const override;
   int OnMenuMode(int open) override;
   const CWindowMenu* GetMenu() const override;
   void OnCommand(unsigned id) override;

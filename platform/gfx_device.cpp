@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/files.h"
 #include "platform/gfx_internal.h"
@@ -16,6 +17,10 @@
 #include "platform/trace.h"
 #include "platform/window.h"
 #include "platform/xmesh.h"
+
+namespace plat::detail {
+bool PutWindowPixels(int x, int y, int width, int height, const uint32_t* argb);  // sdl/x11_window.cpp
+}
 
 namespace plat::gfx {
 
@@ -39,7 +44,46 @@ std::string FailMode() { return Env("TARVEL_GL_FAIL"); }
 
 // A headless frame no shot will take, or a window nobody can see: its draws change state
 // only, not pixels.
-bool SkipPixels() { return !plat::detail::PixelsWanted() || plat::IsOutOfSight(); }
+bool PixelsUnseen() { return !plat::detail::PixelsWanted() || plat::IsOutOfSight(); }
+// While a frame is probed its draws are noted, not drawn.
+bool g_probing = false;
+bool SkipPixels() { return g_probing || PixelsUnseen(); }
+
+// What a draw shows, as a number: equal numbers, equal pixels.
+struct Hash {
+  uint64_t h = 1469598103934665603ull;
+  Hash& Bytes(const void* p, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    for (size_t i = 0; i < n; ++i) {
+      h ^= b[i];
+      h *= 1099511628211ull;
+    }
+    return *this;
+  }
+  template <class T>
+  Hash& Add(T v) {
+    static_assert(std::is_arithmetic_v<T>);
+    return Bytes(&v, sizeof v);
+  }
+  Hash& Add(const Rect& r) { return Add(r.left).Add(r.top).Add(r.right).Add(r.bottom); }
+};
+
+// A 3D draw is not compared: its frame is drawn whole.
+uint64_t Unrepeatable() {
+  static uint64_t n = 0;
+  return Hash().Add(++n).Add(0x3D).h;
+}
+
+Rect Union(const Rect& a, const Rect& b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+Rect Intersection(const Rect& a, const Rect& b) {
+  Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  return r;
+}
 
 int NextPow2(int v) {
   int p = 1;
@@ -355,6 +399,8 @@ Device::Device(int width, int height) : bbWidth_(width), bbHeight_(height), impl
   im.fbo = fbo;
   im.colorTex = tex;
   im.depthRb = rb;
+  im.width = width;
+  im.height = height;
   glViewport(0, 0, width, height);
   glClearColor(0, 0, 0, 1);
   glClearDepth(1.0);
@@ -377,12 +423,13 @@ Device::~Device() {
 }
 
 void Device::Clear(uint32_t flags, Color color, float z) {
+  if (impl_->probing) impl_->Note(Hash().Add(flags).Add(color).Add(z).h, impl_->Whole());
   if (SkipPixels()) return;
   detail::MakeCurrent();
   impl_->appliedValid = false;
   glBindFramebuffer(GL_FRAMEBUFFER, impl_->fbo);
   glViewport(0, 0, bbWidth_, bbHeight_);
-  glDisable(GL_SCISSOR_TEST);
+  impl_->Scissor(nullptr);
   GLbitfield bits = 0;
   if (flags & CLEAR_TARGET) {
     float c[4];
@@ -407,29 +454,111 @@ int Device::BeginScene() {
 
 void Device::EndScene() { impl_->inScene = false; }
 
+bool Device::BeginProbe() {
+  auto& im = *impl_;
+  im.probed = im.unchanged = im.clipped = false;
+  im.drawn.clear();
+  if (PixelsUnseen()) return false;
+  im.probing = g_probing = true;
+  return true;
+}
+
+bool Device::EndProbe() {
+  auto& im = *impl_;
+  if (!im.probing) return true;
+  im.probing = g_probing = false;
+  im.probed = true;
+  if (!im.shownKnown || im.drawn.size() != im.shown.size()) return true;
+  bool changed = false;
+  Rect d{};
+  for (size_t i = 0; i < im.drawn.size(); ++i) {
+    if (im.drawn[i].what == im.shown[i].what) continue;
+    Rect both = Union(im.drawn[i].where, im.shown[i].where);
+    d = changed ? Union(d, both) : both;
+    changed = true;
+  }
+  if (!changed) {
+    im.unchanged = true;
+    return false;
+  }
+  im.damage = Intersection(d, im.Whole());
+  if (im.damage.right == im.damage.left || im.damage.bottom == im.damage.top) {
+    // What changed lies outside the frame: the back buffer already shows this frame.
+    im.shown.swap(im.drawn);
+    im.unchanged = true;
+    return false;
+  }
+  const Rect w = im.Whole();
+  im.clipped = im.damage.left > w.left || im.damage.top > w.top || im.damage.right < w.right ||
+               im.damage.bottom < w.bottom;
+  return true;
+}
+
 void Device::Present() {
   auto& c = Ctx();
+  auto& im = *impl_;
   detail::MakeCurrent();
-  impl_->appliedValid = false;
+  im.appliedValid = false;
+  const bool drawn = !SkipPixels();
+  const bool unchanged = im.unchanged, clipped = im.clipped;
+  // What the back buffer now holds, for the next frame's comparison.
+  if (unchanged) {
+  } else if (im.probed && drawn) {
+    im.shown.swap(im.drawn);
+    im.shownKnown = true;
+  } else {
+    im.shownKnown = false;
+  }
+  im.drawn.clear();
+  im.probed = im.unchanged = im.clipped = false;
   if (IsHeadless() || !c.window) {
-    bool drawn = !SkipPixels();
-    if (drawn) glFinish();  // a headless frame is done when presented: shots and timings see it whole
+    if (drawn && !unchanged) glFinish();  // a headless frame is done when presented: shots and timings see it whole
     plat::detail::FramePresented(drawn);
     return;
   }
+  if (!drawn) return;
   int ww = 0, wh = 0;
   SDL_GL_GetDrawableSize(c.window, &ww, &wh);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->fbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  const unsigned repaints = plat::WindowRepaints();
+  const bool whole = repaints != im.repaintsSeen || ww != bbWidth_ || wh != bbHeight_;
+  if (unchanged && !whole) return;  // the window shows this frame already
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, im.fbo);
   glDisable(GL_SCISSOR_TEST);
-  // The copy covers the whole window when the sizes agree: black bars only otherwise.
-  if (ww != bbWidth_ || wh != bbHeight_) {
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+  bool shown = false;
+  if (clipped && !whole) {
+    // Only the damage goes to the window, read from the back buffer and put there directly.
+    const Rect& r = im.damage;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    std::vector<uint32_t> px(static_cast<size_t>(w) * h), rows(px.size());
+    glReadPixels(r.left, bbHeight_ - r.bottom, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, px.data());
+    for (int y = 0; y < h; ++y)  // GL keeps rows bottom-up
+      std::copy_n(px.begin() + static_cast<ptrdiff_t>(h - 1 - y) * w, w, rows.begin() + static_cast<ptrdiff_t>(y) * w);
+    shown = plat::detail::PutWindowPixels(r.left, r.top, w, h, rows.data());
   }
-  glBlitFramebuffer(0, 0, bbWidth_, bbHeight_, 0, 0, ww, wh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-  SDL_GL_SwapWindow(c.window);
-  glBindFramebuffer(GL_FRAMEBUFFER, impl_->fbo);
+  if (!shown) {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    // The copy covers the whole window when the sizes agree: black bars only otherwise.
+    if (ww != bbWidth_ || wh != bbHeight_) {
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glBlitFramebuffer(0, 0, bbWidth_, bbHeight_, 0, 0, ww, wh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    SDL_GL_SwapWindow(c.window);
+    im.repaintsSeen = repaints;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, im.fbo);
+}
+
+Rect Device::Impl::Whole() const { return {0, 0, width, height}; }
+
+void Device::Impl::Scissor(const Rect* own) {
+  if (!own && !clipped) {
+    glDisable(GL_SCISSOR_TEST);
+    return;
+  }
+  Rect r = own && clipped ? Intersection(*own, damage) : own ? *own : damage;
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(r.left, height - r.bottom, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
 }
 
 void Device::SetTransform(TransformType t, const Matrix& m) {
@@ -552,7 +681,7 @@ void Device::Impl::Apply3D() {
   const State& a = applied;
   if (full) {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glDisable(GL_SCISSOR_TEST);
+    Scissor(nullptr);
     glDisable(GL_BLEND);
     glShadeModel(GL_SMOOTH);
     glDisable(GL_COLOR_MATERIAL);
@@ -652,6 +781,7 @@ void Device::Impl::Apply3D() {
 void Device::DrawPrimitiveUP(PrimitiveType type, int count, const void* vertices, int stride) {
   if (!vertices || count <= 0 || stride <= 0) return;
   auto& st = impl_->st;
+  if (impl_->probing) impl_->Note(Unrepeatable(), impl_->Whole());
   if (!(st.fvf & FVF_XYZ) || SkipPixels()) return;
   int n = type == PrimitiveType::TriangleList ? count * 3 : count + 2;
   impl_->Apply3D();
@@ -737,7 +867,7 @@ void Device::Impl::NearestDepth() {
 
 void Device::Impl::End2D() {
   glDepthRange(0.0, 1.0);
-  glDisable(GL_SCISSOR_TEST);
+  Scissor(nullptr);
   glDisable(GL_BLEND);
 }
 
@@ -761,6 +891,15 @@ void Surface::ReleaseDC(Canvas* canvas) {
   if (!canvas || canvas != im.canvas.get() || !im.canvasOut) return;
   im.canvasOut = false;
   if (!canvas->Dirty()) return;
+  if (im.probing) {
+    Rect r = canvas->DirtyRect();
+    Hash h;
+    h.Add(r);
+    for (int y = r.top; y < r.bottom; ++y)
+      h.Bytes(canvas->Pixels().data() + static_cast<size_t>(y) * canvas->Width() + r.left,
+              static_cast<size_t>(r.right - r.left) * sizeof(uint32_t));
+    im.Note(h.h, r);
+  }
   if (SkipPixels()) {
     canvas->Clear();
     return;
@@ -830,6 +969,29 @@ void Sprite::Draw(Texture* texture, const Rect* src, const Vec3* center, const V
 }
 
 void Sprite::Flush() {
+  if (!queue_.empty() && device_ && device_ == g_current && device_->impl().probing) {
+    auto& im = device_->impl();
+    for (const Item& it : queue_) {
+      Hash h;
+      h.Add(it.tex->impl().serial).Add(it.src).Add(it.center.x).Add(it.center.y).Add(it.pos.x).Add(it.pos.y);
+      h.Add(it.color).Add(im.st.alphaTest).Add(im.st.alphaFunc).Add(im.st.alphaRef).Add(im.st.zenable);
+      float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+      const float w = float(it.src.right - it.src.left), hh = float(it.src.bottom - it.src.top);
+      const float cx[4] = {0, w, w, 0}, cy[4] = {0, 0, hh, hh};
+      for (int i : {0, 1, 3}) h.Add(it.m.m[i][0]).Add(it.m.m[i][1]);
+      for (int k = 0; k < 4; ++k) {
+        float x = cx[k] - it.center.x + it.pos.x, y = cy[k] - it.center.y + it.pos.y;
+        float X = x * it.m.m[0][0] + y * it.m.m[1][0] + it.m.m[3][0];
+        float Y = x * it.m.m[0][1] + y * it.m.m[1][1] + it.m.m[3][1];
+        x0 = std::min(x0, X), y0 = std::min(y0, Y), x1 = std::max(x1, X), y1 = std::max(y1, Y);
+      }
+      // A pixel of margin: filtering reaches the pixels the edges cross.
+      auto clampInt = [](float v) { return static_cast<int>(std::clamp(v, -1e6f, 1e6f)); };
+      Rect r{clampInt(std::floor(x0)) - 1, clampInt(std::floor(y0)) - 1, clampInt(std::ceil(x1)) + 1,
+             clampInt(std::ceil(y1)) + 1};
+      im.Note(h.h, r);
+    }
+  }
   if (queue_.empty() || !device_ || device_ != g_current || SkipPixels()) {
     queue_.clear();
     return;
@@ -872,7 +1034,20 @@ void Sprite::Flush() {
 int Font::DrawText(const std::string& utf8, Rect* rc, unsigned format, Color color) {
   if (!rc) return 0;
   Device* dev = CurrentDevice();
+  auto& im = *impl_;
+  const std::string key = utf8 + '\x01' + std::to_string(format) + ':' + std::to_string(rc->right - rc->left) + 'x' +
+                          std::to_string(rc->bottom - rc->top);
+  auto cached = [&] {
+    return std::find_if(im.strings.begin(), im.strings.end(), [&](const Impl::Cached& c) { return c.key == key; });
+  };
+  if (dev && dev->impl().probing && !(format & DT_CALCRECT)) {
+    Hash h;
+    h.Add(im.serial).Bytes(utf8.data(), utf8.size()).Add(format).Add(*rc).Add(color).Add(dev->impl().st.zenable);
+    dev->impl().Note(h.h, format & DT_NOCLIP ? dev->impl().Whole() : *rc);
+  }
   if (SkipPixels() && !(format & DT_CALCRECT)) {
+    auto it = cached();
+    if (it != im.strings.end()) return it->total;
     Rect r = *rc;  // the layout's height without its image
     return detail::PrepareText(*this, utf8, &r, format, false, nullptr);
   }
@@ -882,26 +1057,22 @@ int Font::DrawText(const std::string& utf8, Rect* rc, unsigned format, Color col
     if (format & DT_CALCRECT) *rc = r;
     return h;
   }
-  auto& im = *impl_;
-  std::string key = utf8 + '\x01' + std::to_string(format) + ':' + std::to_string(rc->right - rc->left) + 'x' +
-                    std::to_string(rc->bottom - rc->top);
-  auto it = std::find_if(im.strings.begin(), im.strings.end(), [&](const Impl::Cached& c) { return c.key == key; });
-  int dx = 0, dy = 0, total = 0;
-  // Offsets of the image from the rectangle are kept in the key's entry via w/h and a
-  // second small record; recomputing the layout is cheap next to drawing, so it is redone.
-  detail::TextImage img;
-  Rect r = *rc;
-  bool needImage = it == im.strings.end();
-  total = detail::PrepareText(*this, utf8, &r, format, false, &img);
-  dx = img.x - rc->left;
-  dy = img.y - rc->top;
+  auto it = cached();
+  // A string drawn before keeps its image, its place in the rectangle and its height: the
+  // text is laid out and rasterised once.
   detail::MakeCurrent();
-  if (needImage) {
+  if (it == im.strings.end()) {
+    detail::TextImage img;
+    Rect r = *rc;
+    const int total = detail::PrepareText(*this, utf8, &r, format, false, &img);
     if (img.w <= 0 || img.h <= 0) return total;
     Impl::Cached c;
     c.key = key;
     c.w = img.w;
     c.h = img.h;
+    c.dx = img.x - rc->left;
+    c.dy = img.y - rc->top;
+    c.total = total;
     std::vector<uint32_t> px(img.cov.size());
     for (size_t i = 0; i < px.size(); ++i) px[i] = (static_cast<uint32_t>(img.cov[i]) << 24) | 0xFFFFFFu;
     GLuint n = 0;
@@ -927,16 +1098,12 @@ int Font::DrawText(const std::string& utf8, Rect* rc, unsigned format, Color col
   glEnable(GL_ALPHA_TEST);
   glAlphaFunc(GL_GREATER, 0.0f);
   dim.NearestDepth();
-  if (!(format & DT_NOCLIP)) {
-    glEnable(GL_SCISSOR_TEST);
-    int w = std::max(0, rc->right - rc->left), h = std::max(0, rc->bottom - rc->top);
-    glScissor(rc->left, dev->BackBufferHeight() - rc->bottom, w, h);
-  }
+  dim.Scissor(format & DT_NOCLIP ? nullptr : rc);
   glBindTexture(GL_TEXTURE_2D, it->tex);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glColor4ub((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF, color >> 24);
-  float x0 = float(rc->left + dx), y0 = float(rc->top + dy), x1 = x0 + it->w, y1 = y0 + it->h;
+  float x0 = float(rc->left + it->dx), y0 = float(rc->top + it->dy), x1 = x0 + it->w, y1 = y0 + it->h;
   glBegin(GL_QUADS);
   glTexCoord2f(0, 0); glVertex2f(x0, y0);
   glTexCoord2f(1, 0); glVertex2f(x1, y0);
@@ -944,7 +1111,7 @@ int Font::DrawText(const std::string& utf8, Rect* rc, unsigned format, Color col
   glTexCoord2f(0, 1); glVertex2f(x0, y1);
   glEnd();
   dim.End2D();
-  return total;
+  return it->total;
 }
 
 // ---------------------------------------------------------------- textures
@@ -975,7 +1142,10 @@ void* Texture::Lock(int* pitch) {
   return impl_->texels.data();
 }
 
-void Texture::Unlock() { impl_->dirty = true; }
+void Texture::Unlock() {
+  impl_->dirty = true;
+  impl_->serial = detail::NextSerial();
+}
 
 std::unique_ptr<Texture> CreateTexture(int width, int height, Format format) {
   if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return nullptr;
@@ -1066,6 +1236,7 @@ Mesh::~Mesh() {
 
 void Mesh::DrawSubset(uint32_t subset) {
   Device* dev = CurrentDevice();
+  if (dev && dev->impl().probing) dev->impl().Note(Unrepeatable(), dev->impl().Whole());
   if (!dev || subset >= subsetStart_.size() || subsetCount_[subset] == 0 || SkipPixels()) return;
   auto& im = dev->impl();
   im.Apply3D();

@@ -1,5 +1,6 @@
 // Shared between the graphics service's own files; the game never includes it.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -50,6 +51,13 @@ void BindTextureGl(Texture* t);
 void ReadBackTexels(Texture::Impl& im);
 void DeleteTexture(unsigned name);
 
+// A number of its own for each texture picture and font: a frame's draws are told apart by
+// what they show, and an address may be reused by something else.
+inline uint64_t NextSerial() {
+  static std::atomic<uint64_t> n{0};
+  return ++n;
+}
+
 }  // namespace plat::gfx::detail
 
 namespace plat::gfx {
@@ -57,6 +65,7 @@ namespace plat::gfx {
 struct Font::Impl {
   void* face = nullptr;  // FT_Face, shared by every font
   void* size = nullptr;  // FT_Size, this font's own
+  uint64_t serial = detail::NextSerial();
   int emW = 16, emH = 16;
   int ascent = 0, descent = 0;
   std::unordered_map<uint32_t, detail::Glyph> glyphs;
@@ -65,6 +74,8 @@ struct Font::Impl {
     std::string key;
     unsigned tex = 0;
     int w = 0, h = 0;
+    int dx = 0, dy = 0;  // the image's offset from the rectangle
+    int total = 0;       // the text's height, as DrawText returns it
   };
   std::list<Cached> strings;
   const detail::Glyph& Get(uint32_t cp);
@@ -79,6 +90,7 @@ struct Texture::Impl {
   bool dirty = true;
   // The texels were freed after the upload: the GPU copy is the only one, read back by Lock.
   bool dropped = false;
+  uint64_t serial = detail::NextSerial();  // renewed by each change of the texels
   int BytesPerTexel() const { return format == Format::A1R5G5B5 ? 2 : 4; }
 };
 
@@ -111,6 +123,27 @@ struct Device::Impl {
   bool canvasOut = false;
   unsigned canvasTex = 0;
   unsigned quadTex = 0;  // scratch for sprites' flat draws
+  int width = 0, height = 0;  // of the back buffer
+
+  // A frame that repeats the last one is not drawn again, and one that changes in places is
+  // drawn there only. The frame's draws are first noted without drawing (probing), each as
+  // what it shows and where; against the frame shown last they give the damage.
+  struct Drawn {
+    uint64_t what = 0;
+    Rect where{};
+  };
+  std::vector<Drawn> drawn, shown;  // this frame's draws as noted; those of the frame shown
+  bool probing = false;
+  bool probed = false;     // this frame was compared with the last
+  bool shownKnown = false; // the back buffer holds exactly what `shown` says
+  bool unchanged = false;  // this frame repeats the last: nothing is drawn
+  bool clipped = false;    // this frame is drawn inside `damage` only
+  Rect damage{};
+  unsigned repaintsSeen = 0;  // the window's repaint count when last shown whole
+  void Note(uint64_t what, const Rect& where) { drawn.push_back({what, where}); }
+  Rect Whole() const;
+  // Sets the scissor to `own` (null: none), inside the damage when the frame is clipped.
+  void Scissor(const Rect* own);
   // Applies the whole state before a 3D draw.
   void Apply3D();
   // Sets pixel-space drawing for the sprite, fonts and the canvas.

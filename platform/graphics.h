@@ -320,6 +320,15 @@ class Device {
   void EndScene();
   void Present();
 
+  // A frame that only repeats the last one is neither drawn nor shown again, and one that
+  // changes in places is drawn and shown there only. The caller runs its frame's draws twice:
+  // between BeginProbe and EndProbe they are only noted; EndProbe says whether anything
+  // changed, and the second run draws, inside what changed. Present follows in either case.
+  // BeginProbe is false (draw as always) when this frame's pixels are not drawn anyway.
+  // The second run must make the same draws in the same order.
+  bool BeginProbe();
+  bool EndProbe();
+
   void SetTransform(TransformType t, const Matrix& m);
   const Matrix& GetTransform(TransformType t) const;
   void SetLight(int index, const Light& light);  // index 0 only

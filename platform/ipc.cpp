@@ -196,7 +196,12 @@ void Endpoint::Receive(const std::function<void(Block&&)>& sink) {
   using Clock = std::chrono::steady_clock;
   const size_t before = pending_.size();
   size_t evicted = 0;
-  for (;;) {
+  // The window's loop looks here many times a second: a look at an empty socket costs a poll,
+  // not a refused accept (which makes and frees a socket) and a block-sized buffer.
+  pollfd listening{fd_, POLLIN, 0};
+  const bool incoming = ::poll(&listening, 1, 0) > 0;
+  if (!incoming && pending_.empty()) return;
+  while (incoming) {
     int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (c < 0) break;  // nothing more waiting
     if (!PeerIsOurs(c)) {
@@ -315,6 +320,8 @@ void CloseWindowEndpoint() { WindowEndpoint().Close(); }
 
 namespace detail {
 bool WindowEndpointOpen() { return WindowEndpoint().Fd() >= 0; }
+int WindowEndpointFd() { return WindowEndpoint().Fd(); }
+bool WindowEndpointWaiting() { return WindowEndpoint().Waiting(); }
 bool PollWindowEndpoint() {
   bool any = false;
   WindowEndpoint().Receive([&](Block&& b) {

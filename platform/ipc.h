@@ -65,6 +65,7 @@ class Endpoint {
   // block has not come yet is kept for a later call (at most kMaxPending, each for a short while).
   void Receive(const std::function<void(Block&&)>& sink);
   int Fd() const { return fd_; }
+  bool Waiting() const { return !pending_.empty(); }
 
   static constexpr size_t kMaxPending = 16;
 
@@ -108,6 +109,9 @@ namespace detail {
 // The loop's poll between its steps; returns true when it posted something.
 bool PollWindowEndpoint();
 bool WindowEndpointOpen();
+int WindowEndpointFd();  // the listening socket; -1 when closed
+// Connections accepted whose block has not come yet: looked at again on the next polls.
+bool WindowEndpointWaiting();
 // Headless scripts: waits in real time until `count` blocks or posted messages have arrived since the start, or
 // `timeoutMs` have passed; what arrives is posted as usual.
 void WaitForBlocks(uint64_t count, int timeoutMs);

@@ -30,6 +30,9 @@ namespace detail {
 void SdlKeyToMessages(const SDL_Event& e);  // sdl/events.cpp
 bool SdlPumpWindowEvents(const SDL_Event& e);
 void BoxScriptAnswer(int answer);           // msgbox.cpp
+// Waits up to `timeoutMs` for the window's next event or for `otherFd` to be readable, where
+// the window is on X11 (sdl/x11_window.cpp); false elsewhere, nothing waited.
+bool WaitWindowEvents(int timeoutMs, int otherFd);
 }
 
 namespace {
@@ -241,7 +244,10 @@ void FireTimer(uint32_t id) {
   auto& s = S();
   auto it = s.timers.find(id);
   if (it == s.timers.end()) return;
-  it->second.due = GetTickCount() + std::max<uint32_t>(it->second.interval, 1);
+  // The next time keeps the timer's own beat (timers set together stay due together, so one
+  // wake serves them all); one late by a whole interval or more starts again from now.
+  const uint32_t now = GetTickCount(), interval = std::max<uint32_t>(it->second.interval, 1);
+  it->second.due = now - it->second.due < interval ? it->second.due + interval : now + interval;
   it->second.seq = ++s.timerSeq;
   Message m;
   m.message = WM_TIMER;
@@ -408,10 +414,11 @@ void HeadlessStep() {
   }
 }
 
-void RealStep() {
+void RealStep(ModalFrame* frame) {
   auto& s = S();
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  SDL_PumpEvents();
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     if (e.type == SDL_QUIT) {
       Message m;
       m.message = WM_CLOSE;
@@ -431,19 +438,29 @@ void RealStep() {
   auto* timer = NextTimer();
   uint32_t now = GetTickCount();
   if (timer && static_cast<int32_t>(timer->second.due - now) <= 0) {
-    FireTimer(timer->first);
+    // Every timer due now fires in this one wake, in order, each after what the one before
+    // it posted.
+    while (timer && static_cast<int32_t>(timer->second.due - now) <= 0 && !Finished(frame)) {
+      FireTimer(timer->first);
+      while (DispatchPosted()) {
+      }
+      timer = NextTimer();
+    }
     return;
   }
-  int wait = timer ? static_cast<int>(timer->second.due - now) : 100;
-  // With an endpoint open the socket is looked at every 10 ms: a block waits at most that long.
-  int most = ipc::detail::WindowEndpointOpen() ? 10 : 100;
-  SDL_WaitEventTimeout(nullptr, std::clamp(wait, 1, most));
+  const int wait = std::clamp(timer ? static_cast<int>(timer->second.due - now) : 100, 1, 100);
+  // The wait ends with the window's next event, a connection to its endpoint or the next
+  // timer; a connection accepted whose block has not come is looked at again soon.
+  const int endpoint = ipc::detail::WindowEndpointFd();
+  const int soon = endpoint >= 0 && ipc::detail::WindowEndpointWaiting() ? 10 : 100;
+  if (!detail::WaitWindowEvents(std::min(wait, soon), endpoint))
+    SDL_WaitEventTimeout(nullptr, std::min(wait, endpoint >= 0 ? 10 : 100));
 }
 
 void Pump(ModalFrame* frame) {
   while (!Finished(frame)) {
     if (IsHeadless()) HeadlessStep();
-    else RealStep();
+    else RealStep(frame);
   }
 }
 
@@ -504,6 +521,12 @@ void SetTimer(uint32_t id, uint32_t ms) {
   Timer& t = s.timers[id];
   t.interval = ms;
   t.due = GetTickCount() + std::max<uint32_t>(ms, 1);
+  // A real window's timers start on a common beat (50 ms, or 10 ms for those of other
+  // periods): timers set about together then share their wakes for good.
+  if (!IsHeadless() && ms >= 10) {
+    const uint32_t beat = ms % 50 == 0 ? 50 : 10;
+    t.due = (t.due + beat - 1) / beat * beat;
+  }
   t.seq = ++s.timerSeq;
   Trace("timer").Int("id", id).Int("ms", ms).Emit();
 }

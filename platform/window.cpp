@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -119,8 +120,15 @@ bool IsOutOfSight() {
   return w.sdl && (SDL_GetWindowFlags(w.sdl) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
 }
 
+namespace {
+std::atomic<unsigned> g_repaints{0};
+}
+
+unsigned WindowRepaints() { return g_repaints.load(); }
+
 namespace detail {
 void* SdlWindow() { return W().sdl; }
+void WindowNeedsRepaint() { ++g_repaints; }
 }
 
 }  // namespace plat

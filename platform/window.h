@@ -26,9 +26,13 @@ bool IsMaximized();
 bool IsMinimized();
 // Minimised or hidden: nothing drawn would be seen (real backend only; headless never).
 bool IsOutOfSight();
+// Counts the times the window's picture was lost or its size changed (shown, exposed,
+// restored, resized): what is shown must then be shown whole again, changed or not.
+unsigned WindowRepaints();
 
 namespace detail {
 void* SdlWindow();  // the SDL_Window*, real backend only; null headless
+void WindowNeedsRepaint();
 }
 
 }  // namespace plat

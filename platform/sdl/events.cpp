@@ -4,6 +4,7 @@
 #include "platform/keys.h"
 #include "platform/loop.h"
 #include "platform/platform.h"
+#include "platform/window.h"
 
 namespace plat {
 namespace detail {
@@ -53,13 +54,23 @@ void SdlTextInput(bool on) {
 }
 
 bool SdlPumpWindowEvents(const SDL_Event& e) {
-  if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
-    Message m;
-    m.message = WM_CLOSE;
-    PostMessage(m);
-    return true;
+  if (e.type != SDL_WINDOWEVENT) return false;
+  switch (e.window.event) {
+    case SDL_WINDOWEVENT_CLOSE: {
+      Message m;
+      m.message = WM_CLOSE;
+      PostMessage(m);
+      return true;
+    }
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      WindowNeedsRepaint();
+      return false;
+    default: return false;
   }
-  return false;
 }
 
 }  // namespace detail

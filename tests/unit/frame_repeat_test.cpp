@@ -1,0 +1,185 @@
+// A frame that repeats the last one is not drawn again, and one that changes in places is
+// drawn there only; either way the back buffer ends as a whole redraw would leave it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "display/ZuvDirectX.h"
+#include "platform/graphics.h"
+
+using namespace plat::gfx;
+
+namespace {
+
+constexpr int kSize = 64;
+
+class FrameRepeat : public ::testing::Test {
+ public:
+  void SetUp() override {
+    screen_.m_nBackBufferWidth = kSize;
+    screen_.m_nBackBufferHeight = kSize;
+    ASSERT_EQ(CZuvDirectX::CreateDevice(this, &screen_), 1);
+    red_ = Solid(0xFFFF0000u);
+    blue_ = Solid(0xFF0000FFu);
+    FontDesc d;
+    d.height = 12;
+    font_ = CreateFont(d);
+  }
+  void TearDown() override {
+    red_.reset();
+    blue_.reset();
+    font_.reset();
+    CZuvDirectX::ReleaseDevice();
+  }
+  static std::unique_ptr<Texture> Solid(uint32_t argb) {
+    auto t = CreateTexture(8, 8, Format::A8R8G8B8);
+    int pitch = 0;
+    auto* px = static_cast<uint32_t*>(t->Lock(&pitch));
+    for (int i = 0; i < 64; ++i) px[i] = argb;
+    t->Unlock();
+    return t;
+  }
+  // One frame as the game's frame draws it: `clear` is the background (taken apart so that a
+  // test can see where the second run drew); true when the frame was drawn.
+  bool Frame(const std::function<void()>& draws, uint32_t clear = 0xFF000000u, uint32_t redrawClear = 0) {
+    auto pass = [&](uint32_t c) {
+      g_pD3DDevice->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, c, 1.0f);
+      g_pD3DDevice->BeginScene();
+      g_pD3DSprite->Begin(0);
+      draws();
+      g_pD3DSprite->End();
+      g_pD3DDevice->EndScene();
+    };
+    bool drawn = true;
+    if (g_pD3DDevice->BeginProbe()) {
+      pass(clear);
+      drawn = g_pD3DDevice->EndProbe();
+    }
+    if (drawn) pass(redrawClear ? redrawClear : clear);
+    g_pD3DDevice->Present();
+    return drawn;
+  }
+  // What a whole redraw of the same frame leaves.
+  std::vector<uint32_t> Whole(const std::function<void()>& draws) {
+    g_pD3DDevice->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f);
+    g_pD3DDevice->BeginScene();
+    g_pD3DSprite->Begin(0);
+    draws();
+    g_pD3DSprite->End();
+    g_pD3DDevice->EndScene();
+    g_pD3DDevice->Present();
+    return g_pD3DDevice->ReadFrame();
+  }
+  void Sprite(Texture* t, float x, float y) {
+    plat::Vec3 at{x, y, 0};
+    g_pD3DSprite->Draw(t, nullptr, nullptr, &at, 0xFFFFFFFFu);
+  }
+  void Text(const char* s, uint32_t colour) {
+    Rect r{2, 40, 60, 56};
+    font_->DrawText(s, &r, DT_LEFT | DT_TOP, colour);
+  }
+  static uint32_t At(const std::vector<uint32_t>& px, int x, int y) { return px[static_cast<size_t>(y) * kSize + x]; }
+
+  CZuvDirectX screen_;
+  std::unique_ptr<Texture> red_, blue_;
+  std::unique_ptr<Font> font_;
+};
+
+TEST_F(FrameRepeat, AFrameLikeTheLastIsNotDrawnAgainAndTheBackBufferKeepsIt) {
+  auto frame = [&] {
+    Sprite(red_.get(), 4, 4);
+    Text("ab", 0xFFFFFFFFu);
+  };
+  EXPECT_TRUE(Frame(frame));  // nothing to compare with yet
+  const auto first = g_pD3DDevice->ReadFrame();
+  EXPECT_FALSE(Frame(frame));
+  EXPECT_FALSE(Frame(frame));
+  EXPECT_EQ(g_pD3DDevice->ReadFrame(), first);
+}
+
+// Each change: the frame is drawn again, and ends as a whole redraw would leave it; and it is
+// drawn around the change only (a second run clearing to grey shows where it drew).
+TEST_F(FrameRepeat, AChangeIsDrawnWhereItIsAndEndsAsAWholeRedraw) {
+  struct Case {
+    const char* what;
+    std::function<void(FrameRepeat&)> before, after;
+  };
+  const Case cases[] = {
+      {"a sprite moves",
+       [](FrameRepeat& f) {
+         f.Sprite(f.red_.get(), 4, 4);
+         f.Sprite(f.blue_.get(), 40, 4);
+       },
+       [](FrameRepeat& f) {
+         f.Sprite(f.red_.get(), 14, 4);
+         f.Sprite(f.blue_.get(), 40, 4);
+       }},
+      {"a text changes colour",
+       [](FrameRepeat& f) {
+         f.Sprite(f.red_.get(), 4, 4);
+         f.Text("ab", 0xFFFFFFFFu);
+       },
+       [](FrameRepeat& f) {
+         f.Sprite(f.red_.get(), 4, 4);
+         f.Text("ab", 0xFFFFFF00u);
+       }},
+      {"a texture's picture changes",
+       [](FrameRepeat& f) {
+         f.Sprite(f.red_.get(), 4, 4);
+         f.Sprite(f.blue_.get(), 40, 30);
+       },
+       [](FrameRepeat& f) {
+         int pitch = 0;
+         auto* px = static_cast<uint32_t*>(f.blue_->Lock(&pitch));
+         if (px[0] != 0xFF00FF00u) {
+           for (int i = 0; i < 64; ++i) px[i] = 0xFF00FF00u;
+           f.blue_->Unlock();
+         }
+         f.Sprite(f.red_.get(), 4, 4);
+         f.Sprite(f.blue_.get(), 40, 30);
+       }},
+  };
+  constexpr uint32_t kGrey = 0xFF808080u;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto before = [&] { c.before(*this); };
+    auto after = [&] { c.after(*this); };
+    blue_ = Solid(0xFF0000FFu);
+    ASSERT_TRUE(Frame(before));
+    const auto shown = g_pD3DDevice->ReadFrame();
+    ASSERT_FALSE(Frame(before));
+    ASSERT_TRUE(Frame(after));
+    const auto changed = g_pD3DDevice->ReadFrame();
+    EXPECT_NE(changed, shown);
+    EXPECT_EQ(changed, Whole(after));
+
+    blue_ = Solid(0xFF0000FFu);
+    Whole(before);
+    ASSERT_TRUE(Frame(before));
+    ASSERT_FALSE(Frame(before));
+    ASSERT_TRUE(Frame(after, 0xFF000000u, kGrey));
+    const auto marked = g_pD3DDevice->ReadFrame();
+    EXPECT_GT(std::count(marked.begin(), marked.end(), kGrey), 0) << "drawn around the change";
+    EXPECT_EQ(At(marked, 0, kSize - 1), 0xFF000000u) << "not far from it";
+  }
+}
+
+TEST_F(FrameRepeat, AFrameWithA3DDrawIsAlwaysDrawnWhole) {
+  struct V {
+    float x, y, z;
+  };
+  const V tri[3] = {{-1, -1, 0.5f}, {1, -1, 0.5f}, {0, 1, 0.5f}};
+  auto frame = [&] {
+    g_pD3DDevice->SetFVF(FVF_XYZ);
+    g_pD3DDevice->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, tri, sizeof(V));
+  };
+  EXPECT_TRUE(Frame(frame));
+  EXPECT_TRUE(Frame(frame));
+  EXPECT_TRUE(Frame(frame, 0xFF000000u, 0xFF808080u));
+  EXPECT_EQ(At(g_pD3DDevice->ReadFrame(), 0, kSize - 1) & 0xFFFFFF, 0x808080u) << "the whole frame was drawn";
+}
+
+}  // namespace
