@@ -40,7 +40,7 @@ void RasterText(Font& font, const std::vector<LaidLine>& lines, const Rect& rc, 
 int PrepareText(Font& font, const std::string& utf8, Rect* rc, unsigned format, bool gdi, TextImage* out);
 
 // The GL context and what is made once on it.
-bool EnsureContext(int width, int height, std::string* why);
+bool EnsureContext(std::string* why);
 bool ContextAlive();
 void MakeCurrent();
 
@@ -110,6 +110,7 @@ struct Device::Impl {
   std::unique_ptr<Canvas> canvas;
   bool canvasOut = false;
   unsigned canvasTex = 0;
+  int canvasTexW = 0, canvasTexH = 0;  // the painted rectangle the canvas texture was made for
   unsigned quadTex = 0;  // scratch for sprites' flat draws
   // Applies the whole state before a 3D draw.
   void Apply3D();
