@@ -780,7 +780,7 @@ void Surface::ReleaseDC(Canvas* canvas) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, W);
-  const uint32_t* from = canvas->Pixels().data() + static_cast<size_t>(r.top) * W + r.left;
+  const uint32_t* from = canvas->RowPixels(r.top) + r.left;
   // The texture holds only the painted rectangle (the race paints its message panel, not the
   // whole frame); it is made again when that rectangle changes its size.
   if (w != im.canvasTexW || h != im.canvasTexH) {

@@ -420,6 +420,28 @@ TEST_F(Display, PanelsOfChangingSizesAreEachDrawnWholeWhereTheyLie) {
   }
 }
 
+TEST(Canvas, PaintsKeptAcrossTheFrameWhicheverRowsComeFirstAndBlankAfterClear) {
+  Canvas c(320, 240);
+  // Below first, then above, then between: what was painted before stays.
+  c.FillRect(Rect{200, 150, 250, 180}, 0x0000FF);
+  c.FillRect(Rect{10, 10, 60, 40}, 0x00FF00);
+  c.FillRect(Rect{0, 100, 320, 101}, 0xFF0000);
+  struct Case { int x, y; uint32_t argb; } cases[] = {
+      {200, 150, 0xFFFF0000u}, {249, 179, 0xFFFF0000u}, {10, 10, 0xFF00FF00u}, {59, 39, 0xFF00FF00u},
+      {0, 100, 0xFF0000FFu}, {319, 100, 0xFF0000FFu}, {100, 70, 0}, {250, 179, 0}, {5, 239, 0}, {-1, 10, 0},
+  };
+  for (const Case& k : cases) EXPECT_EQ(c.PixelAt(k.x, k.y), k.argb) << k.x << "," << k.y;
+  EXPECT_EQ(c.DirtyRect().top, 10);
+  EXPECT_EQ(c.DirtyRect().bottom, 180);
+  ASSERT_NE(c.RowPixels(10), nullptr);
+  EXPECT_EQ(c.RowPixels(179) - c.RowPixels(10), 169 * 320);  // one block, as the upload reads it
+  c.Clear();
+  for (const Case& k : cases) EXPECT_EQ(c.PixelAt(k.x, k.y), 0u) << k.x << "," << k.y;
+  c.FillRect(Rect{0, 230, 10, 240}, 0xFFFFFF);
+  EXPECT_EQ(c.PixelAt(9, 239), 0xFFFFFFFFu);
+  EXPECT_EQ(c.PixelAt(10, 150), 0u);
+}
+
 TEST_F(Display, ShotWritesTheFrameAtTheDesktopSize) {
   ASSERT_EQ(Create(), 1);
   setenv("TARVEL_FRAMES", (dir_ / "frames").c_str(), 1);
