@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "display/ZuvDirectX.h"
+#include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "race/ZuvRaceGame.h"
@@ -91,6 +92,8 @@ int main(int argc, char** argv) {
     rssNow = ResidentMb();
   }
   CZuvDirectX::ReleaseDevice();
+  // The race's sounds opened the audio device; the game closes it at shutdown, and so does this.
+  plat::CloseAudioDevice();
 
   std::sort(draw.begin(), draw.end());
   const double median = draw[draw.size() / 2];

@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <cstdio>
 
@@ -31,6 +33,11 @@ const std::string& ProgramName() { return g_programName; }
 
 bool Startup(const std::string& programName) {
   g_programName = programName;
+  // One malloc arena for every thread, set before any thread starts. With an arena per
+  // thread, big blocks a thread freed stayed in its own arena where no other thread could
+  // reuse them (the music thread kept a whole tune after letting it go): about 17 MB more
+  // through a race. Small blocks still come from each thread's own cache, without the lock.
+  mallopt(M_ARENA_MAX, 1);
   detail::StartTrace();
   return detail::StartLoop();
 }

@@ -13,9 +13,26 @@ uint32_t FromGdi(GdiColor c) {
 }
 }  // namespace
 
-Canvas::Canvas(int width, int height)
-    : width_(std::max(width, 0)), height_(std::max(height, 0)),
-      pixels_(static_cast<size_t>(width_) * height_, 0) {}
+Canvas::Canvas(int width, int height) : width_(std::max(width, 0)), height_(std::max(height, 0)) {}
+
+uint32_t* Canvas::Row(int y) { return pixels_.data() + static_cast<size_t>(y - bandTop_) * width_; }
+
+const uint32_t* Canvas::RowPixels(int y) const {
+  if (y < bandTop_ || y >= bandTop_ + bandRows_) return nullptr;
+  return pixels_.data() + static_cast<size_t>(y - bandTop_) * width_;
+}
+
+void Canvas::Hold(int t, int b) {
+  if (bandRows_ > 0 && t >= bandTop_ && b <= bandTop_ + bandRows_) return;
+  const int nt = bandRows_ > 0 ? std::min(t, bandTop_) : t;
+  const int nb = bandRows_ > 0 ? std::max(b, bandTop_ + bandRows_) : b;
+  std::vector<uint32_t> band(static_cast<size_t>(nb - nt) * width_, 0);
+  if (!pixels_.empty())
+    std::copy(pixels_.begin(), pixels_.end(), band.begin() + static_cast<ptrdiff_t>(bandTop_ - nt) * width_);
+  pixels_.swap(band);
+  bandTop_ = nt;
+  bandRows_ = nb - nt;
+}
 
 void Canvas::SelectPen(int width, GdiColor color) {
   penOn_ = true;
@@ -49,7 +66,8 @@ void Canvas::Touch(int l, int t, int r, int b) {
 
 void Canvas::Put(int x, int y, uint32_t argb) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-  pixels_[static_cast<size_t>(y) * width_ + x] = argb;
+  Hold(y, y + 1);
+  Row(y)[x] = argb;
   Touch(x, y, x + 1, y + 1);
 }
 
@@ -59,20 +77,27 @@ void Canvas::Fill(int l, int t, int r, int b, uint32_t argb) {
   r = std::min(r, width_);
   b = std::min(b, height_);
   if (l >= r || t >= b) return;
-  for (int y = t; y < b; ++y) std::fill_n(pixels_.begin() + static_cast<ptrdiff_t>(y) * width_ + l, r - l, argb);
+  Hold(t, b);
+  for (int y = t; y < b; ++y) std::fill_n(Row(y) + l, r - l, argb);
   Touch(l, t, r, b);
 }
 
 uint32_t Canvas::PixelAt(int x, int y) const {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-  return pixels_[static_cast<size_t>(y) * width_ + x];
+  const uint32_t* row = x < 0 || x >= width_ ? nullptr : RowPixels(y);
+  return row ? row[x] : 0;
 }
 
 void Canvas::Clear() {
-  if (dirty_)
-    for (int y = dirtyRect_.top; y < dirtyRect_.bottom; ++y)
-      std::fill_n(pixels_.begin() + static_cast<ptrdiff_t>(y) * width_ + dirtyRect_.left,
-                  dirtyRect_.right - dirtyRect_.left, 0u);
+  if (dirty_) {
+    // Everything painted lay in the dirty rectangle: the canvas is blank again, and keeps
+    // only the rows just painted, which the next frame most likely paints again.
+    const int rows = dirtyRect_.bottom - dirtyRect_.top;
+    const size_t n = static_cast<size_t>(rows) * width_;
+    if (n < pixels_.capacity() / 2) std::vector<uint32_t>(n, 0).swap(pixels_);
+    else pixels_.assign(n, 0);
+    bandTop_ = dirtyRect_.top;
+    bandRows_ = rows;
+  }
   dirty_ = false;
   dirtyRect_ = Rect();
 }
@@ -153,10 +178,11 @@ void Canvas::StretchPicture(int x, int y, int cx, int cy, const Picture& pic) {
   int x0 = std::max(x, 0), y0 = std::max(y, 0);
   int x1 = std::min(x + cx, width_), y1 = std::min(y + cy, height_);
   if (x0 >= x1 || y0 >= y1) return;
+  Hold(y0, y1);
   for (int py = y0; py < y1; ++py) {
     int sy = static_cast<int>(static_cast<int64_t>(py - y) * pic.height / cy);
     const uint32_t* srow = pic.pixels.data() + static_cast<size_t>(sy) * pic.width;
-    uint32_t* drow = pixels_.data() + static_cast<size_t>(py) * width_;
+    uint32_t* drow = Row(py);
     for (int px = x0; px < x1; ++px) {
       int sx = static_cast<int>(static_cast<int64_t>(px - x) * pic.width / cx);
       drow[px] = srow[sx] | 0xFF000000u;  // a straight copy: the picture's alpha is not used

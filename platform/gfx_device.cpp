@@ -214,7 +214,7 @@ void MakeCurrent() {
   if (c.gl && SDL_GL_GetCurrentContext() != c.gl) SDL_GL_MakeCurrent(c.window, c.gl);
 }
 
-bool EnsureContext(int width, int height, std::string* why) {
+bool EnsureContext(std::string* why) {
   auto& c = Ctx();
   if (c.gl) {
     MakeCurrent();
@@ -229,8 +229,10 @@ bool EnsureContext(int width, int height, std::string* why) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   if (IsHeadless()) {
-    c.window = SDL_CreateWindow("Tarvel2", 0, 0, std::max(width, 1), std::max(height, 1),
-                                SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    // The device draws into a framebuffer of its own and nothing shows this window: its
+    // surface is kept as small as it goes, without a depth buffer, rather than one more frame.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    c.window = SDL_CreateWindow("Tarvel2", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     c.ownWindow = true;
   } else {
     c.window = static_cast<SDL_Window*>(plat::detail::SdlWindow());
@@ -352,7 +354,7 @@ std::unique_ptr<Device> Direct3D::CreateDevice(DeviceType type, void* focusWindo
     h = s.cy;
   }
   if (w <= 0 || h <= 0 || w > 16384 || h > 16384) refused = true;
-  if (refused || !detail::EnsureContext(w, h, &why)) {
+  if (refused || !detail::EnsureContext(&why)) {
     LogCreation("fail " + what);
     return nullptr;
   }
@@ -896,8 +898,8 @@ void Surface::ReleaseDC(Canvas* canvas) {
     Hash h;
     h.Add(r);
     for (int y = r.top; y < r.bottom; ++y)
-      h.Bytes(canvas->Pixels().data() + static_cast<size_t>(y) * canvas->Width() + r.left,
-              static_cast<size_t>(r.right - r.left) * sizeof(uint32_t));
+      if (const uint32_t* row = canvas->RowPixels(y))
+        h.Bytes(row + r.left, static_cast<size_t>(r.right - r.left) * sizeof(uint32_t));
     im.Note(h.h, r);
   }
   if (SkipPixels()) {
@@ -905,31 +907,36 @@ void Surface::ReleaseDC(Canvas* canvas) {
     return;
   }
   Rect r = canvas->DirtyRect();
-  int W = canvas->Width(), H = canvas->Height();
+  const int W = canvas->Width(), w = r.right - r.left, h = r.bottom - r.top;
   im.Begin2D(true);
   if (!im.canvasTex) {
     GLuint n = 0;
     glGenTextures(1, &n);
     im.canvasTex = n;
-    glBindTexture(GL_TEXTURE_2D, n);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, W, H, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
   }
   glBindTexture(GL_TEXTURE_2D, im.canvasTex);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, W);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, r.left, r.top, r.right - r.left, r.bottom - r.top, GL_BGRA,
-                  GL_UNSIGNED_INT_8_8_8_8_REV, canvas->Pixels().data() + static_cast<size_t>(r.top) * W + r.left);
+  const uint32_t* from = canvas->RowPixels(r.top) + r.left;
+  // The texture holds only the painted rectangle (the race paints its message panel, not the
+  // whole frame); it is made again when that rectangle changes its size.
+  if (w != im.canvasTexW || h != im.canvasTexH) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, from);
+    im.canvasTexW = w;
+    im.canvasTexH = h;
+  } else {
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, from);
+  }
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   // The canvas texture is stored top row first, so texture t runs down the frame.
-  float u0 = float(r.left) / W, u1 = float(r.right) / W, v0 = float(r.top) / H, v1 = float(r.bottom) / H;
   glColor4f(1, 1, 1, 1);
   glBegin(GL_QUADS);
-  glTexCoord2f(u0, v0); glVertex2f(float(r.left), float(r.top));
-  glTexCoord2f(u1, v0); glVertex2f(float(r.right), float(r.top));
-  glTexCoord2f(u1, v1); glVertex2f(float(r.right), float(r.bottom));
-  glTexCoord2f(u0, v1); glVertex2f(float(r.left), float(r.bottom));
+  glTexCoord2f(0, 0); glVertex2f(float(r.left), float(r.top));
+  glTexCoord2f(1, 0); glVertex2f(float(r.right), float(r.top));
+  glTexCoord2f(1, 1); glVertex2f(float(r.right), float(r.bottom));
+  glTexCoord2f(0, 1); glVertex2f(float(r.left), float(r.bottom));
   glEnd();
   im.End2D();
   canvas->Clear();
@@ -1073,14 +1080,16 @@ int Font::DrawText(const std::string& utf8, Rect* rc, unsigned format, Color col
     c.dx = img.x - rc->left;
     c.dy = img.y - rc->top;
     c.total = total;
-    std::vector<uint32_t> px(img.cov.size());
-    for (size_t i = 0; i < px.size(); ++i) px[i] = (static_cast<uint32_t>(img.cov[i]) << 24) | 0xFFFFFFu;
     GLuint n = 0;
     glGenTextures(1, &n);
     glBindTexture(GL_TEXTURE_2D, n);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.w, img.h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, px.data());
+    // The coverage alone, one byte a texel, read as white with the coverage for alpha: a
+    // quarter of the memory of the same string in RGBA, and the same texels when sampled.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, img.w, img.h, 0, GL_RED, GL_UNSIGNED_BYTE, img.cov.data());
+    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
     c.tex = n;
     im.strings.push_front(std::move(c));
     while (im.strings.size() > 48) {

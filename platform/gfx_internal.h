@@ -41,7 +41,7 @@ void RasterText(Font& font, const std::vector<LaidLine>& lines, const Rect& rc, 
 int PrepareText(Font& font, const std::string& utf8, Rect* rc, unsigned format, bool gdi, TextImage* out);
 
 // The GL context and what is made once on it.
-bool EnsureContext(int width, int height, std::string* why);
+bool EnsureContext(std::string* why);
 bool ContextAlive();
 void MakeCurrent();
 
@@ -122,6 +122,7 @@ struct Device::Impl {
   std::unique_ptr<Canvas> canvas;
   bool canvasOut = false;
   unsigned canvasTex = 0;
+  int canvasTexW = 0, canvasTexH = 0;  // the painted rectangle the canvas texture was made for
   unsigned quadTex = 0;  // scratch for sprites' flat draws
   int width = 0, height = 0;  // of the back buffer
 

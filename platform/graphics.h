@@ -271,8 +271,9 @@ class Canvas {
   // The whole picture stretched onto the destination (nearest texel).
   void StretchPicture(int x, int y, int cx, int cy, const Picture& pic);
   void Clear();
-  // 0xAARRGGBB texels; alpha 0 where nothing was painted.
-  const std::vector<uint32_t>& Pixels() const { return pixels_; }
+  // 0xAARRGGBB texels; alpha 0 where nothing was painted. The rows of the dirty rectangle
+  // are held one after another, `Width()` texels each; RowPixels is null for a row not held.
+  const uint32_t* RowPixels(int y) const;
   uint32_t PixelAt(int x, int y) const;
   bool Dirty() const { return dirty_; }
   const Rect& DirtyRect() const { return dirtyRect_; }
@@ -280,8 +281,12 @@ class Canvas {
   void Put(int x, int y, uint32_t argb);
   void Fill(int l, int t, int r, int b, uint32_t argb);
   void Touch(int l, int t, int r, int b);
+  // Only a band of rows is held: those painted (the race paints a panel, not the frame).
+  void Hold(int top, int bottom);  // rows top..bottom-1 join the band, blank
+  uint32_t* Row(int y);            // a row of the band
   int width_, height_;
-  std::vector<uint32_t> pixels_;
+  std::vector<uint32_t> pixels_;   // rows bandTop_ .. bandTop_ + bandRows_ - 1
+  int bandTop_ = 0, bandRows_ = 0;
   bool penOn_ = true, brushOn_ = true, bkOpaque_ = true;
   int penWidth_ = 1;
   GdiColor penColor_ = 0, brushColor_ = 0xFFFFFF, textColor_ = 0, bkColor_ = 0xFFFFFF;

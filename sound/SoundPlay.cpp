@@ -371,6 +371,19 @@ void CSoundPlay::StopSlot(int slot) {
   TraceOp("stop", SlotFile(slot), slot);
 }
 
+void CSoundPlay::FreeSlot(int slot) {
+  if (!ValidSlot(slot) || !m_pDSBuffer[slot]) return;
+  m_pDSBuffer[slot].Release();
+  m_pDS3DBuffer[slot] = false;
+  m_dwBufferBytes[slot] = 0;
+  m_dwWriteOffset[slot] = 0;
+  m_strSlotFile[slot].clear();
+  if (slot == PhraseBuffer) {
+    m_dwPhraseUsed = 0;
+    m_arPhraseClips.clear();
+  }
+}
+
 void CSoundPlay::SetPan(int slot, int pan) {
   if (!ValidSlot(slot) || !m_pDSBuffer[slot]) return;
   plat::SoundBuffer& b = m_pDSBuffer[slot];

@@ -76,6 +76,9 @@ class CSoundPlay {
 
   // What the owners do on a slot's buffer; all bounded and traced.
   void StopSlot(int slot);
+  // Lets the slot's buffer go, silencing it (not traced: StopSlot says the stop); the next
+  // play loads the file again.
+  void FreeSlot(int slot);
   void SetPan(int slot, int pan);
   unsigned GetStatus(int slot) const;       // plat::SOUND_STATUS_* bits; 0 when empty
   void SetCurrentPosition(int slot, size_t byte);

@@ -132,6 +132,9 @@ int CWavPlayThread::Stop() {
   if (m_bDirectSound) {
     std::lock_guard g(m_csThread);
     m_Sound.StopSlot(0);
+    // Every play loads its file again, so a stopped tune is only memory (five times the
+    // file's size, through the whole race): let it go.
+    m_Sound.FreeSlot(0);
   } else {
     m_Mci.m_bStopRequest = 1;
     m_bStopping = 1;

@@ -391,6 +391,57 @@ TEST_F(Display, TextPanelMarksTheSelectedLineRed) {
   EXPECT_EQ(Px(f, 100, 130), 0xFF000000u);
 }
 
+TEST_F(Display, PanelsOfChangingSizesAreEachDrawnWholeWhereTheyLie) {
+  ASSERT_EQ(Create(), 1);
+  // Larger, smaller, the same size elsewhere, then larger again: what is painted is sent at
+  // its own size each time, and nothing of the panel before it stays.
+  const Rect cases[] = {{10, 10, 310, 210}, {50, 50, 100, 80}, {200, 150, 250, 180}, {0, 100, 320, 240}};
+  CStaticMessage p;
+  p.m_nLines = 0;
+  p.m_nPenWidth = 1;  // a frame inside the rectangle, not across its edge
+  for (const Rect& r : cases) {
+    g_pD3DDevice->Clear(CLEAR_TARGET, 0xFF000000, 1.0f);
+    p.Draw(r.left, r.top, r.right, r.bottom);
+    auto f = g_pD3DDevice->ReadFrame();
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 320; ++x) {
+        const bool in = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+        (in ? inside : outside) += Px(f, x, y) != 0xFF000000u;
+      }
+    EXPECT_EQ(inside, (r.right - r.left) * (r.bottom - r.top)) << r.left << "," << r.top;
+    EXPECT_EQ(outside, 0) << r.left << "," << r.top;
+    // The frame on all four edges, the fill inside it.
+    const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+    for (auto [x, y] : {std::pair{r.left, cy}, {r.right - 1, cy}, {cx, r.top}, {cx, r.bottom - 1}})
+      EXPECT_EQ(Px(f, x, y), 0xFF008080u) << x << "," << y;
+    EXPECT_EQ(Px(f, cx, cy), 0xFFFFFF80u);
+    EXPECT_EQ(Px(f, r.right - 2, r.bottom - 2), 0xFFFFFF80u);
+  }
+}
+
+TEST(Canvas, PaintsKeptAcrossTheFrameWhicheverRowsComeFirstAndBlankAfterClear) {
+  Canvas c(320, 240);
+  // Below first, then above, then between: what was painted before stays.
+  c.FillRect(Rect{200, 150, 250, 180}, 0x0000FF);
+  c.FillRect(Rect{10, 10, 60, 40}, 0x00FF00);
+  c.FillRect(Rect{0, 100, 320, 101}, 0xFF0000);
+  struct Case { int x, y; uint32_t argb; } cases[] = {
+      {200, 150, 0xFFFF0000u}, {249, 179, 0xFFFF0000u}, {10, 10, 0xFF00FF00u}, {59, 39, 0xFF00FF00u},
+      {0, 100, 0xFF0000FFu}, {319, 100, 0xFF0000FFu}, {100, 70, 0}, {250, 179, 0}, {5, 239, 0}, {-1, 10, 0},
+  };
+  for (const Case& k : cases) EXPECT_EQ(c.PixelAt(k.x, k.y), k.argb) << k.x << "," << k.y;
+  EXPECT_EQ(c.DirtyRect().top, 10);
+  EXPECT_EQ(c.DirtyRect().bottom, 180);
+  ASSERT_NE(c.RowPixels(10), nullptr);
+  EXPECT_EQ(c.RowPixels(179) - c.RowPixels(10), 169 * 320);  // one block, as the upload reads it
+  c.Clear();
+  for (const Case& k : cases) EXPECT_EQ(c.PixelAt(k.x, k.y), 0u) << k.x << "," << k.y;
+  c.FillRect(Rect{0, 230, 10, 240}, 0xFFFFFF);
+  EXPECT_EQ(c.PixelAt(9, 239), 0xFFFFFFFFu);
+  EXPECT_EQ(c.PixelAt(10, 150), 0u);
+}
+
 TEST_F(Display, ShotWritesTheFrameAtTheDesktopSize) {
   ASSERT_EQ(Create(), 1);
   setenv("TARVEL_FRAMES", (dir_ / "frames").c_str(), 1);

@@ -156,6 +156,26 @@ TEST_F(MusicThread, StereoPlayerStopsAtOnceAndKeepsTheVolumeForSlotZero) {
   EXPECT_LT(Rms(m.left, At(0.05)), 1.0);
 }
 
+TEST_F(MusicThread, StereoPlayerLetsAStoppedTuneGoAndPlaysTheNextAtTheVolumeSetMeanwhile) {
+  CWavPlayThread& t = Start(true);
+  t.PostPlay(low_);
+  double full = Rms(Mix::Render(0.5).left, At(0.1));
+  t.Stop();
+  EXPECT_FALSE(t.m_Sound.HasBuffer(0));
+  // As the sound check does: the level is set while nothing plays.
+  EXPECT_EQ(t.SetVolume(-600), 1);
+  EXPECT_LT(Rms(Mix::Render(0.3).left), 1.0);
+  t.PostPlay(high_);
+  Mix m = Mix::Render(0.5);
+  EXPECT_NEAR(Pitch(m.left, At(0.05), At(0.5), kRate), 882.0, 2.0);
+  EXPECT_NEAR(Db(Rms(m.left, At(0.1)), full), -6.0, 0.3);
+  EXPECT_EQ(t.m_Sound.GetVolume(0), -600);
+  // Stopped twice, or before anything played: nothing to let go, nothing breaks.
+  t.Stop();
+  t.Stop();
+  EXPECT_FALSE(t.m_Sound.HasBuffer(0));
+}
+
 TEST_F(MusicThread, WaveOutStopLetsTheQueuedBlocksPlayOutThenANewRequestPlays) {
   CWavPlayThread& t = Start(false);
   t.PostPlay(low_);
