@@ -1059,10 +1059,18 @@ int Font::DrawText(const std::string& utf8, Rect* rc, unsigned format, Color col
     return detail::PrepareText(*this, utf8, &r, format, false, nullptr);
   }
   if ((format & DT_CALCRECT) || !dev) {
-    Rect r = *rc;
-    int h = detail::PrepareText(*this, utf8, &r, format | DT_CALCRECT, false, nullptr);
-    if (format & DT_CALCRECT) *rc = r;
-    return h;
+    // A line drawn every frame is measured every frame: the layout is looked up, not redone.
+    auto m = im.measured.find(key);
+    if (m == im.measured.end()) {
+      if (im.measured.size() >= 256) im.measured.clear();
+      Rect r = *rc;
+      const int h = detail::PrepareText(*this, utf8, &r, format | DT_CALCRECT, false, nullptr);
+      const Rect rel{r.left - rc->left, r.top - rc->top, r.right - rc->left, r.bottom - rc->top};
+      m = im.measured.emplace(key, Impl::Measured{rel, h}).first;
+    }
+    const Rect& rel = m->second.rect;
+    if (format & DT_CALCRECT) *rc = {rc->left + rel.left, rc->top + rel.top, rc->left + rel.right, rc->top + rel.bottom};
+    return m->second.height;
   }
   auto it = cached();
   // A string drawn before keeps its image, its place in the rectangle and its height: the

@@ -78,6 +78,13 @@ struct Font::Impl {
     int total = 0;       // the text's height, as DrawText returns it
   };
   std::list<Cached> strings;
+  // Strings measured (DT_CALCRECT), by the same key: the rectangle found, from the given
+  // rectangle's top-left, and the height.
+  struct Measured {
+    Rect rect;
+    int height = 0;
+  };
+  std::unordered_map<std::string, Measured> measured;
   const detail::Glyph& Get(uint32_t cp);
 };
 

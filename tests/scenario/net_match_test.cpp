@@ -226,8 +226,9 @@ TEST(NetMatchLoopback, BothGamesRaceToTheFinishAndSendTheirResult) {
     EXPECT_TRUE(Has(*t, "送信しました"));
     EXPECT_FALSE(Has(*t, "送信できませんでした"));
   }
-  // The guest, still racing, was told the host had gone, and sent after that.
-  const long told = FirstTime(g, kPartnerLost);
+  // The guest's game learnt that the host had gone, and sent after that. Whether it still said so
+  // depends on whether its own race was over by then, which the two clocks do not fix.
+  const long told = FirstTime(g, "NetLinkLost");
   ASSERT_GT(told, 0);
   EXPECT_GT(FirstTime(g, "送信しました"), told);
 }

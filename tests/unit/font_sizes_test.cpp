@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "platform/graphics.h"
 
@@ -58,6 +59,27 @@ TEST(FontSizes, EachFontKeepsItsOwnSizeBesideOthers) {
   big.reset();
   ExpectSame(GlyphOf(*small, U'う'), GlyphOf(*fresh, U'う'));
   EXPECT_EQ(small->Height(), smallHeight);
+}
+
+// A string measured again, here or elsewhere, gets the rectangle a font that never measured it
+// finds: the kept measurement moves with the rectangle it was asked for.
+TEST(FontSizes, AMeasurementKeptMovesWithTheRectangle) {
+  auto font = FontOf(16), fresh = FontOf(16);
+  ASSERT_TRUE(font && fresh);
+  const std::string text = "あいうえお かきくけこ さしすせそ";
+  for (unsigned format : {plat::gfx::DT_CALCRECT | plat::gfx::DT_WORDBREAK,
+                          plat::gfx::DT_CALCRECT | plat::gfx::DT_CENTER | plat::gfx::DT_SINGLELINE}) {
+    plat::gfx::Rect first{0, 0, 120, 40}, again{300, 70, 420, 110}, other{300, 70, 420, 110};
+    const int h1 = font->DrawText(text, &first, format, 0xFFFFFFFFu);
+    const int h2 = font->DrawText(text, &again, format, 0xFFFFFFFFu);
+    EXPECT_EQ(h2, fresh->DrawText(text, &other, format, 0xFFFFFFFFu));
+    EXPECT_EQ(h1, h2);
+    EXPECT_EQ(again.left, other.left);
+    EXPECT_EQ(again.top, other.top);
+    EXPECT_EQ(again.right, other.right);
+    EXPECT_EQ(again.bottom, other.bottom);
+    EXPECT_EQ(again.right - again.left, first.right - first.left);
+  }
 }
 
 }  // namespace
