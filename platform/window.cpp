@@ -29,6 +29,9 @@ bool CreateMainWindow(const std::string& caption) {
   if (w.exists) return true;
   w.caption = caption;
   if (!IsHeadless()) {
+    // The device draws into a framebuffer of its own and copies it to the window: the
+    // window's own needs no depth buffer.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     w.sdl = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w.cx, w.cy,
                              SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!w.sdl) {
