@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,27 +55,22 @@ void Stop(pid_t pid) {
   ::waitpid(pid, nullptr, 0);
 }
 
-// CPU ticks of each thread of `pid`, by thread id, with the thread's name.
-std::map<std::string, std::pair<std::string, long>> ThreadTicks(pid_t pid) {
-  std::map<std::string, std::pair<std::string, long>> out;
+// CPU time of each thread of `pid` in ns (the scheduler's own count, exact, where the clock
+// ticks of /proc/PID/stat miss the short bursts of a thread that wakes for a moment), by
+// thread id, with the thread's name.
+std::map<std::string, std::pair<std::string, long long>> ThreadTimes(pid_t pid) {
+  std::map<std::string, std::pair<std::string, long long>> out;
   const std::string task = "/proc/" + std::to_string(pid) + "/task";
   DIR* d = ::opendir(task.c_str());
   if (!d) return out;
   while (dirent* e = ::readdir(d)) {
     if (e->d_name[0] == '.') continue;
-    std::ifstream f(task + "/" + e->d_name + "/stat");
-    std::string line;
-    std::getline(f, line);
-    const size_t open = line.find('('), close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-      if (i == 14) utime = std::atol(field.c_str());
-      if (i == 15) stime = std::atol(field.c_str());
-    }
-    out[e->d_name] = {line.substr(open + 1, close - open - 1), utime + stime};
+    std::ifstream sched(task + "/" + e->d_name + "/schedstat"), comm(task + "/" + e->d_name + "/comm");
+    long long ns = 0;
+    std::string name;
+    if (!(sched >> ns)) continue;
+    std::getline(comm, name);
+    out[e->d_name] = {name, ns};
   }
   ::closedir(d);
   return out;
@@ -117,10 +111,10 @@ int main(int argc, char** argv) {
   }
   pid_t game = Spawn({std::string(TARVEL_BUILD_DIR) + "/Tarvel2"}, env, std::string(TARVEL_BUILD_DIR) + "/data");
   std::this_thread::sleep_for(std::chrono::seconds(8));
-  auto before = ThreadTicks(game);
+  auto before = ThreadTimes(game);
   auto start = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  auto after = ThreadTicks(game);
+  auto after = ThreadTimes(game);
   const double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const bool alive = ::waitpid(game, nullptr, WNOHANG) == 0;
   Stop(game);
@@ -129,11 +123,10 @@ int main(int argc, char** argv) {
     std::printf("idle_menu: not measured (the game did not stay up)\n");
     return 1;
   }
-  const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
   double main = 0, raster = 0, others = 0;
   for (const auto& [tid, t] : after) {
     auto b = before.find(tid);
-    const double pct = 100.0 * (t.second - (b == before.end() ? 0 : b->second.second)) / tick / real;
+    const double pct = 100.0 * static_cast<double>(t.second - (b == before.end() ? 0 : b->second.second)) / 1e9 / real;
     if (tid == std::to_string(game)) main += pct;
     else if (t.first.rfind("llvmpipe", 0) == 0) raster += pct;
     else others += pct;
