@@ -288,7 +288,8 @@ int CZuvCardXBaseDlg::OnInitDialog() {
   CZuvGameDirectXNetBace::OnInitDialog();
   if (m_nWidth > 0) CZuvCommon().CenterWindowOnDesktop(m_nWidth, m_nHeight);
   plat::SetTimer(TIMER_RENDER, 100);
-  plat::SetTimer(TIMER_CARD, 50);
+  // The card timer has nothing to do in a window left alone: it need not wake it.
+  plat::SetIdleTimer(TIMER_CARD, 50);
   return 0;
 }
 

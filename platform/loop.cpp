@@ -41,6 +41,7 @@ struct Timer {
   uint32_t interval = 0;
   uint32_t due = 0;
   uint64_t seq = 0;
+  bool idle = false;  // a real window's wait does not end for it
 };
 
 struct ScriptEvent {
@@ -228,16 +229,26 @@ void RunScriptEvent(const ScriptEvent& e) {
 }
 
 // The timer due first (earliest due, then the one armed first), or null.
-std::pair<const uint32_t, Timer>* NextTimer() {
+// The timer due first; with `waking`, among those a real window's wait ends for.
+std::pair<const uint32_t, Timer>* NextTimer(bool waking = false) {
   auto& s = S();
   std::pair<const uint32_t, Timer>* best = nullptr;
   uint32_t now = GetTickCount();
   for (auto& kv : s.timers) {
+    if (waking && kv.second.idle) continue;
     if (!best) { best = &kv; continue; }
     int32_t a = static_cast<int32_t>(kv.second.due - now), b = static_cast<int32_t>(best->second.due - now);
     if (a < b || (a == b && kv.second.seq < best->second.seq)) best = &kv;
   }
   return best;
+}
+
+// A real window's timers fall on a common beat (50 ms, or 10 ms for those of other periods):
+// timers set about together then share their wakes for good.
+uint32_t OnBeat(uint32_t due, uint32_t ms) {
+  if (IsHeadless() || ms < 10) return due;
+  const uint32_t beat = ms % 50 == 0 ? 50 : 10;
+  return (due + beat - 1) / beat * beat;
 }
 
 void FireTimer(uint32_t id) {
@@ -247,7 +258,7 @@ void FireTimer(uint32_t id) {
   // The next time keeps the timer's own beat (timers set together stay due together, so one
   // wake serves them all); one late by a whole interval or more starts again from now.
   const uint32_t now = GetTickCount(), interval = std::max<uint32_t>(it->second.interval, 1);
-  it->second.due = now - it->second.due < interval ? it->second.due + interval : now + interval;
+  it->second.due = now - it->second.due < interval ? it->second.due + interval : OnBeat(now + interval, interval);
   it->second.seq = ++s.timerSeq;
   Message m;
   m.message = WM_TIMER;
@@ -446,8 +457,15 @@ void RealStep(ModalFrame* frame) {
       }
       timer = NextTimer();
     }
-    return;
+    // The same wake goes on to wait, unless there is more to do at once: the window's events
+    // are taken when it ends.
+    timer = NextTimer(true);
+    now = GetTickCount();
+    if (Finished(frame) || !s.posted.empty() || (timer && static_cast<int32_t>(timer->second.due - now) <= 0) ||
+        SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+      return;
   }
+  timer = NextTimer(true);
   const int wait = std::clamp(timer ? static_cast<int>(timer->second.due - now) : 100, 1, 100);
   // The wait ends with the window's next event, a connection to its endpoint or the next
   // timer; a connection accepted whose block has not come is looked at again soon.
@@ -520,15 +538,15 @@ void SetTimer(uint32_t id, uint32_t ms) {
   auto& s = S();
   Timer& t = s.timers[id];
   t.interval = ms;
-  t.due = GetTickCount() + std::max<uint32_t>(ms, 1);
-  // A real window's timers start on a common beat (50 ms, or 10 ms for those of other
-  // periods): timers set about together then share their wakes for good.
-  if (!IsHeadless() && ms >= 10) {
-    const uint32_t beat = ms % 50 == 0 ? 50 : 10;
-    t.due = (t.due + beat - 1) / beat * beat;
-  }
+  t.idle = false;
+  t.due = OnBeat(GetTickCount() + std::max<uint32_t>(ms, 1), ms);
   t.seq = ++s.timerSeq;
   Trace("timer").Int("id", id).Int("ms", ms).Emit();
+}
+
+void SetIdleTimer(uint32_t id, uint32_t ms) {
+  SetTimer(id, ms);
+  S().timers[id].idle = true;
 }
 
 void KillTimer(uint32_t id) { S().timers.erase(id); }

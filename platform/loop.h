@@ -32,6 +32,9 @@ class MessageHandler {
 
 // Re-arming an id replaces its interval and restarts it from now.
 void SetTimer(uint32_t id, uint32_t ms);
+// A timer that does not wake a real window by itself: it fires in the first wake at or after
+// its time (headless, as any timer). For timers with nothing to do when the window sleeps.
+void SetIdleTimer(uint32_t id, uint32_t ms);
 void KillTimer(uint32_t id);
 bool TimerActive(uint32_t id);
 // The interval a timer was last armed with; 0 when it is not armed.
