@@ -103,16 +103,18 @@ StepRun Controlled(const Session& session, bool noise) {
         left -= ms;
       }
       now = a.at;
-      if (noise)
+      if (noise) {
         for (const char* b : bad) EXPECT_EQ(c.Command(b).rfind("error ", 0), 0u) << "'" << b << "'";
+      }
       if (a.cmd == "end") {
         c.Raw("end\n");
         out.closed = c.ClosedByGame();
         return;
       }
       EXPECT_EQ(c.Command(a.cmd), "ok") << a.cmd;
-      if (a.cmd.rfind("down ", 0) == 0)
+      if (a.cmd.rfind("down ", 0) == 0) {
         EXPECT_EQ(c.Command(a.cmd).rfind("error ", 0), 0u) << "a held key is not pressed twice";
+      }
     }
   });
   out.wav = WavSamples(wav);

@@ -362,7 +362,9 @@ TEST_P(WeaponLaunch, UsesOneOfItsKindAndSetsItsFlight) {
   car.m_dSpeed = 2.5;
   const int serialBefore = g_nWeaponSerial;
   race_->FireWeapon(c.kind, car, 0);
-  if (stocked) EXPECT_EQ(car.m_nAmmo[c.kind], c.ammoAfter);
+  if (stocked) {
+    EXPECT_EQ(car.m_nAmmo[c.kind], c.ammoAfter);
+  }
   ASSERT_EQ(race_->m_arProjectile.size(), static_cast<size_t>(c.launched));
   if (!c.launched) {
     EXPECT_EQ(g_nWeaponSerial, serialBefore);
