@@ -243,11 +243,12 @@ std::pair<const uint32_t, Timer>* NextTimer(bool waking = false) {
   return best;
 }
 
-// A real window's timers fall on a common beat (50 ms, or 10 ms for those of other periods):
-// timers set about together then share their wakes for good.
+// A real window's timers fall on a common beat (100 ms for those of a whole number of tenths,
+// 50 or 10 ms for others): timers of one period share their wakes for good, however far
+// apart they were set.
 uint32_t OnBeat(uint32_t due, uint32_t ms) {
   if (IsHeadless() || ms < 10) return due;
-  const uint32_t beat = ms % 50 == 0 ? 50 : 10;
+  const uint32_t beat = ms % 100 == 0 ? 100 : ms % 50 == 0 ? 50 : 10;
   return (due + beat - 1) / beat * beat;
 }
 
