@@ -780,12 +780,34 @@ void Device::Impl::Apply3D() {
   appliedValid = true;
 }
 
+bool Device::Impl::OutsideView(const void* positions, size_t count, size_t stride) const {
+  const Matrix m = st.world * st.view * st.proj;
+  const auto* p = static_cast<const uint8_t*>(positions);
+  unsigned common = 0x3F;  // the sides every position so far lies beyond
+  for (size_t i = 0; i < count && common; ++i, p += stride) {
+    float v[3];
+    std::memcpy(v, p, sizeof v);
+    float c[4];
+    for (int j = 0; j < 4; ++j) c[j] = v[0] * m.m[0][j] + v[1] * m.m[1][j] + v[2] * m.m[2][j] + m.m[3][j];
+    // GL keeps -w <= x, y, z <= w; the margin keeps what rounding could bring back inside.
+    const float w = c[3] + 1e-4f * (std::fabs(c[3]) + 1.0f);
+    unsigned out = 0;
+    for (int a = 0; a < 3; ++a) {
+      if (c[a] < -w) out |= 1u << (2 * a);
+      if (c[a] > w) out |= 2u << (2 * a);
+    }
+    common &= out;
+  }
+  return count > 0 && common != 0;
+}
+
 void Device::DrawPrimitiveUP(PrimitiveType type, int count, const void* vertices, int stride) {
   if (!vertices || count <= 0 || stride <= 0) return;
   auto& st = impl_->st;
   if (impl_->probing) impl_->Note(Unrepeatable(), impl_->Whole());
   if (!(st.fvf & FVF_XYZ) || SkipPixels()) return;
   int n = type == PrimitiveType::TriangleList ? count * 3 : count + 2;
+  if (impl_->OutsideView(vertices, static_cast<size_t>(n), static_cast<size_t>(stride))) return;
   impl_->Apply3D();
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -1256,9 +1278,16 @@ void Mesh::DrawSubset(uint32_t subset) {
   if (dev && dev->impl().probing) dev->impl().Note(Unrepeatable(), dev->impl().Whole());
   if (!dev || subset >= subsetStart_.size() || subsetCount_[subset] == 0 || SkipPixels()) return;
   auto& im = dev->impl();
-  im.Apply3D();
   if (!gpu_) {
     gpu_ = std::make_unique<Gpu>();
+    for (size_t i = 0; i < vertices_.size(); ++i) {
+      const Vec3& q = vertices_[i].pos;
+      const float v[3] = {q.x, q.y, q.z};
+      for (int a = 0; a < 3; ++a) {
+        gpu_->lo[a] = i ? std::min(gpu_->lo[a], v[a]) : v[a];
+        gpu_->hi[a] = i ? std::max(gpu_->hi[a], v[a]) : v[a];
+      }
+    }
     GLuint b[2];
     glGenBuffers(2, b);
     gpu_->vbo = b[0];
@@ -1270,6 +1299,11 @@ void Mesh::DrawSubset(uint32_t subset) {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices_.size() * 4), indices_.data(),
                  GL_STATIC_DRAW);
   }
+  float box[8][3];
+  for (int k = 0; k < 8; ++k)
+    for (int a = 0; a < 3; ++a) box[k][a] = (k >> a) & 1 ? gpu_->hi[a] : gpu_->lo[a];
+  if (im.OutsideView(box, 8, sizeof box[0])) return;
+  im.Apply3D();
   glBindBuffer(GL_ARRAY_BUFFER, gpu_->vbo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu_->ibo);
   glEnableClientState(GL_VERTEX_ARRAY);

@@ -102,6 +102,7 @@ struct Texture::Impl {
 };
 
 struct Mesh::Gpu {
+  float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};  // the mesh's box, for the view test
   unsigned vbo = 0, ibo = 0;
 };
 
@@ -154,6 +155,10 @@ struct Device::Impl {
   void Scissor(const Rect* own);
   // Applies the whole state before a 3D draw.
   void Apply3D();
+  // True when all `count` positions (the first three floats every `stride` bytes) lie beyond
+  // one side of the view volume under the current world, view and projection: a draw of them
+  // would leave no pixel, and the software rasteriser need not be given it.
+  bool OutsideView(const void* positions, size_t count, size_t stride) const;
   // Sets pixel-space drawing for the sprite, fonts and the canvas.
   void Begin2D(bool blend);
   void NearestDepth();

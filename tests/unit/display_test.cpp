@@ -202,6 +202,58 @@ TEST_F(Display, LitMeshIsShadedByTheLight) {
   EXPECT_EQ(Px(f, 217, 120), 0xFF000000u);
 }
 
+// Draws wholly beyond one side of the view are not given to the rasteriser; any other draw,
+// even one whose every corner lies outside the view, still shows.
+TEST_F(Display, OnlyDrawsBeyondOneSideOfTheViewAreLeftOut) {
+  ASSERT_EQ(Create(), 1);
+  Device& d = *g_pD3DDevice;
+  struct V { float x, y, z; uint32_t colour; };
+  auto lit = [](const std::vector<uint32_t>& f) {
+    size_t n = 0;
+    for (uint32_t c : f) n += (c & 0xFFFFFF) != 0;
+    return n;
+  };
+  // The camera at the origin looks along +z, 90 degrees up and down.
+  d.SetTransform(TransformType::View, plat::LookAtLH({0, 0, 0}, {0, 0, 1}, {0, 1, 0}));
+  d.SetTransform(TransformType::Projection, plat::PerspectiveFovLH(1.5707964f, 320.0f / 240.0f, 1.0f, 100.0f));
+  d.SetTransform(TransformType::World, plat::Matrix::Identity());
+  d.SetRenderState(RenderState::Lighting, 0);
+  d.SetRenderState(RenderState::CullMode, CULL_NONE);
+  d.SetTexture(0, nullptr);
+  d.SetFVF(FVF_XYZ | FVF_DIFFUSE);
+  struct Case {
+    const char* what;
+    V v[3];
+    bool shows;
+  } cases[] = {
+      {"ahead", {{-1, -1, 5, ~0u}, {1, -1, 5, ~0u}, {0, 1, 5, ~0u}}, true},
+      {"beyond the left edge", {{-30, -1, 5, ~0u}, {-20, -1, 5, ~0u}, {-25, 1, 5, ~0u}}, false},
+      {"behind the camera", {{-1, -1, -5, ~0u}, {1, -1, -5, ~0u}, {0, 1, -5, ~0u}}, false},
+      {"past the far plane", {{-1, -1, 200, ~0u}, {1, -1, 200, ~0u}, {0, 1, 200, ~0u}}, false},
+      {"corners outside on three sides, across the middle", {{-40, -40, 5, ~0u}, {40, -40, 5, ~0u}, {0, 40, 5, ~0u}}, true},
+      {"reaching from behind the camera", {{-1, -1, -5, ~0u}, {1, -1, 5, ~0u}, {0, 1, 5, ~0u}}, true},
+  };
+  for (const Case& c : cases) {
+    d.Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
+    d.DrawPrimitiveUP(PrimitiveType::TriangleList, 1, c.v, sizeof(V));
+    EXPECT_EQ(lit(d.ReadFrame()) > 0, c.shows) << c.what;
+  }
+  // A mesh whose box has corners outside on every side is drawn: the left quad seen from so
+  // near that it fills the view.
+  WriteFile(dir_ / "model" / "quads.x", kTwoQuads);
+  CMaterial m;
+  ASSERT_EQ(m.LoadMesh("model", "quads.x", ""), 1);
+  m.m_vPos = {0, 0, 0};
+  m.SetCamera(-1.5f, 0, -1.5f, -1.5f, 0, 0);
+  d.Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
+  m.Draw();
+  EXPECT_EQ(lit(d.ReadFrame()), 320u * 240u);
+  m.SetCamera(-1.5f, 0, -1.5f, -1.5f, 0, -3.0f);  // turned away: the quads lie behind
+  d.Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
+  m.Draw();
+  EXPECT_EQ(lit(d.ReadFrame()), 0u);
+}
+
 TEST_F(Display, ColourKeyedTexelIsNotDrawn) {
   // Top-left texel pure red (the pictures' key), the others green.
   WriteFile(dir_ / "pic" / "board.bmp", Bmp24(2, 2, {0xFF0000, 0x00FF00, 0x00FF00, 0x00FF00}));
