@@ -3,11 +3,14 @@
 // sound device that headless runs use, with the speech library loaded and the commentary
 // speaking. Virtual time moves one frame interval per tick, as the game timer does, and the
 // mix of each span is rendered as it passes (outside the timed tick, as a sound card would
-// mix it on its own thread). Prints one line: median, 99th percentile and longest tick, and
-// the peak resident memory. The goal is under 1 ms at the 99th percentile.
+// mix it on its own thread). Prints one line: the median, 99th percentile and longest tick of
+// the game thread's own work (its CPU time), the same tick's 99th percentile and longest with
+// the waits for the speech worker that only headless runs have, and the peak resident memory.
+// The goal is under 1 ms at the 99th percentile.
 //
 //   race_bench [seconds]   (virtual seconds from the start, countdown included; default 90)
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,6 +38,19 @@ const int g_headless = [] {
 // The sound players open their device only for a window; no window is drawn, so any
 // handle will do.
 int g_window = 0;
+
+// The CPU time of this thread alone: a tick's own work, without the time it waits while the
+// speech worker makes a line (headless runs wait for it so that traces repeat; a real window
+// posts the line and goes on).
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double At(const std::vector<double>& sorted, size_t per100) {
+  return sorted[std::min(sorted.size() - 1, sorted.size() * per100 / 100)];
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,7 +64,7 @@ int main(int argc, char** argv) {
     std::printf("race_bench: the speech library is not beside the bench\n");
     return 1;
   }
-  std::vector<double> tick;
+  std::vector<double> tick, cpu;
   size_t cars = 0;
   int spoken = 0;
   {
@@ -72,7 +88,9 @@ int main(int argc, char** argv) {
     while (now - start < static_cast<uint32_t>(seconds) * 1000u) {
       race.Throttle(0.2f);
       const auto t0 = Clock::now();
+      const double c0 = ThreadCpuMs();
       race.Tick();
+      cpu.push_back(ThreadCpuMs() - c0);
       tick.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
       if (g_AquesTalkDll.IsSpeaking() && !speaking) ++spoken;
       speaking = g_AquesTalkDll.IsSpeaking();
@@ -84,13 +102,14 @@ int main(int argc, char** argv) {
   plat::CloseAudioDevice();
 
   std::sort(tick.begin(), tick.end());
-  const double median = tick[tick.size() / 2];
-  const double p99 = tick[std::min(tick.size() - 1, tick.size() * 99 / 100)];
+  std::sort(cpu.begin(), cpu.end());
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
   std::printf(
-      "race_bench: median %.2f ms, p99 %.2f ms, max %.2f ms, %zu ticks over %d virtual s, race 4 course 8, "
-      "%zu cars, sound and speech on, %d synthesised lines, peak RSS %ld MB\n",
-      median, p99, tick.back(), tick.size(), seconds, cars, spoken, ru.ru_maxrss / 1024);
+      "race_bench: median %.2f ms, p99 %.2f ms, max %.2f ms of the game thread's own work; with the waits for the "
+      "speech worker p99 %.2f ms, max %.2f ms; %zu ticks over %d virtual s, race 4 course 8, %zu cars, sound and "
+      "speech on, %d synthesised lines, peak RSS %ld MB\n",
+      At(cpu, 50), At(cpu, 99), cpu.back(), At(tick, 99), tick.back(), tick.size(), seconds, cars, spoken,
+      ru.ru_maxrss / 1024);
   return 0;
 }
