@@ -228,8 +228,8 @@ void RunScriptEvent(const ScriptEvent& e) {
   }
 }
 
-// The timer due first (earliest due, then the one armed first), or null.
-// The timer due first; with `waking`, among those a real window's wait ends for.
+// The timer due first (earliest due, then the one armed first), or null; with `waking`, only
+// among those a real window's wait ends for.
 std::pair<const uint32_t, Timer>* NextTimer(bool waking = false) {
   auto& s = S();
   std::pair<const uint32_t, Timer>* best = nullptr;
@@ -257,7 +257,8 @@ void FireTimer(uint32_t id) {
   auto it = s.timers.find(id);
   if (it == s.timers.end()) return;
   // The next time keeps the timer's own beat (timers set together stay due together, so one
-  // wake serves them all); one late by a whole interval or more starts again from now.
+  // wake serves them all); one late by a whole interval or more starts again from now, on
+  // its beat.
   const uint32_t now = GetTickCount(), interval = std::max<uint32_t>(it->second.interval, 1);
   it->second.due = now - it->second.due < interval ? it->second.due + interval : OnBeat(now + interval, interval);
   it->second.seq = ++s.timerSeq;
