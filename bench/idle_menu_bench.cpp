@@ -5,9 +5,7 @@
 // sound card (without one the game would wait in its box saying so). Prints one line.
 //   idle_menu_bench [seconds]   (default 20; the menu settles for 8 s first)
 #include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,27 +20,11 @@
 #include <vector>
 
 #include "../tests/scenario/harness.h"
+#include "spawn.h"
 
 extern char** environ;
 
 namespace {
-
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& dir) {
-  std::vector<char*> a, e;
-  for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-  for (const auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
-  a.push_back(nullptr);
-  e.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, a[0], &fa, nullptr, a.data(), e.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&fa);
-  return pid;
-}
 
 void Stop(pid_t pid) {
   if (pid <= 0) return;
@@ -98,7 +80,7 @@ int main(int argc, char** argv) {
   int display = 90;
   while (display < 140 && Exists("/tmp/.X11-unix/X" + std::to_string(display))) ++display;
   const std::string disp = ":" + std::to_string(display);
-  pid_t x = Spawn({xvfb, disp, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, "");
+  pid_t x = SpawnProgram({xvfb, disp, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, "");
   for (int i = 0; i < 100 && !Exists("/tmp/.X11-unix/X" + std::to_string(display)); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::vector<std::string> env = {"DISPLAY=" + disp, "ALSOFT_DRIVERS=null", "XDG_CONFIG_HOME=" + setup.dir + "/config",
@@ -109,7 +91,7 @@ int main(int argc, char** argv) {
         s.rfind("SDL_", 0))
       env.push_back(s);
   }
-  pid_t game = Spawn({std::string(TARVEL_BUILD_DIR) + "/Tarvel2"}, env, std::string(TARVEL_BUILD_DIR) + "/data");
+  pid_t game = SpawnProgram({std::string(TARVEL_BUILD_DIR) + "/Tarvel2"}, env, std::string(TARVEL_BUILD_DIR) + "/data");
   std::this_thread::sleep_for(std::chrono::seconds(8));
   auto before = ThreadTimes(game);
   auto start = std::chrono::steady_clock::now();

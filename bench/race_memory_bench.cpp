@@ -5,9 +5,7 @@
 // largest of the samples taken while the race runs. The goal is under 150 MB.
 //
 //   race_memory_bench [virtual seconds]   (default 220)
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +19,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "spawn.h"
 
 namespace fs = std::filesystem;
 
@@ -81,19 +81,8 @@ int main(int argc, char** argv) {
                                   "XDG_CONFIG_HOME=" + (dir / "cfg").string(),
                                   "XDG_DATA_HOME=" + (dir / "data").string(),
                                   "XDG_RUNTIME_DIR=" + (dir / "run").string(), "PATH=/usr/bin:/bin"};
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  char* args[] = {const_cast<char*>(exe.c_str()), nullptr};
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addchdir_np(&fa, data.c_str());
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, exe.c_str(), &fa, nullptr, args, envp.data());
-  posix_spawn_file_actions_destroy(&fa);
-  if (spawned != 0) {
+  const pid_t pid = SpawnProgram({exe}, env, data);
+  if (pid < 0) {
     std::printf("race_memory_bench: cannot start %s\n", exe.c_str());
     fs::remove_all(dir);
     return 1;

@@ -3,7 +3,6 @@
 // when its first `speak` line reaches the trace. Goal: under 1 s.
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +13,8 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "spawn.h"
+
 namespace fs = std::filesystem;
 
 static void BM_StartToFirstWord(benchmark::State& state) {
@@ -31,20 +31,12 @@ static void BM_StartToFirstWord(benchmark::State& state) {
                                     "XDG_CONFIG_HOME=" + (dir / "cfg").string(),
                                     "XDG_DATA_HOME=" + (dir / "data").string(),
                                     "XDG_RUNTIME_DIR=" + (dir / "run").string(), "PATH=/usr/bin:/bin"};
-    std::vector<char*> envp;
-    for (auto& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    char* argv[] = {exe.data(), nullptr};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addchdir_np(&fa, data.c_str());
     auto start = std::chrono::steady_clock::now();
-    pid_t pid;
-    if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, envp.data()) != 0) {
+    pid_t pid = SpawnProgram({exe}, env, data, false);
+    if (pid < 0) {
       state.SkipWithError("cannot start the game");
       break;
     }
-    posix_spawn_file_actions_destroy(&fa);
     double seconds = -1;
     while (seconds < 0) {
       std::ifstream in(dir / "trace.jsonl");
