@@ -143,11 +143,9 @@ class CZuvCardXBaseDlg : public CZuvGameDirectXNetBace {
   // one is compared with it first, and drawn only where it changed.
   void RenderFrame();
 
+  uint32_t m_crBackground = 0xFFFFFF;
+
  private:
   void DrawFrame();
-
- public:
-
-  uint32_t m_crBackground = 0xFFFFFF;
 };
 
