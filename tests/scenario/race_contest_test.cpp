@@ -1,6 +1,7 @@
 // A whole race as a careless player has it: the first race chosen from the menus, Up held from
 // the start to the finish and the car never steered. The walls wreck the car, a rival wins,
-// the losing tune plays and Enter leads to the game-over screen.
+// the losing tune plays, the finish says which key goes on, and Enter leads to the game-over
+// screen.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -46,6 +47,15 @@ TEST(RaceContest, HoldingUpWithoutSteeringLosesTheFirstCourse) {
     if (BaseName(e.Get("file")) == "gamelose.zwv" && finish < 0) finish = e.t;
   }
   ASSERT_GT(finish, race) << "the race was finished";
+  // The finish is said, and shown, with the key that goes on: the race waits for it.
+  std::string said;
+  for (const auto& e : run.Of("phrase"))
+    if (e.t == finish) said = e.Get("texts");
+  EXPECT_NE(said.find("エンターキーで次へ進みます"), std::string::npos) << said;
+  std::string shown;
+  for (const auto& e : run.Of("panel"))
+    if (e.t == finish) shown = e.Get("text");
+  EXPECT_NE(shown.find("でゴールしました。エンターキーで次へ進みます。"), std::string::npos) << shown;
   // The car took damage on the way: the commentary said so.
   bool damaged = false;
   for (const auto& e : run.Of("speak"))
