@@ -129,6 +129,7 @@ int CTarvelDlg::ChgSeen(int scene) {
   std::snprintf(buf, sizeof buf, "ChgSeen - %d", scene);
   g_Log.Write(buf);
   plat::Trace("scene").Int("id", scene).Emit();
+  m_HeldAtSwitch = m_HeldKeys;
   frame_hooks::StopSpeech();
   plat::KillTimer(TIMER_RACE_START);
   if (scene != DEF_SEEN_MENU) frame_hooks::StopMusic();
@@ -170,8 +171,17 @@ void CTarvelDlg::DrawLayer(int layer) {
 }
 
 bool CTarvelDlg::PreTranslateMessage(const plat::Message& msg) {
-  // F10 and a lone Alt are the window menu's keys, as on the desktop: no scene sees them.
   int vk = static_cast<int>(msg.wParam);
+  if (msg.message == plat::WM_KEYUP) {
+    m_HeldKeys.erase(vk);
+    m_HeldAtSwitch.erase(vk);
+  } else if (msg.message == plat::WM_KEYDOWN) {
+    // An auto-repeat carries bit 30 (the key was down before this message).
+    const bool repeat = (msg.lParam >> 30) & 1;
+    if (repeat && m_HeldAtSwitch.count(vk)) return true;
+    m_HeldKeys.insert(vk);
+  }
+  // F10 and a lone Alt are the window menu's keys, as on the desktop: no scene sees them.
   if (vk == plat::VK_MENU) {
     if (msg.message == plat::WM_KEYDOWN) {
       m_bAltAlone = 1;

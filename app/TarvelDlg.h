@@ -1,6 +1,7 @@
 // The main window: owns the scene objects, switches between them, drives them from the game
 // tick and the keys, and runs start-up and shutdown.
 #pragma once
+#include <set>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,10 @@ class CTarvelDlg : public CZuvCardXBaseDlg {
   template <class F>
   bool VisitScene(F&& f) const;
   int m_bAltAlone = 0;  // Alt went down and nothing else since: its release opens the menu
+  // Keys down now, and those that were already down when the scene last changed. A key held
+  // from one scene into the next (the accelerator as the endurance run ends, a long press of
+  // Enter) does not act in the new scene until it has been let go.
+  std::set<int> m_HeldKeys, m_HeldAtSwitch;
 };
 
 extern CTarvelDlg* g_pMainDlg;

@@ -91,7 +91,9 @@ TEST(DrivingSchool, ChosenFromTheMenuItsSentencesComeFourSecondsApartAndEscLeads
 TEST(EnduranceRace, ThroughTheCourseModeListItRunsTenMinutesAndTheResultReadsTheDistance) {
   std::ostringstream script;
   const long race = scenario::ToEnduranceRace(script);
-  script << race + 11000 << " hold Up 20000\n";
+  // The accelerator is held from the green signal until after the run has ended, as a player
+  // holds it.
+  script << race + 11000 << " hold Up 620000\n";
   script << race + 640000 << " end\n";
   scenario::Options opt;
   opt.env = {"TARVEL_GL_FAIL=all"};  // ten minutes of frames: heard, not drawn
@@ -118,6 +120,18 @@ TEST(EnduranceRace, ThroughTheCourseModeListItRunsTenMinutesAndTheResultReadsThe
     if (e.t == result) reading = e.Get("text");
   ASSERT_EQ(reading.rfind("きょり<NUMK VAL=", 0), 0u) << reading;
   EXPECT_EQ(reading.find("きょり<NUMK VAL=0 COUNTER=てん><NUMK VAL=0 "), std::string::npos) << reading;
+  // It asks its question whole: the accelerator still held from the race does not act on the
+  // new screen, so its auto-repeats neither move the cursor nor cut the line.
+  EXPECT_NE(reading.find("ネットランキングにとうろくしますか？"), std::string::npos) << reading;
+  long heard = 0;
+  for (const auto& e : run.Of("line"))
+    if (e.t == result) heard = e.Int("ms");
+  ASSERT_GT(heard, 0);
+  for (const auto& e : run.Of("speak"))
+    EXPECT_FALSE(e.t > result && e.t < result + heard) << "cut at " << e.t - result << " ms: " << e.Get("text");
+  for (const auto& e : run.Of("sound"))
+    EXPECT_FALSE(e.t > result && e.Get("op") == "play" && e.Get("file").find("ClickUpDown") != std::string::npos)
+        << "a cursor click at " << e.t - result << " ms";
 
   // The distance is kept as the course's high score, negated (the longer the better), under
   // the first race's endurance course: 0 + 10 * 5 + 100 * 0 + 111.
