@@ -179,6 +179,7 @@ bool CTarvelDlg::PreTranslateMessage(const plat::Message& msg) {
     // An auto-repeat carries bit 30 (the key was down before this message).
     const bool repeat = (msg.lParam >> 30) & 1;
     if (repeat && m_HeldAtSwitch.count(vk)) return true;
+    if (!repeat) m_HeldAtSwitch.erase(vk);  // pressed anew (its release may have been missed)
     m_HeldKeys.insert(vk);
   }
   // F10 and a lone Alt are the window menu's keys, as on the desktop: no scene sees them.
