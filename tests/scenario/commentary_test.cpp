@@ -1,6 +1,6 @@
 // The commentary as a player hears it in a test run: the race's distance and the field at the
 // start, and the start comment two seconds after the green signal, both as recorded phrases
-// played from the phrase buffer.
+// played from the phrase buffer; the start comment tells the place and nothing more.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -39,6 +39,13 @@ TEST(RaceCommentary, ATestRunSpeaksItsStartAndTheStartCommentAsPhrases) {
   EXPECT_EQ(played[0], 0);
   EXPECT_GE(played[1], 11000);
   EXPECT_LE(played[1], 11200);
+  // Nobody pressed the throttle, and the car runs alone: the comment says its place and
+  // praises no start that was not made.
+  std::string said;
+  for (const auto& e : run.Of("phrase"))
+    if (e.t == enter + played[1]) said = e.Get("texts");
+  EXPECT_NE(said.find("トップを走っています"), std::string::npos) << said;
+  EXPECT_EQ(said.find("好スタート"), std::string::npos) << said;
 
   std::filesystem::remove_all(run.dir);
 }

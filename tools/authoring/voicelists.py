@@ -67,7 +67,9 @@ for n in range(1, 9):
     rec(3, n, '%d号車、' % n, CAR_KANA[n] + '、')
 # 10: the start
 rec(10, 1, 'レーススタート！', 'れーすすたーと')
-rec(10, 2, '好スタート！トップで飛び出しました。', 'こうすたーと、とっぷでとびだしました')
+# Said whenever the player is first as the cars are let go, also alone or without the
+# throttle pressed: it tells the place and praises nothing.
+rec(10, 2, 'スタートしました。トップを走っています。', 'すたーとしました、とっぷをはしっています')
 rec(10, 3, 'スタートしました。前の車を追いかけましょう。', 'すたーとしました、まえのくるまをおいかけましょう')
 # 11: progress through the lap
 for item, text, kana in [
