@@ -459,15 +459,14 @@ void RealStep(ModalFrame* frame) {
       }
       timer = NextTimer();
     }
-    // The same wake goes on to wait, unless there is more to do at once: the window's events
-    // are taken when it ends.
-    timer = NextTimer(true);
     now = GetTickCount();
-    if (Finished(frame) || !s.posted.empty() || (timer && static_cast<int32_t>(timer->second.due - now) <= 0) ||
-        SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
-      return;
   }
+  // The same wake goes on to wait, unless there is more to do at once: the window's events
+  // are taken when it ends.
   timer = NextTimer(true);
+  if (Finished(frame) || !s.posted.empty() || (timer && static_cast<int32_t>(timer->second.due - now) <= 0) ||
+      SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+    return;
   const int wait = std::clamp(timer ? static_cast<int>(timer->second.due - now) : 100, 1, 100);
   // The wait ends with the window's next event, a connection to its endpoint or the next
   // timer; a connection accepted whose block has not come is looked at again soon.
