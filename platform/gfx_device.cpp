@@ -193,6 +193,9 @@ bool BringVideoUp() {
   if (c.videoUp) return true;
   if (IsHeadless()) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    // Nothing pumps SDL's events headless, so its handlers would swallow SIGTERM and SIGINT:
+    // a test's time limit could then never end a run that hangs.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   } else if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     return false;
