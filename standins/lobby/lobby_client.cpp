@@ -31,6 +31,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -246,9 +247,12 @@ class Voice {
     sound_.Play(false);
   }
   // Lets the last words finish before the game speaks over them (at most 15 s).
-  void Finish() {
-    for (int i = 0; i < 150 && (sound_.GetStatus() & plat::SOUND_STATUS_PLAYING); ++i)
+  // `meanwhile` runs every tenth of a second (a link to keep alive).
+  void Finish(const std::function<void()>& meanwhile = {}) {
+    for (int i = 0; i < 150 && (sound_.GetStatus() & plat::SOUND_STATUS_PLAYING); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (meanwhile) meanwhile();
+    }
   }
 
  private:
@@ -419,7 +423,12 @@ int Run(int argc, char** argv, Voice& voice) {
   slots[1] = own.Handle();
   block.Write(slots);
 
-  if (!plat::IsHeadless()) voice.Finish();
+  auto keepAlive = [&] {
+    if (Clock::now() - sent < lobby::kKeepAliveEvery) return;
+    sent = Clock::now();
+    lobby::WriteFrameWithin(link, {}, kWriteTime);
+  };
+  if (!plat::IsHeadless()) voice.Finish(keepAlive);
   std::vector<std::string> match = {"/START=ON", "/GAMENO=" + std::to_string(gameNo), "/PLAYER=" + name,
                                     "/ENEMY=" + enemy};
   if (parent) match.insert(match.begin() + 1, "/PARENT=ON");
@@ -437,10 +446,7 @@ int Run(int argc, char** argv, Voice& voice) {
       game = slots[0];
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      if (Clock::now() - sent >= lobby::kKeepAliveEvery) {
-        sent = Clock::now();
-        lobby::WriteFrameWithin(link, {}, kWriteTime);
-      }
+      keepAlive();
     }
   }
   if (!game) {
@@ -524,9 +530,9 @@ int Run(int argc, char** argv, Voice& voice) {
   if (link >= 0) ::close(link);
   // The match is over: the player goes back to the game's menu, not into silence. A headless
   // run starts it only when a test names the script it runs.
+  if (plat::IsHeadless() && plat::Env("TARVEL_AFTER_SCRIPT").empty()) return 0;
   voice.Say("ネット対戦が終わりました。ゲームに戻ります。");
   WaitForExit(gamePid);
-  if (plat::IsHeadless() && plat::Env("TARVEL_AFTER_SCRIPT").empty()) return 0;
   if (!plat::IsHeadless()) voice.Finish();
   if (!StartGame(exe, {}, g_afterEnv)) voice.Say("ゲームを起動できませんでした。");
   return 0;

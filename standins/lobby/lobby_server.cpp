@@ -245,7 +245,7 @@ class Server {
     if (!c.in.empty()) TakeKeepAlives(c);
   }
 
-  // A waiting client sends only keepalives, and hears each answered.
+  // A waiting client sends only keepalives, and hears them answered at the rate a pair may use.
   void TakeKeepAlives(Conn& c) {
     size_t pos = 0;
     while (c.in.size() - pos >= 4) {
@@ -254,6 +254,8 @@ class Server {
         return;
       }
       pos += 4;
+      if (c.frames < 1) continue;
+      c.frames -= 1;
       Queue(c, {});
       if (c.dead) return;
     }
