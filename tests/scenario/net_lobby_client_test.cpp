@@ -229,14 +229,14 @@ TEST(LobbyClient, AServerThatNeverAnswersIsGivenUpByEscOrInTimeAndTheGameComesBa
   }
 }
 
-// A server that stalls: it takes the hello, sends the 4-byte length of a reply and then nothing,
-// holding the link open until the fixture ends.
+// A server that stalls: it takes the hello, sends `reply` (by default the 4-byte length of a
+// reply) and then nothing, holding the link open until the fixture ends.
 struct StallingServer {
   int listener = -1;
   uint16_t port = 0;
   std::atomic<bool> stop{false};
   std::thread serve;
-  StallingServer() {
+  explicit StallingServer(std::string reply = std::string("\x64\0\0\0", 4)) {
     listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -246,7 +246,7 @@ struct StallingServer {
         ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
       return;
     port = ntohs(a.sin_port);
-    serve = std::thread([this] {
+    serve = std::thread([this, reply] {
       int link = -1;
       for (int i = 0; i < 1200 && !stop; ++i) {  // two minutes at most
         pollfd p{link < 0 ? listener : link, POLLIN, 0};
@@ -257,8 +257,7 @@ struct StallingServer {
         }
         uint8_t buf[512];
         if (::recv(link, buf, sizeof buf, MSG_DONTWAIT) <= 0) break;
-        const uint8_t stall[] = {100, 0, 0, 0};
-        ::send(link, stall, sizeof stall, MSG_NOSIGNAL);
+        ::send(link, reply.data(), reply.size(), MSG_NOSIGNAL);
         while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
       if (link >= 0) ::close(link);
@@ -314,6 +313,24 @@ TEST(LobbyClient, EscAndSilenceEndEveryWaitAndTheGameComesBack) {
     ASSERT_FALSE(again.empty());
     EXPECT_EQ(again[0], kMenuGuide);
   }
+}
+
+// A partner link that goes silent without closing (a machine gone, a cable pulled): the lobby
+// client notices and the game in the match says so, where the link would otherwise hold forever.
+TEST(LobbyClient, ASilentPartnerLinkIsNoticedAndTheGameSaysSo) {
+  const std::string match = std::string("MATCH\0" "0\0" "1\0" "hanako", 16);
+  StallingServer server(std::string(1, static_cast<char>(match.size())) + std::string(3, '\0') + match);
+  ASSERT_NE(server.port, 0);
+  Player p("silentpartner");
+  scenario::Options opt;
+  // The guest's game waits, in real time, for the one block the lobby client sends when the link
+  // is taken as gone (at most 30 s; the silence is noticed after 10).
+  opt.env = p.Env("500 blocks 1\n1500 end\n", "", server.port);
+  scenario::Run run = scenario::RunGame(TypeNameAndChooseNetMatch("たろう"), opt);
+  ASSERT_EQ(run.exitCode, 0);
+  ASSERT_TRUE(WaitUntil([&] { return Ended(p.LobbyTrace()); }, 90));
+  EXPECT_TRUE(Contains(SpokenIn(p.LobbyTrace()), "hanakoさんと対戦します。相手がコースを選びます。"));
+  EXPECT_TRUE(Contains(SpokenIn(p.NextTrace()), "対戦相手との接続が切れました")) << p.dir;
 }
 
 // Two fresh profiles, each with a name typed in the game window, reach one race by the menu,
