@@ -90,7 +90,7 @@ using Clock = std::chrono::steady_clock;
 // How long a server that does not answer may keep the player in "connecting", and how long a
 // link that takes nothing may hold up one frame.
 constexpr auto kConnectTime = std::chrono::seconds(10);
-constexpr auto kWriteTime = std::chrono::milliseconds(3000);
+constexpr auto kWriteTime = std::chrono::milliseconds(2000);
 
 enum class Connected { Yes, No, GaveUp };
 
