@@ -4,10 +4,10 @@
 // order. It stays until its own game is done with it (the game's window is gone): when the
 // partner leaves first, the game is told and may still send its result.
 //
-// Until the match's game runs, this is all the player has: every state is spoken (speech
-// library and sound device, through the platform layer) and shown as the window's caption,
-// Esc gives up, and on every failure or giving up the game is started again, so the player is
-// back in its menu.
+// Until the match's game runs, this is all the player has: the room word is asked for, every
+// state is spoken (speech library and sound device, through the platform layer) and shown as the
+// window's caption, Esc gives up at every wait, and on every failure or giving up the game is
+// started again, so the player is back in its menu.
 //
 // Options, one argument each: /SERVER= /PORT= /PORT_CHAT= /PORT_GAME= /MAIL= /NAME= /EXE=
 // /TITLE= /GAMEKBN= /WINDOWTITLE= /LOG=. The game link is /PORT_GAME on /SERVER.
@@ -33,6 +33,8 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -99,12 +101,43 @@ enum class Connected { Yes, No, GaveUp };
 // deadline.
 Connected Connect(const std::string& host, uint16_t port, int& link) {
   link = -1;
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* res = nullptr;
-  if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &res) != 0) return Connected::No;
   const auto deadline = std::chrono::steady_clock::now() + kConnectTime;
+  // A host name is looked up on a thread of its own: a slow name server holds neither Esc nor
+  // the time limit. A lookup given up frees its answer when it comes.
+  struct Lookup {
+    std::mutex m;
+    bool done = false, abandoned = false;
+    addrinfo* res = nullptr;
+  };
+  auto lookup = std::make_shared<Lookup>();
+  std::thread([lookup, host, service = std::to_string(port)] {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* res = nullptr;
+    if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &res) != 0) res = nullptr;
+    std::lock_guard<std::mutex> hold(lookup->m);
+    if (lookup->abandoned && res) ::freeaddrinfo(res);
+    else lookup->res = res;
+    lookup->done = true;
+  }).detach();
+  addrinfo* res = nullptr;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> hold(lookup->m);
+      if (lookup->done) {
+        res = lookup->res;
+        break;
+      }
+      const bool esc = GaveUp();
+      if (esc || std::chrono::steady_clock::now() >= deadline) {
+        lookup->abandoned = true;
+        return esc ? Connected::GaveUp : Connected::No;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!res) return Connected::No;
   Connected result = Connected::No;
   for (addrinfo* a = res; a && result == Connected::No; a = a->ai_next) {
     int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
