@@ -328,7 +328,8 @@ TEST(LobbyClient, ASilentPartnerLinkIsNoticedAndTheGameSaysSo) {
   opt.env = p.Env("500 blocks 1\n1500 end\n", "", server.port);
   scenario::Run run = scenario::RunGame(TypeNameAndChooseNetMatch("たろう"), opt);
   ASSERT_EQ(run.exitCode, 0);
-  ASSERT_TRUE(WaitUntil([&] { return Ended(p.LobbyTrace()); }, 90));
+  // The game started after the match ends too before its folders go.
+  ASSERT_TRUE(WaitUntil([&] { return Ended(p.LobbyTrace()) && Ended(p.AfterTrace()); }, 90));
   EXPECT_TRUE(Contains(SpokenIn(p.LobbyTrace()), "hanakoさんと対戦します。相手がコースを選びます。"));
   EXPECT_TRUE(Contains(SpokenIn(p.NextTrace()), "対戦相手との接続が切れました")) << p.dir;
 }
