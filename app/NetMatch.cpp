@@ -467,8 +467,8 @@ void CTarvelDlg::SetUpNetRace(CZuvRaceGame& race) {
 }
 
 void CTarvelDlg::StartNetMatch() {
-  const std::string server = g_Ini.ReadString("lobby_server", "localhost");
-  if (StartLobbyClient(m_strName, "", "ターベル２", "Tarvel2.exe", "21", server, "3329", "3330", "3331", 0))
+  if (StartLobbyClient(m_strName, "", "ターベル２", "Tarvel2.exe", "21", g_Ini.lobby_server, "3329", "3330",
+                       std::to_string(g_Ini.lobby_port), 0))
     plat::EndDialog(1);
 }
 

@@ -81,6 +81,8 @@ void CTarvelIni::EachSetting(Visit&& v) {
   v.Int("color_btn", color_btn, 0);
   v.Int("edit_font", edit_font, 50);
   for (int i = 0; i < 50; ++i) v.Int(Key("soundvol_%d", i), soundvol[i], 0);
+  v.Str("lobby_server", lobby_server);
+  v.Int("lobby_port", lobby_port, 3331);
 }
 
 void CTarvelIni::Load() {
@@ -93,6 +95,7 @@ void CTarvelIni::Load() {
   EachSetting(r);
   if (syogai.empty()) syogai = "視覚障害";
   if (syogai_r.empty()) syogai_r = "視覚障害";
+  if (lobby_server.empty()) lobby_server = "localhost";
 }
 
 int CTarvelIni::Save() {

@@ -40,6 +40,9 @@ class CTarvelIni : public CZuvIni {
   int kikan_r = 0, mause = 0, edit_font = 0, color_btn = 0, color_masu = 0, color_text = 0, color_back = 0,
       color_masu_kotei = 0, jyakusi_mode = 0;
   int soundvol[50] = {};
+  // Where the lobby client finds the lobby server: a friend's machine as well as this one.
+  std::string lobby_server;
+  int lobby_port = 0;
 
  private:
   // One walk over every key, used by both Load and Save so the two sets never drift apart.
