@@ -119,9 +119,16 @@ int main(int argc, char** argv) {
   const double p99 = draw[std::min(draw.size() - 1, draw.size() * 99 / 100)];
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
+  // The software rasteriser's threads share the machine's cores: a busy machine slows it.
+  double load = 0;
+  if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = 0;
+    std::fclose(f);
+  }
   std::printf(
       "race_frame_bench: median %.2f ms, p99 %.2f ms, %zu frames, race 1 course %d, %zu cars, 1280x1024 window, "
-      "RSS with the device %ld MB, loaded %ld MB, racing %ld MB, peak %ld MB\n",
-      median, p99, draw.size(), course, cars, rssDevice, rssLoaded, rssNow, ru.ru_maxrss / 1024);
+      "RSS with the device %ld MB, loaded %ld MB, racing %ld MB, peak %ld MB; load average %.1f on %ld cores\n",
+      median, p99, draw.size(), course, cars, rssDevice, rssLoaded, rssNow, ru.ru_maxrss / 1024, load,
+      sysconf(_SC_NPROCESSORS_ONLN));
   return 0;
 }
