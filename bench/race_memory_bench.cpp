@@ -1,7 +1,8 @@
 // The resident memory of the whole game through a race in a real window: build/Tarvel2 on an
 // Xvfb display of its own (SDL window, GL on Mesa llvmpipe, OpenAL's null backend standing in
 // for a sound card), driven by the keys a player presses: from the main menu to the first
-// course of the first race, eight cars, the throttle held, a few turns to reach the walls.
+// course of the fourth race (cannonball), eight cars, the throttle held, a few turns to reach
+// the walls.
 // Prints one line: the peak resident memory of the process (from wait4), and the median and
 // largest of the samples taken while the race runs. The goal is under 130 MiB.
 //
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
   }
   const auto start = std::chrono::steady_clock::now();
   auto at = [&](int ms) { std::this_thread::sleep_until(start + std::chrono::milliseconds(ms)); };
-  // The menu's race entry, the first course mode, equipment and course info, then the race.
+  // The menu's fourth race, the first course mode, equipment and course info, then the race.
   bool keys = true;
   for (auto [ms, key] : {std::pair{2000, XK_Down}, {2300, XK_Down}, {2600, XK_Down}, {3000, XK_Return},
                          {4500, XK_Return}, {5500, XK_Return}, {6500, XK_Return}}) {
@@ -127,7 +128,7 @@ int main(int argc, char** argv) {
   }
   std::sort(racing.begin(), racing.end());
   const long median = racing[racing.size() / 2], most = racing.back();
-  std::printf("race_memory_bench: peak %ld MiB resident, while racing median %ld MiB and largest %ld MiB, race 1 "
+  std::printf("race_memory_bench: peak %ld MiB resident, while racing median %ld MiB and largest %ld MiB, race 4 "
               "course 1 in a real window for %d s, 8 cars (goal under 130 MiB)\n",
               usage.ru_maxrss / 1024, median / 1024, most / 1024, seconds);
   return most / 1024 < 130 ? 0 : 2;
