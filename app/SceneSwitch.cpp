@@ -6,6 +6,7 @@
 #include "app/TarvelDlg.h"
 #include "app/TarvelIni.h"
 #include "core/ZuvLog.h"
+#include "platform/audio.h"
 #include "platform/loop.h"
 #include "platform/msgbox.h"
 #include "screens/ZuvRaceChkSound.h"
@@ -87,6 +88,10 @@ T& CTarvelDlg::NewScreen(ScenePtr<T>& slot, int scene) {
 
 void CTarvelDlg::BuildScene(int scene) {
   DeleteScenes();
+  // The races and the sound check play positional sounds and a full mix; the menus need
+  // neither HRTF nor the limiter, and mix at half the cost without them.
+  plat::SetAudioSpatial(scene == DEF_SEEN_RACE || scene == DEF_SEEN_TESTRUN || scene == DEF_SEEN_SCHOOL ||
+                        scene == DEF_SEEN_TAIKYU || scene == DEF_SEEN_CHKSOUND || scene == DEF_SEEN_VOLUME);
   switch (scene) {
     case DEF_SEEN_MENU: {
       CZuvRaceMenu& menu = NewScreen(m_pRaceMenu, scene);

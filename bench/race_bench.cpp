@@ -1,5 +1,6 @@
-// The race tick as the game runs it, without drawing: the last course of the fourth race with
-// eight cars, the player holding the throttle and every rival driving itself, on the loopback
+// The race tick as the game runs it, without drawing: the fourth course of the first race,
+// eight cars from the grid (no rival waits at a join piece: the bench fails if one does), the
+// player holding the throttle and every rival driving itself, on the loopback
 // sound device that headless runs use, with the speech library loaded and the commentary
 // speaking. Virtual time moves one frame interval per tick, as the game timer does, and the
 // mix of each span is rendered as it passes (outside the timed tick, as a sound card would
@@ -67,10 +68,11 @@ int main(int argc, char** argv) {
   std::vector<double> tick, cpu;
   size_t cars = 0;
   int spoken = 0;
+  long waited = 0;  // ticks of a car waiting at its join piece, summed over the cars
   {
     CZuvRaceGame race;
-    race.m_nRace = 3;
-    race.m_nCourse = 7;
+    race.m_nRace = 0;
+    race.m_nCourse = 3;
     race.m_nLastCourse = 7;
     race.m_strFolder = fs::current_path().string();
     race.m_hWnd = reinterpret_cast<HWND>(&g_window);
@@ -92,6 +94,7 @@ int main(int argc, char** argv) {
       race.Tick();
       cpu.push_back(ThreadCpuMs() - c0);
       tick.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+      for (const auto& car : race.m_arCar) waited += car->m_bWaiting != 0;
       if (g_AquesTalkDll.IsSpeaking() && !speaking) ++spoken;
       speaking = g_AquesTalkDll.IsSpeaking();
       now += static_cast<uint32_t>(race.m_nFrameInterval);
@@ -101,14 +104,19 @@ int main(int argc, char** argv) {
   g_AquesTalkDll.UnloadEngine();
   plat::CloseAudioDevice();
 
+  if (cars != 8 || waited > 0) {
+    std::printf("race_bench: not eight cars driving (%zu cars, %ld car-ticks spent waiting at a join piece)\n", cars,
+                waited);
+    return 1;
+  }
   std::sort(tick.begin(), tick.end());
   std::sort(cpu.begin(), cpu.end());
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
   std::printf(
       "race_bench: median %.2f ms, p99 %.2f ms, max %.2f ms of the game thread's own work; with the waits for the "
-      "speech worker p99 %.2f ms, max %.2f ms; %zu ticks over %d virtual s, race 4 course 8, %zu cars, sound and "
-      "speech on, %d synthesised lines, peak RSS %ld MB\n",
+      "speech worker p99 %.2f ms, max %.2f ms; %zu ticks over %d virtual s, race 1 course 4, %zu cars driving, sound "
+      "and speech on, %d synthesised lines, peak RSS %ld MB\n",
       At(cpu, 50), At(cpu, 99), cpu.back(), At(tick, 99), tick.back(), tick.size(), seconds, cars, spoken,
       ru.ru_maxrss / 1024);
   return 0;

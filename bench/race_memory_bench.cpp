@@ -1,10 +1,12 @@
-// The resident memory of the whole game through a drawn race: build/Tarvel2 is started
-// headless with every frame drawn (as a real window draws it) and a script that goes from the
-// menu to the first course of the first race, eight cars, and holds the throttle to the end.
+// The resident memory of the whole game through a race in a real window: build/Tarvel2 on an
+// Xvfb display of its own (SDL window, GL on Mesa llvmpipe, OpenAL's null backend standing in
+// for a sound card), driven by the keys a player presses: from the main menu to the first
+// course of the fourth race (cannonball), eight cars, the throttle held, a few turns to reach
+// the walls.
 // Prints one line: the peak resident memory of the process (from wait4), and the median and
-// largest of the samples taken while the race runs. The goal is under 150 MB.
+// largest of the samples taken while the race runs. The goal is under 130 MiB.
 //
-//   race_memory_bench [virtual seconds]   (default 220)
+//   race_memory_bench [seconds]   (seconds of racing, real time; default 60)
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -14,15 +16,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "spawn.h"
+#include "../tests/scenario/harness.h"
+#include "xdisplay.h"
 
-namespace fs = std::filesystem;
+extern char** environ;
 
 namespace {
 
@@ -41,95 +43,93 @@ long ResidentKb(pid_t pid) {
   return 0;
 }
 
-// Whether the trace shows the race scene and a clean exit: otherwise the figure is not a race's.
-bool RaceRanAndEnded(const fs::path& trace) {
+bool TraceHas(const std::string& trace, const std::string& what) {
   std::ifstream in(trace);
   std::string line;
-  bool race = false, exited = false;
-  while (std::getline(in, line)) {
-    if (line.find("\"kind\":\"scene\",\"id\":1}") != std::string::npos) race = true;
-    if (line.find("\"kind\":\"exit\",\"code\":0") != std::string::npos) exited = true;
-  }
-  return race && exited;
+  while (std::getline(in, line))
+    if (line.find(what) != std::string::npos) return true;
+  return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int seconds = argc > 1 ? std::clamp(std::atoi(argv[1]), 60, 3600) : 220;
-  const fs::path dir = fs::temp_directory_path() / ("tarvel_memory_bench_" + std::to_string(::getpid()));
-  const std::string exe = std::string(TARVEL_BUILD_DIR) + "/Tarvel2";
-  const std::string data = std::string(TARVEL_BUILD_DIR) + "/data";
-  fs::remove_all(dir);
-  fs::create_directories(dir / "run");
-  fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
-  // The menu's race entry, the first course mode, equipment and course info, then the race;
-  // the throttle held from the countdown to the end, with a few turns to reach the walls.
-  const int raceStartMs = 16000;
-  {
-    std::ofstream s(dir / "script.txt");
-    s << "100 answer 1\n600 key Down\n900 key Down\n1200 key Down\n1600 key Enter\n3000 key Enter\n"
-      << "4000 key Enter\n5000 key Enter\n"
-      << raceStartMs << " hold Up " << (seconds * 1000 - raceStartMs - 4000) << "\n"
-      << "20000 hold Left 3000\n30000 hold Right 3000\n40000 hold Left 3000\n"
-      << seconds * 1000 << " end\n";
-  }
-  std::vector<std::string> env = {"TARVEL_PLATFORM=headless", "TARVEL_DRAW=always", "TARVEL_SEED=1",
-                                  "TARVEL_SCRIPT=" + (dir / "script.txt").string(),
-                                  "TARVEL_TRACE=" + (dir / "trace.jsonl").string(),
-                                  "HOME=" + (dir / "home").string(),
-                                  "XDG_CONFIG_HOME=" + (dir / "cfg").string(),
-                                  "XDG_DATA_HOME=" + (dir / "data").string(),
-                                  "XDG_RUNTIME_DIR=" + (dir / "run").string(), "PATH=/usr/bin:/bin"};
-  const pid_t pid = SpawnProgram({exe}, env, data);
-  if (pid < 0) {
-    std::printf("race_memory_bench: cannot start %s\n", exe.c_str());
-    fs::remove_all(dir);
+  const int seconds = argc > 1 ? std::clamp(std::atoi(argv[1]), 20, 3600) : 60;
+  OwnDisplay x;
+  if (x.Name().empty()) {
+    std::printf("race_memory_bench: not measured (%s)\n", x.Why().c_str());
     return 1;
+  }
+  // A profile kept beforehand (name, area, disability), so that no entry waits for one.
+  scenario::Run setup = scenario::RunGame(
+      "100 text idle\n200 key Enter\n300 text x\n400 key Enter\n500 text y\n600 key Enter\n3000 end\n");
+  const std::string trace = setup.dir + "/memory_trace.jsonl";
+  std::vector<std::string> env = {"DISPLAY=" + x.Name(), "ALSOFT_DRIVERS=null", "TARVEL_TRACE=" + trace,
+                                  "XDG_CONFIG_HOME=" + setup.dir + "/config", "XDG_DATA_HOME=" + setup.dir + "/data",
+                                  "XDG_RUNTIME_DIR=" + setup.dir + "/runtime"};
+  for (char** e = environ; *e; ++e) {
+    std::string s = *e;
+    if (s.rfind("TARVEL_", 0) && s.rfind("XDG_", 0) && s.rfind("DISPLAY=", 0) && s.rfind("ALSOFT_", 0) &&
+        s.rfind("SDL_", 0))
+      env.push_back(s);
+  }
+  const pid_t pid =
+      SpawnProgram({std::string(TARVEL_BUILD_DIR) + "/Tarvel2"}, env, std::string(TARVEL_BUILD_DIR) + "/data");
+  if (pid < 0) {
+    std::printf("race_memory_bench: cannot start the game\n");
+    return 1;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  auto at = [&](int ms) { std::this_thread::sleep_until(start + std::chrono::milliseconds(ms)); };
+  // The menu's fourth race, the first course mode, equipment and course info, then the race.
+  bool keys = true;
+  for (auto [ms, key] : {std::pair{2000, XK_Down}, {2300, XK_Down}, {2600, XK_Down}, {3000, XK_Return},
+                         {4500, XK_Return}, {5500, XK_Return}, {6500, XK_Return}}) {
+    at(ms);
+    keys = keys && x.Tap(key);
   }
   // Samples from the race's scene on: the menus before it are not the race.
   std::vector<long> racing;
+  bool inRace = false;
+  std::chrono::steady_clock::time_point raceStart;
+  for (int waited = 0; keys && !inRace && waited < 400; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    inRace = TraceHas(trace, "\"kind\":\"scene\",\"id\":1}");
+  }
+  if (inRace) {
+    raceStart = std::chrono::steady_clock::now();
+    // Past the countdown, the throttle held to the end, with turns now and then.
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    keys = x.Key(XK_Up, true);
+    int turn = 0;
+    while (keys && std::chrono::steady_clock::now() - raceStart < std::chrono::seconds(seconds)) {
+      if (long kb = ResidentKb(pid)) racing.push_back(kb);
+      if (++turn % 100 == 0) keys = x.Key(turn % 200 ? XK_Left : XK_Right, true);
+      if (turn % 100 == 60) keys = x.Key(turn % 200 > 100 ? XK_Left : XK_Right, false);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    x.Key(XK_Up, false);
+  }
+  const bool alive = ::waitpid(pid, nullptr, WNOHANG) == 0;
+  ::kill(pid, SIGTERM);
   int status = 0;
   rusage usage{};
-  const auto start = std::chrono::steady_clock::now();
-  bool inRace = false;
-  for (;;) {
-    const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
-    if (done == pid) break;
-    if (done < 0) {
-      std::printf("race_memory_bench: lost the game\n");
-      fs::remove_all(dir);
-      return 1;
-    }
-    if (!inRace) {
-      std::ifstream in(dir / "trace.jsonl");
-      std::string line;
-      while (!inRace && std::getline(in, line))
-        inRace = line.find("\"kind\":\"scene\",\"id\":1}") != std::string::npos;
-    }
-    if (inRace)
-      if (long kb = ResidentKb(pid)) racing.push_back(kb);
-    // A run that hangs is no figure.
-    if (std::chrono::steady_clock::now() - start > std::chrono::minutes(20)) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      std::printf("race_memory_bench: the game did not end within 20 minutes\n");
-      fs::remove_all(dir);
-      return 1;
-    }
+  for (int i = 0; i < 100 && ::wait4(pid, &status, WNOHANG, &usage) != pid; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (::waitpid(pid, nullptr, WNOHANG) == 0) {
+    ::kill(pid, SIGKILL);
+    ::wait4(pid, &status, 0, &usage);
   }
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && RaceRanAndEnded(dir / "trace.jsonl");
-  fs::remove_all(dir);
-  if (!ok || racing.empty()) {
-    std::printf("race_memory_bench: the run did not reach the race and end cleanly (status %d)\n", status);
+  if (!keys || !inRace || !alive || racing.empty()) {
+    std::printf("race_memory_bench: not measured (%s)\n", !keys     ? "no keys could be sent to the window"
+                                                        : !inRace ? "the race was not reached"
+                                                                  : "the game did not stay up");
     return 1;
   }
   std::sort(racing.begin(), racing.end());
   const long median = racing[racing.size() / 2], most = racing.back();
-  std::printf("race_memory_bench: peak %ld MB resident, while racing median %ld MB and largest %ld MB, "
-              "drawn race of %d virtual s, 8 cars, %.0f s wall (goal under 150 MB)\n",
-              usage.ru_maxrss / 1024, median / 1024, most / 1024, seconds, wall);
-  return 0;
+  std::printf("race_memory_bench: peak %ld MiB resident, while racing median %ld MiB and largest %ld MiB, race 4 "
+              "course 1 in a real window for %d s, 8 cars (goal under 130 MiB)\n",
+              usage.ru_maxrss / 1024, median / 1024, most / 1024, seconds);
+  return most / 1024 < 130 ? 0 : 2;
 }

@@ -1,10 +1,13 @@
-// Sound timings: from a Speak call to its first sample in the mix (goal under 20 ms), and the
-// real audio device's period (goal 10 ms or less).
+// Sound timings: from a Speak call to its first audible sample in the mix, in real time (goal
+// under 50 ms), and the real audio device's period (goal 10 ms or less).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/audio.h"
@@ -42,9 +45,13 @@ unsigned char* ToneSynthe(const char*, int, int* size) {
 }
 void ToneFree(unsigned char* p) { std::free(p); }
 
-// Wall time from Speak to the first rendered block that carries its sound, rendering the
-// loopback mix in 1 ms blocks (the mixer's view); the virtual delay is reported beside it.
+// Real time from Speak to the first audible sample of the mix. The loopback device is
+// rendered in 1 ms blocks, each when the real clock reaches it, as a sound card's mixer
+// takes the samples as time passes: the figure is how long the player waits to hear the
+// line. A line not heard within 500 ms fails the bench.
 void BM_SpeakToFirstSample(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kCapMs = 500;
   plat::detail::UseLoopbackAudio();
   plat::detail::SetAudioCapture(true);
   static int window;
@@ -54,29 +61,37 @@ void BM_SpeakToFirstSample(benchmark::State& state) {
   const bool real = talk.IsLoaded();
   if (!real) talk.SetSynthesizerForTest(ToneSynthe, ToneFree);
   const uint32_t block = plat::detail::kLoopbackRate / 1000;
-  double virtualMs = 0;
+  double worst = 0;
   for (auto _ : state) {
+    plat::detail::RenderAudioFrames(block);
     plat::detail::TakeAudioCapture();
-    int ms = 0;
+    const auto start = Clock::now();
     talk.Speak("れーすいち、すたーと");
-    for (; ms < 500; ++ms) {
+    bool heard = false;
+    for (int ms = 1; ms <= kCapMs && !heard; ++ms) {
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(ms));
       plat::detail::RenderAudioFrames(block);
-      auto s = plat::detail::TakeAudioCapture();
-      bool heard = false;
-      for (int16_t x : s) heard |= std::abs(x) > 64;
-      if (heard) break;
+      for (int16_t x : plat::detail::TakeAudioCapture()) heard |= std::abs(x) > 64;
     }
-    virtualMs += ms;
-    state.PauseTiming();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     talk.StopSpeech();
-    state.ResumeTiming();
+    // Past the line's tail, so that the next one starts from silence.
+    for (int i = 0; i < 50; ++i) plat::detail::RenderAudioFrames(block);
+    plat::detail::TakeAudioCapture();
+    if (!heard) {
+      state.SkipWithError("the line was not heard within 500 ms");
+      break;
+    }
+    worst = std::max(worst, ms);
+    state.SetIterationTime(ms / 1000.0);
   }
-  state.counters["virtual_ms_to_sound"] = virtualMs / static_cast<double>(state.iterations());
+  state.counters["worst_ms"] = worst;
+  state.counters["goal_ms"] = 50;
   state.counters["speech_library"] = real;
   state.SetLabel(real ? "speech library" : "tone stand-in (library not built)");
   plat::detail::SetAudioCapture(false);
 }
-BENCHMARK(BM_SpeakToFirstSample)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpeakToFirstSample)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

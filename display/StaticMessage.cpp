@@ -40,6 +40,15 @@ void CStaticMessage::Draw(int left, int top, int right, int bottom) {
   }
   // The window's own surface and the back buffer are one frame here: both paint the frame.
   if (!g_pBackBuffer) return;
+  if (!m_strPicture.empty() && !m_hPicture && !m_bPictureTried) {
+    // One try only: a missing picture must not be read from disk on every frame.
+    m_bPictureTried = 1;
+    auto pic = std::make_unique<Picture>();
+    if (LoadPicture(m_strPicture, pic.get())) m_hPicture = std::move(pic);
+  }
+  // The panel is painted only when something on it changed; other frames lay it again.
+  const uint64_t key = PaintingKey(left, top, right, bottom);
+  if (g_pBackBuffer->Repeat(key)) return;
   Canvas* dc = g_pBackBuffer->GetDC();
   if (!dc) return;
   dc->SelectPen(m_nPenWidth, m_crText);
@@ -51,15 +60,7 @@ void CStaticMessage::Draw(int left, int top, int right, int bottom) {
   dc->SelectBrush(m_crBack);
   dc->Rectangle(left, top, right, bottom);
 
-  if (!m_strPicture.empty()) {
-    // One try only: a missing picture must not be read from disk on every frame.
-    if (!m_hPicture && !m_bPictureTried) {
-      m_bPictureTried = 1;
-      auto pic = std::make_unique<Picture>();
-      if (LoadPicture(m_strPicture, pic.get())) m_hPicture = std::move(pic);
-    }
-    if (m_hPicture) dc->StretchPicture(left, top, right - left, bottom - top, *m_hPicture);
-  }
+  if (m_hPicture) dc->StretchPicture(left, top, right - left, bottom - top, *m_hPicture);
 
   // Never past the table's end, whatever the owner wrote into the count.
   int lines = std::min(m_nLines, kLines);
@@ -72,5 +73,31 @@ void CStaticMessage::Draw(int left, int top, int right, int bottom) {
     }
   }
   dc->SelectFont(oldFont);
-  g_pBackBuffer->ReleaseDC(dc);
+  g_pBackBuffer->ReleaseKept(dc, key);
+}
+
+uint64_t CStaticMessage::PaintingKey(int left, int top, int right, int bottom) const {
+  // FNV-1a over everything the painting depends on; never 0.
+  uint64_t h = 1469598103934665603ull;
+  auto bytes = [&h](const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  auto num = [&bytes](int64_t v) { bytes(&v, sizeof v); };
+  for (int64_t v : {int64_t{left}, int64_t{top}, int64_t{right}, int64_t{bottom}, int64_t{m_nMargin},
+                    int64_t{m_nPenWidth}, int64_t{m_nFormat}, int64_t{m_crText}, int64_t{m_crBack},
+                    int64_t{m_nSelected}, int64_t{m_nLines}, int64_t{g_pBackBuffer->Width()},
+                    int64_t{g_pBackBuffer->Height()}})
+    num(v);
+  num(static_cast<int64_t>(reinterpret_cast<uintptr_t>(m_pFont.get())));
+  if (m_pFont) {
+    num(m_pFont->Height());
+    num(m_pFont->Ascent());
+  }
+  num(static_cast<int64_t>(reinterpret_cast<uintptr_t>(m_hPicture.get())));
+  for (int i = 0, n = std::min(m_nLines, kLines); i < n; ++i) {
+    num(static_cast<int64_t>(m_strLine[i].size()));
+    bytes(m_strLine[i].data(), m_strLine[i].size());
+  }
+  return h ? h : 1;
 }

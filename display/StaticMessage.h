@@ -43,4 +43,8 @@ class CStaticMessage {
   // Set: every new text is traced as a "panel" event under this name.
   const char* m_szTraceName = nullptr;
   uint32_t m_dwTracedTick = 0;
+
+ private:
+  // Changes whenever anything the panel paints would.
+  uint64_t PaintingKey(int left, int top, int right, int bottom) const;
 };

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -72,6 +73,7 @@ struct State {
   audio_detail::OpenedDevice dev;
   bool tried = false;
   bool forceLoopback = false;
+  bool forceReal = false;
   bool hrtf = false;
   AudioOpenError error = AudioOpenError::None;
   std::map<int, Voice> voices;
@@ -79,12 +81,26 @@ struct State {
   int nextId = 1;
   AudioDevice deviceToken;
   AudioListener listener;
+  // The real device stops mixing while nothing sounds (the watcher pauses it) and starts
+  // again before the next sound starts.
+  bool spatial = true;
+  bool paused = false;
+  LPALCDEVICEPAUSESOFT pauseFn = nullptr;
+  LPALCDEVICERESUMESOFT resumeFn = nullptr;
+  std::chrono::steady_clock::time_point lastSound;
+  std::thread watcher;
+  std::mutex watchLock;  // taken after `lock`, never the other way round
+  std::condition_variable watchWake;
+  bool watching = false;
+  bool woken = false;
 };
 
 State& S() {
   static State* s = new State;  // never destroyed: players in statics still call at exit
   return *s;
 }
+
+void Wake();
 
 float GainOf(int hundredthsDb) { return static_cast<float>(std::pow(10.0, hundredthsDb / 2000.0)); }
 
@@ -149,8 +165,12 @@ void Sync(Voice& v) {
   const ALint frames = static_cast<ALint>(v.Sent() / (v.fmt.bitsPerSample / 8));
   if ((st == AL_PLAYING || st == AL_PAUSED) && offset < frames) {
     for (int i = 0; i < v.nsrc; ++i) alSourcei(v.src[i], AL_SAMPLE_OFFSET, offset);
-    if (st == AL_PLAYING) alSourcePlayv(v.nsrc, v.src);
-    else alSourcePausev(v.nsrc, v.src);
+    if (st == AL_PLAYING) {
+      Wake();
+      alSourcePlayv(v.nsrc, v.src);
+    } else {
+      alSourcePausev(v.nsrc, v.src);
+    }
   }
 }
 
@@ -235,6 +255,7 @@ void StartFade(Voice& v, int ms) {
     alSourcei(t.src[0], AL_SOURCE_RELATIVE, AL_FALSE);
     alSource3f(t.src[0], AL_POSITION, x, y, z);
   }
+  Wake();
   alSourcePlayv(t.nsrc, t.src);
   S().fading.push_back(std::move(t));
 }
@@ -323,6 +344,94 @@ void StopPoller() {
   if (s.poller.joinable()) s.poller.join();
 }
 
+// Whether any voice, fade-out or stream is playing (lock held).
+bool AnythingSounds() {
+  auto& s = S();
+  for (auto& [id, v] : s.voices)
+    if (StateOf(v) == AL_PLAYING) return true;
+  for (auto& v : s.fading)
+    if (StateOf(v) == AL_PLAYING) return true;
+  for (auto& [id, st] : s.streams) {
+    ALint state = AL_INITIAL;
+    alGetSourcei(st.src, AL_SOURCE_STATE, &state);
+    if (state == AL_PLAYING) return true;
+  }
+  return false;
+}
+
+// Before anything starts to play (lock held): a paused device mixes again, from the sound's
+// first sample on.
+void Wake() {
+  auto& s = S();
+  if (!s.pauseFn) return;
+  s.lastSound = std::chrono::steady_clock::now();
+  if (!s.paused) return;
+  s.resumeFn(s.dev.device);
+  s.paused = false;
+  std::lock_guard w(s.watchLock);
+  s.woken = true;
+  s.watchWake.notify_all();
+}
+
+// What sounded last is given this long to leave the device's periods before it pauses.
+constexpr auto kPauseAfter = std::chrono::milliseconds(250);
+
+void StartWatcher() {
+  auto& s = S();
+  if (s.dev.loopback || !alcIsExtensionPresent(s.dev.device, "ALC_SOFT_pause_device")) return;
+  s.pauseFn = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(s.dev.device, "alcDevicePauseSOFT"));
+  s.resumeFn = reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(s.dev.device, "alcDeviceResumeSOFT"));
+  if (!s.pauseFn || !s.resumeFn) {
+    s.pauseFn = nullptr;
+    return;
+  }
+  s.lastSound = std::chrono::steady_clock::now();
+  s.watching = true;
+  s.watcher = std::thread([] {
+    auto& s = S();
+    bool sleep = false;  // paused: nothing to look at until a sound wakes the device
+    for (;;) {
+      {
+        std::unique_lock w(s.watchLock);
+        if (sleep) s.watchWake.wait(w, [&] { return !s.watching || s.woken; });
+        else s.watchWake.wait_for(w, std::chrono::milliseconds(100), [&] { return !s.watching; });
+        if (!s.watching) return;
+        s.woken = false;
+      }
+      // Never waits for the lock: the device may be closing, which joins this thread.
+      std::unique_lock g(s.lock, std::try_to_lock);
+      if (!g) {
+        sleep = false;
+        continue;
+      }
+      if (!s.paused) {
+        const auto now = std::chrono::steady_clock::now();
+        if (AnythingSounds()) {
+          s.lastSound = now;
+        } else if (now - s.lastSound >= kPauseAfter) {
+          s.pauseFn(s.dev.device);
+          s.paused = true;
+        }
+      }
+      sleep = s.paused;
+    }
+  });
+}
+
+void StopWatcher() {
+  auto& s = S();
+  {
+    std::lock_guard w(s.watchLock);
+    s.watching = false;
+    s.watchWake.notify_all();
+  }
+  if (s.watcher.joinable()) s.watcher.join();
+  if (s.paused && s.resumeFn) s.resumeFn(s.dev.device);
+  s.paused = false;
+  s.pauseFn = nullptr;
+  s.resumeFn = nullptr;
+}
+
 // Left-handed game coordinates to OpenAL's right-handed ones.
 void ToAl(float& z) { z = -z; }
 
@@ -334,7 +443,8 @@ AudioDevice* OpenAudioDevice() {
   if (s.dev.context) return &s.deviceToken;
   if (s.tried) return nullptr;  // said once already; stay silent
   s.tried = true;
-  s.dev = (IsHeadless() || s.forceLoopback) ? audio_detail::OpenLoopbackDevice() : audio_detail::OpenRealDevice();
+  s.dev = ((IsHeadless() && !s.forceReal) || s.forceLoopback) ? audio_detail::OpenLoopbackDevice()
+                                             : audio_detail::OpenRealDevice(s.spatial);
   if (!s.dev.context) {
     s.error = s.dev.setupFailed ? AudioOpenError::SetupFailed : AudioOpenError::NoDevice;
     return nullptr;
@@ -346,6 +456,7 @@ AudioDevice* OpenAudioDevice() {
   alcGetIntegerv(s.dev.device, ALC_HRTF_SOFT, 1, &hrtf);
   s.hrtf = hrtf != 0;
   if (s.dev.loopback) audio_detail::LoopbackStarted(s.dev.device);
+  StartWatcher();
   static bool hooked = false;
   if (!hooked) {
     hooked = true;
@@ -371,6 +482,7 @@ void CloseAudioDevice() {
   std::lock_guard g(s.lock);
   if (!s.dev.context) return;
   StopPoller();
+  StopWatcher();
   for (auto& [id, v] : s.voices) FreeVoice(v);
   s.voices.clear();
   for (auto& v : s.fading) FreeVoice(v);
@@ -383,6 +495,20 @@ void CloseAudioDevice() {
   alcCloseDevice(s.dev.device);
   s.dev = {};
   s.tried = false;
+}
+
+void SetAudioSpatial(bool on) {
+  auto& s = S();
+  std::lock_guard g(s.lock);
+  if (s.spatial == on) return;
+  s.spatial = on;
+  if (!s.dev.context || s.dev.loopback) return;
+  // A paused device is reset as it stands and stays paused.
+  if (audio_detail::ResetRealDevice(s.dev.device, on)) {
+    ALCint hrtf = 0;
+    alcGetIntegerv(s.dev.device, ALC_HRTF_SOFT, 1, &hrtf);
+    s.hrtf = hrtf != 0;
+  }
 }
 
 AudioDeviceInfo GetAudioDeviceInfo() {
@@ -400,6 +526,10 @@ AudioDeviceInfo GetAudioDeviceInfo() {
   alcGetIntegerv(s.dev.device, ALC_REFRESH, 1, &v);
   info.refresh = v;
   info.periodFrames = info.refresh > 0 ? info.frequency / info.refresh : 0;
+  v = 0;
+  alcGetIntegerv(s.dev.device, ALC_OUTPUT_LIMITER_SOFT, 1, &v);
+  info.limiter = v != 0;
+  info.paused = s.paused;
   return info;
 }
 
@@ -522,7 +652,10 @@ bool SoundBuffer::Play(bool loop) {
   v->looping = loop;
   for (int i = 0; i < v->nsrc; ++i) alSourcei(v->src[i], AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
   // Like the game's buffers, playing what already plays only changes the loop flag.
-  if (StateOf(*v) != AL_PLAYING) alSourcePlayv(v->nsrc, v->src);
+  if (StateOf(*v) != AL_PLAYING) {
+    Wake();
+    alSourcePlayv(v->nsrc, v->src);
+  }
   return true;
 }
 
@@ -766,7 +899,10 @@ bool AudioStream::Write(int block, const void* data, size_t bytes) {
     ALint state = AL_INITIAL;
     alGetSourcei(st->src, AL_SOURCE_STATE, &state);
     // A stream that ran dry starts again with the new block.
-    if (state != AL_PLAYING) alSourcePlay(st->src);
+    if (state != AL_PLAYING) {
+      Wake();
+      alSourcePlay(st->src);
+    }
   }
   return true;
 }
@@ -786,7 +922,10 @@ void AudioStream::Restart() {
   st->paused = false;
   ALint queued = 0;
   alGetSourcei(st->src, AL_BUFFERS_QUEUED, &queued);
-  if (queued > 0) alSourcePlay(st->src);
+  if (queued > 0) {
+    Wake();
+    alSourcePlay(st->src);
+  }
 }
 
 void AudioStream::Reset() {
@@ -847,6 +986,16 @@ void UseLoopbackAudio() {
   std::lock_guard g(s.lock);
   if (s.dev.context && !s.dev.loopback) CloseAudioDevice();
   s.forceLoopback = true;
+  s.forceReal = false;
+  s.tried = false;
+}
+
+void UseRealAudio() {
+  auto& s = S();
+  std::lock_guard g(s.lock);
+  if (s.dev.context && s.dev.loopback) CloseAudioDevice();
+  s.forceLoopback = false;
+  s.forceReal = true;
   s.tried = false;
 }
 }  // namespace detail

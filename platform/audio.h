@@ -45,6 +45,11 @@ AudioOpenError LastAudioOpenError();
 AudioDevice* CurrentAudioDevice();
 // Closes the device; every buffer becomes empty. Called at shutdown (and by tests).
 void CloseAudioDevice();
+// On (the default): HRTF for positional buffers and the output limiter, for the race's full
+// mix. Off: plain stereo without the limiter, which the menus' mix (one tune and the
+// speech) never needs and which costs the mixer half its work. Kept for a device opened
+// later; the headless device stays as it is.
+void SetAudioSpatial(bool on);
 
 // One buffer with its own source. Move-only; destroying it stops and frees it. An empty
 // buffer (no device, failed creation, moved from) ignores every call and reports 0.
@@ -160,6 +165,8 @@ struct AudioDeviceInfo {
   int frequency = 0;      // output frames per second
   int refresh = 0;        // mixer updates per second
   int periodFrames = 0;   // frequency / refresh
+  bool limiter = false;   // the output limiter
+  bool paused = false;    // nothing sounds: the real device has stopped mixing
 };
 AudioDeviceInfo GetAudioDeviceInfo();
 
@@ -169,6 +176,8 @@ constexpr int kLoopbackRate = 48000;
 // Use the loopback device whatever the backend; must come before the device opens (a real
 // device already open is closed first). Tests call it.
 void UseLoopbackAudio();
+// Tests: the real device whatever the backend, from the next open on.
+void UseRealAudio();
 // Renders `frames` frames of the loopback mix now (the time listener does this per span).
 void RenderAudioFrames(uint32_t frames);
 // Tests: keeps the rendered interleaved stereo samples until taken.

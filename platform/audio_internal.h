@@ -17,8 +17,11 @@ struct OpenedDevice {
   bool setupFailed = false;  // a device was there but gave no context
 };
 
-// Real backend: the default playback device with HRTF; null device without a sound card.
-OpenedDevice OpenRealDevice();
+// Real backend: the default playback device, with HRTF and the limiter when `spatial`; null
+// device without a sound card.
+OpenedDevice OpenRealDevice(bool spatial);
+// Sets HRTF and the limiter of an open real device anew; false when the device cannot.
+bool ResetRealDevice(ALCdevice* device, bool spatial);
 // Loopback backend: stereo 16-bit at detail::kLoopbackRate with HRTF, rendered on demand.
 OpenedDevice OpenLoopbackDevice();
 // Called by the service once the loopback context is current (starts the time listener).

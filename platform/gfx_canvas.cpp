@@ -87,8 +87,11 @@ uint32_t Canvas::PixelAt(int x, int y) const {
   return row ? row[x] : 0;
 }
 
-void Canvas::Clear() {
-  if (dirty_) {
+void Canvas::Clear(bool keepRows) {
+  if (!keepRows) {
+    std::vector<uint32_t>().swap(pixels_);
+    bandTop_ = bandRows_ = 0;
+  } else if (dirty_) {
     // Everything painted lay in the dirty rectangle: the canvas is blank again, and keeps
     // only the rows just painted, which the next frame most likely paints again.
     const int rows = dirtyRect_.bottom - dirtyRect_.top;

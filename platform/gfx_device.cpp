@@ -912,28 +912,49 @@ Canvas* Surface::GetDC() {
   return im.canvas.get();
 }
 
-void Surface::ReleaseDC(Canvas* canvas) {
-  if (!device_ || device_ != g_current) return;
-  auto& im = device_->impl();
-  if (!canvas || canvas != im.canvas.get() || !im.canvasOut) return;
+namespace {
+// Lays the canvas texture over the frame at `r`.
+void LayCanvasTexture(Device::Impl& im, const Rect& r) {
+  im.Begin2D(true);
+  glBindTexture(GL_TEXTURE_2D, im.canvasTex);
+  // The canvas texture is stored top row first, so texture t runs down the frame.
+  glColor4f(1, 1, 1, 1);
+  glBegin(GL_QUADS);
+  glTexCoord2f(0, 0); glVertex2f(float(r.left), float(r.top));
+  glTexCoord2f(1, 0); glVertex2f(float(r.right), float(r.top));
+  glTexCoord2f(1, 1); glVertex2f(float(r.right), float(r.bottom));
+  glTexCoord2f(0, 1); glVertex2f(float(r.left), float(r.bottom));
+  glEnd();
+  im.End2D();
+}
+
+uint64_t KeptHash(uint64_t key, const Rect& r) { return Hash().Add(key).Add(r).h; }
+
+// Gives the canvas back: notes it when probing, else sends the painted rectangle to the
+// canvas texture and lays it over the frame. Returns whether the texture now holds it.
+bool GiveBack(Device::Impl& im, Canvas* canvas, uint64_t key) {
   im.canvasOut = false;
-  if (!canvas->Dirty()) return;
+  if (!canvas->Dirty()) return false;
   if (im.probing) {
     Rect r = canvas->DirtyRect();
-    Hash h;
-    h.Add(r);
-    for (int y = r.top; y < r.bottom; ++y)
-      if (const uint32_t* row = canvas->RowPixels(y))
-        h.Bytes(row + r.left, static_cast<size_t>(r.right - r.left) * sizeof(uint32_t));
-    im.Note(h.h, r);
+    if (key) {
+      im.Note(KeptHash(key, r), r);
+    } else {
+      Hash h;
+      h.Add(r);
+      for (int y = r.top; y < r.bottom; ++y)
+        if (const uint32_t* row = canvas->RowPixels(y))
+          h.Bytes(row + r.left, static_cast<size_t>(r.right - r.left) * sizeof(uint32_t));
+      im.Note(h.h, r);
+    }
   }
   if (SkipPixels()) {
     canvas->Clear();
-    return;
+    return false;
   }
   Rect r = canvas->DirtyRect();
   const int W = canvas->Width(), w = r.right - r.left, h = r.bottom - r.top;
-  im.Begin2D(true);
+  detail::MakeCurrent();
   if (!im.canvasTex) {
     GLuint n = 0;
     glGenTextures(1, &n);
@@ -955,16 +976,44 @@ void Surface::ReleaseDC(Canvas* canvas) {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, from);
   }
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  // The canvas texture is stored top row first, so texture t runs down the frame.
-  glColor4f(1, 1, 1, 1);
-  glBegin(GL_QUADS);
-  glTexCoord2f(0, 0); glVertex2f(float(r.left), float(r.top));
-  glTexCoord2f(1, 0); glVertex2f(float(r.right), float(r.top));
-  glTexCoord2f(1, 1); glVertex2f(float(r.right), float(r.bottom));
-  glTexCoord2f(0, 1); glVertex2f(float(r.left), float(r.bottom));
-  glEnd();
-  im.End2D();
-  canvas->Clear();
+  LayCanvasTexture(im, r);
+  im.keptKey = key;
+  im.keptRect = r;
+  // A kept painting is not painted again soon: its rows need not stay allocated.
+  canvas->Clear(key == 0);
+  return true;
+}
+}  // namespace
+
+void Surface::ReleaseDC(Canvas* canvas) {
+  if (!device_ || device_ != g_current) return;
+  auto& im = device_->impl();
+  if (!canvas || canvas != im.canvas.get() || !im.canvasOut) return;
+  GiveBack(im, canvas, 0);
+}
+
+void Surface::ReleaseKept(Canvas* canvas, uint64_t key) {
+  if (!device_ || device_ != g_current) return;
+  auto& im = device_->impl();
+  if (!canvas || canvas != im.canvas.get() || !im.canvasOut) return;
+  if (!GiveBack(im, canvas, key) && !im.probing) im.keptKey = 0;
+}
+
+bool Surface::Repeat(uint64_t key) {
+  if (!device_ || device_ != g_current || !key) return false;
+  auto& im = device_->impl();
+  if (im.canvasOut) return false;
+  const bool kept = im.keptKey == key;
+  if (im.probing) {
+    // Noted as when it was given back, so that an unchanged panel is no damage.
+    if (kept) im.Note(KeptHash(key, im.keptRect), im.keptRect);
+    return kept;
+  }
+  // Nobody sees this frame: nothing to paint, and what is kept stays for a later one.
+  if (PixelsUnseen()) return true;
+  if (!kept) return false;
+  LayCanvasTexture(im, im.keptRect);
+  return true;
 }
 
 // ---------------------------------------------------------------- sprite

@@ -131,6 +131,9 @@ struct Device::Impl {
   bool canvasOut = false;
   unsigned canvasTex = 0;
   int canvasTexW = 0, canvasTexH = 0;  // the painted rectangle the canvas texture was made for
+  // The painting the canvas texture holds when it was given back with a key (0: none).
+  uint64_t keptKey = 0;
+  Rect keptRect{};
   unsigned quadTex = 0;  // scratch for sprites' flat draws
   int width = 0, height = 0;  // of the back buffer
 

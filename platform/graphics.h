@@ -270,7 +270,8 @@ class Canvas {
   int DrawText(const std::string& utf8, Rect* rc, unsigned format);
   // The whole picture stretched onto the destination (nearest texel).
   void StretchPicture(int x, int y, int cx, int cy, const Picture& pic);
-  void Clear();
+  // Blank again; `keepRows`: the rows just painted stay allocated for the next painting.
+  void Clear(bool keepRows = true);
   // 0xAARRGGBB texels; alpha 0 where nothing was painted. The rows of the dirty rectangle
   // are held one after another, `Width()` texels each; RowPixels is null for a row not held.
   const uint32_t* RowPixels(int y) const;
@@ -308,6 +309,13 @@ class Surface {
   int Height() const;
   Canvas* GetDC();      // null without a device
   void ReleaseDC(Canvas* canvas);
+  // A painting that stays the same over many frames (a text panel): given back with a key
+  // that changes whenever anything painted would, it is kept on the device, and Repeat lays
+  // it over the frame again without painting it anew. Repeat is false when the painting
+  // under `key` is not kept: the caller paints it and gives it back with ReleaseKept.
+  // Repeat is also true, with nothing laid, when this frame's pixels are not drawn at all.
+  bool Repeat(uint64_t key);
+  void ReleaseKept(Canvas* canvas, uint64_t key);
  private:
   Device* device_;
 };

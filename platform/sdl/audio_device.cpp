@@ -1,12 +1,30 @@
-// The real audio device: OpenAL Soft's default playback device, HRTF on, about 10 ms periods
-// (alsoft.conf beside the binary), output limiter on.
+// The real audio device: OpenAL Soft's default playback device, about 10 ms periods
+// (alsoft.conf beside the binary), HRTF and the output limiter on for the race.
+#include <array>
 #include <cstdio>
 
 #include "platform/audio_internal.h"
 
 namespace plat::audio_detail {
 
-OpenedDevice OpenRealDevice() {
+namespace {
+// The limiter keeps a full mix (engines, a crash and the commentary at once) from clipping.
+// The period itself comes from the alsoft.conf shipped beside the binary: this OpenAL takes
+// it from there, not from ALC_REFRESH.
+std::array<ALCint, 7> Attributes(bool spatial) {
+  const ALCint on = spatial ? ALC_TRUE : ALC_FALSE;
+  return {ALC_HRTF_SOFT, on, ALC_REFRESH, 100, ALC_OUTPUT_LIMITER_SOFT, on, 0};
+}
+}  // namespace
+
+bool ResetRealDevice(ALCdevice* device, bool spatial) {
+  if (!alcIsExtensionPresent(device, "ALC_SOFT_HRTF")) return false;
+  auto reset = reinterpret_cast<LPALCRESETDEVICESOFT>(alcGetProcAddress(device, "alcResetDeviceSOFT"));
+  const std::array<ALCint, 7> attrs = Attributes(spatial);
+  return reset && reset(device, attrs.data()) == ALC_TRUE;
+}
+
+OpenedDevice OpenRealDevice(bool spatial) {
   OpenedDevice out;
   // OpenAL does not fall back to its null backend when there is no sound card: the caller
   // then runs silently.
@@ -15,11 +33,8 @@ OpenedDevice OpenRealDevice() {
     std::fprintf(stderr, "audio: no sound device could be opened; the game runs silently\n");
     return out;
   }
-  // The limiter keeps a full mix (engines, a crash and the commentary at once) from
-  // clipping. The period itself comes from the alsoft.conf shipped beside the binary: this
-  // OpenAL takes it from there, not from ALC_REFRESH.
-  const ALCint attrs[] = {ALC_HRTF_SOFT, ALC_TRUE, ALC_REFRESH, 100, ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
-  ALCcontext* ctx = alcCreateContext(dev, attrs);
+  const std::array<ALCint, 7> attrs = Attributes(spatial);
+  ALCcontext* ctx = alcCreateContext(dev, attrs.data());
   if (!ctx) {
     std::fprintf(stderr, "audio: the sound device gave no context; the game runs silently\n");
     alcCloseDevice(dev);

@@ -92,8 +92,16 @@ JTalk::JTalk() {
   found_ = missing_.empty();
 }
 
-JTalk::~JTalk() {
-  for (Worker& w : idle_) Discard(w);
+JTalk::~JTalk() { EndWorkers(); }
+
+void JTalk::EndWorkers() {
+  std::vector<Worker> idle;
+  {
+    std::lock_guard g(lock_);
+    ended_ = true;
+    idle.swap(idle_);
+  }
+  for (Worker& w : idle) Discard(w);
 }
 
 JTalk::Worker JTalk::Spawn() {
@@ -212,19 +220,23 @@ std::vector<JTalk::Analysis> JTalk::Analyse(const std::vector<std::string>& line
   std::vector<Analysis> out(lines.size());
   if (!found_ || lines.empty()) return out;
   std::vector<Worker> workers;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (!idle_.empty()) {
-      workers.push_back(idle_.front());
-      idle_.erase(idle_.begin());
-    } else {
-      workers.push_back(Spawn());
+  {
+    std::lock_guard g(lock_);
+    if (ended_) return out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (!idle_.empty()) {
+        workers.push_back(idle_.front());
+        idle_.erase(idle_.begin());
+      } else {
+        workers.push_back(Spawn());
+      }
     }
-  }
-  // The next ones load while these read.
-  while (idle_.size() < kIdle) {
-    Worker w = Spawn();
-    if (w.pid <= 0) break;
-    idle_.push_back(w);
+    // The next ones load while these read.
+    while (idle_.size() < kIdle) {
+      Worker w = Spawn();
+      if (w.pid <= 0) break;
+      idle_.push_back(w);
+    }
   }
   std::vector<std::string> traces = Run(workers, lines);
   for (size_t i = 0; i < lines.size(); ++i) {

@@ -5,6 +5,7 @@
 // full-context labels of their trace; the voice itself is spoken in this process
 // (hts_voice.h).
 #pragma once
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ class JTalk {
   // Reads each line on a process of its own, all at once; an empty analysis for a line it
   // can make nothing of.
   std::vector<Analysis> Analyse(const std::vector<std::string>& lines);
+  // Ends the waiting processes and collects them, and starts no more: at the end of the
+  // program, so that none is left behind for the system to reap.
+  void EndWorkers();
 
  private:
   struct Worker {
@@ -46,8 +50,10 @@ class JTalk {
   bool found_ = false;
   std::string missing_;
   std::string program_, dictionary_, voice_;
-  // Processes that have loaded and wait for a line.
+  // Processes that have loaded and wait for a line; the lock guards them and `ended_`.
+  std::mutex lock_;
   std::vector<Worker> idle_;
+  bool ended_ = false;
 };
 
 }  // namespace zuvspeech

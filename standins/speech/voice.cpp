@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -306,6 +307,15 @@ struct JapaneseVoice {
   std::vector<std::unique_ptr<HtsVoice>> voices;
 };
 
+// The reader once made, for the end of the program.
+std::atomic<JapaneseVoice*> g_jtalkMade{nullptr};
+
+// At exit (or when the library is unloaded) the reader's waiting processes are ended and
+// collected here: left to themselves they would linger as zombies after the game.
+__attribute__((destructor)) void EndJTalkWorkers() {
+  if (JapaneseVoice* j = g_jtalkMade.load()) j->reader.EndWorkers();
+}
+
 JapaneseVoice* OpenJTalk() {
   static JapaneseVoice* jtalk = []() -> JapaneseVoice* {
     auto j = std::make_unique<JapaneseVoice>();
@@ -314,8 +324,12 @@ JapaneseVoice* OpenJTalk() {
       j->LoadVoices();
       if (!j->Loaded()) why = "libHTSEngine.so.1 or the voice";
     }
-    // Never destroyed: its waiting processes end with the game.
-    if (why.empty()) return j.release();
+    // Never destroyed (a line may still be spoken while the program ends); its waiting
+    // processes are ended at exit.
+    if (why.empty()) {
+      g_jtalkMade = j.get();
+      return j.release();
+    }
     std::fprintf(stderr, "ZuvAquesTalk2: Open JTalk not usable (%s missing); speaking through espeak-ng\n",
                  why.c_str());
     return nullptr;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -470,6 +471,49 @@ TEST_F(Display, PanelsOfChangingSizesAreEachDrawnWholeWhereTheyLie) {
     EXPECT_EQ(Px(f, cx, cy), 0xFFFFFF80u);
     EXPECT_EQ(Px(f, r.right - 2, r.bottom - 2), 0xFFFFFF80u);
   }
+}
+
+TEST_F(Display, AnUnchangedPanelIsLaidAgainAndAnyChangeOrOtherPaintingShowsAnew) {
+  ASSERT_EQ(Create(), 1);
+  auto frame = [&](CStaticMessage& p, const Rect& r) {
+    g_pD3DDevice->Clear(CLEAR_TARGET, 0xFF000000, 1.0f);
+    p.Draw(r.left, r.top, r.right, r.bottom);
+    return g_pD3DDevice->ReadFrame();
+  };
+  const Rect at{10, 10, 310, 120}, elsewhere{10, 120, 310, 230};
+  CStaticMessage p, other;
+  p.SetText("Line one");
+  other.SetText("Another panel");
+  const auto first = frame(p, at);
+  // Each step against the frame a panel painted from scratch shows for the same content.
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    Rect where;
+  };
+  const Step steps[] = {
+      {"unchanged", [] {}, at},
+      {"new text", [&] { p.SetText("Line two"); }, at},
+      {"moved", [] {}, elsewhere},
+      {"selected", [&] { p.m_nSelected = 0; }, elsewhere},
+      {"colour", [&] { p.m_crBack = 0x00FF00; }, elsewhere},
+      {"after another panel", [&] { frame(other, at); }, elsewhere},
+  };
+  for (const Step& s : steps) {
+    s.change();
+    const auto got = frame(p, s.where);
+    CStaticMessage fresh;
+    fresh.m_strLine[0] = p.m_strLine[0];
+    fresh.m_nSelected = p.m_nSelected;
+    fresh.m_crBack = p.m_crBack;
+    EXPECT_EQ(got, frame(fresh, s.where)) << s.what;
+    EXPECT_EQ(got == first, &s == &steps[0]) << s.what;
+    // Drawn again unchanged, the frame is the same.
+    EXPECT_EQ(frame(p, s.where), got) << s.what;
+  }
+  CStaticMessage again;
+  again.SetText("Line one");
+  EXPECT_EQ(frame(again, at), first);
 }
 
 TEST(Canvas, PaintsKeptAcrossTheFrameWhicheverRowsComeFirstAndBlankAfterClear) {

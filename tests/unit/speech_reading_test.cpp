@@ -1,16 +1,21 @@
 // What the speech library says, read back through ZuvSpeak: the readings of the game's
-// words, and the espeak-ng voice it falls back to without Open JTalk.
+// words, the espeak-ng voice it falls back to without Open JTalk, and its helper processes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -156,6 +161,44 @@ TEST(SpeechReading, TheGamesWordsAreReadAsAJapanesePlayerSaysThem) {
       {"-3度", "マイナスサンド"},
   };
   for (const ReadingCase& c : cases) EXPECT_EQ(Reading(c.text), c.reading) << c.text;
+}
+
+// This process's children, by pid.
+std::set<pid_t> Children() {
+  std::set<pid_t> out;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(e.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // pid (comm) state ppid: the name may hold spaces and brackets, the last ')' ends it.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 1));
+    std::string state;
+    pid_t ppid = 0;
+    if (rest >> state >> ppid && ppid == getpid()) out.insert(std::stoi(name));
+  }
+  return out;
+}
+
+TEST(SpeechReading, TheReadersWaitingProcessesEndWithTheProgram) {
+  // This process takes in what a program it starts leaves behind when it exits.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const std::set<pid_t> before = Children();
+  std::string wav = testing::TempDir() + "speech_workers.wav";
+  Result r = ZuvSpeak({"--wav", wav, "れーすいち、すたーと"});
+  std::set<pid_t> left;
+  for (pid_t p : Children())
+    if (!before.count(p)) left.insert(p);
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+  for (pid_t p : left) {
+    kill(p, SIGKILL);
+    waitpid(p, nullptr, 0);
+  }
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(left.empty()) << left.size() << " processes outlived ZuvSpeak";
 }
 
 TEST(SpeechReading, WithoutOpenJTalkTheLibrarySpeaksThroughEspeakAndSaysSoOnce) {
