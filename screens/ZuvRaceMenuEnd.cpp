@@ -29,7 +29,11 @@ int CZuvRaceMenuEnd::OnKey(int nKey) {
     if (m_nCursor != 0) list_screen::PlayChoiceClick("sound\\ClickOK.zwv", m_hWnd);
     return 1;
   }
-  if (nKey == plat::VK_ESCAPE) return 1;
+  // Esc goes back (終了する), never on to the next course.
+  if (nKey == plat::VK_ESCAPE) {
+    m_nCursor = 1;
+    return 1;
+  }
   // The arrows alone move this cursor: I and K are not taken here.
   if (nKey == plat::VK_UP) m_nCursor -= 1;
   else if (nKey == plat::VK_DOWN) m_nCursor += 1;

@@ -54,7 +54,11 @@ int CZuvRaceMenuNet::OnKey(int nKey) {
     }
     return 1;
   }
-  if (nKey == plat::VK_ESCAPE) return 1;
+  // Esc leaves without registering, wherever the cursor is.
+  if (nKey == plat::VK_ESCAPE) {
+    m_nCursor = 1;
+    return 1;
+  }
   // The arrows alone move this cursor: I and K are not taken here.
   if (nKey == plat::VK_UP) m_nCursor -= 1;
   else if (nKey == plat::VK_DOWN) m_nCursor += 1;
