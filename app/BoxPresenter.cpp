@@ -15,8 +15,21 @@ namespace box_presenter {
 namespace {
 constexpr int kTextHeight = 40;  // the list screens' line size
 // Said after the box's text: the keys it shows.
-const char* const kYesNoKeysSaid = "、はいはエンター、いいえはエスケープ";
-const char* const kOkKeySaid = "、エンター";
+const char* const kYesNoKeysSaid = "はいはエンター、いいえはエスケープ";
+const char* const kOkKeySaid = "エンター";
+
+bool EndsWith(const std::string& s, const char* tail) {
+  const size_t n = std::char_traits<char>::length(tail);
+  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+// The box's text, then its keys, with one mark between them: a text that ends its sentence
+// already has one.
+std::string WithKeys(const std::string& text, const char* keys) {
+  std::string s = text;
+  if (!s.empty() && !EndsWith(s, "。") && !EndsWith(s, "、") && !EndsWith(s, "？") && !EndsWith(s, "！")) s += "、";
+  return s + keys;
+}
 std::unique_ptr<CStaticMessage>& Panel() {
   static std::unique_ptr<CStaticMessage> panel;
   return panel;
@@ -68,9 +81,7 @@ void Install() {
     // a player who cannot see it must still hear it, with the keys that answer it. One line,
     // since a second one would cut the first off.
     if (!g_AquesTalkDll.IsLoaded()) frame_hooks::LoadSpeech();
-    std::string said = text;
-    said += yesNo ? kYesNoKeysSaid : kOkKeySaid;
-    g_AquesTalkDll.Speak(said);
+    g_AquesTalkDll.Speak(WithKeys(text, yesNo ? kYesNoKeysSaid : kOkKeySaid));
     // Draw it now: a box at start-up comes before the render timer runs.
     if (g_pMainDlg) g_pMainDlg->RenderFrame();
   };

@@ -113,7 +113,7 @@ void CZuvRaceChkSound::PlayChangeSample(int line) {
     case kLineMusic:
       // The music keeps playing while it is set; it is started only when it is not.
       // (ChangeVolume has given it the new level.)
-      if (!m_bMusicOn) g_WavPlayThread.PostPlay(g_strAppFolder + "\\bgm\\menu_bak.zwv");
+      if (!m_bMusicOn) g_WavPlayThread.PostPlay(g_strAppFolder + "\\bgm\\menu_bak.zwv", true);
       m_bMusicOn = 1;
       break;
     case kLineGame:
@@ -152,7 +152,7 @@ void CZuvRaceChkSound::PlayVolumeSample(int line) {
   if (m_nLastSlot != -1) m_Sample.StopSound(m_nLastSlot);
   switch (line) {
     case kLineSpeech: g_AquesTalkDll.Speak(kExplainSentence); break;
-    case kLineMusic: g_WavPlayThread.PostPlay(g_strAppFolder + "\\bgm\\menu_bak.zwv"); break;
+    case kLineMusic: g_WavPlayThread.PostPlay(g_strAppFolder + "\\bgm\\menu_bak.zwv", true); break;
     case kLineClick: m_Click.PlaySound(list_screen::kClickOK, 0, 0); break;
     case kLineReset:
       std::fill(std::begin(g_nSoundVol), std::end(g_nSoundVol), 0);

@@ -60,7 +60,7 @@ void CZuvRaceMenu::Init() {
   m_Music.InitSound(m_hWnd, "");
   g_WavPlayThread.m_nVolume = g_nSoundVol[0];
   g_WavPlayThread.m_bDirectSound = 1;
-  g_WavPlayThread.PostPlay(g_strAppFolder + "\\bgm\\menu_bak.zwv");
+  g_WavPlayThread.PostPlay(g_strAppFolder + "\\bgm\\menu_bak.zwv", true);
   list_screen::PrepareClicks(m_Click, m_hWnd, g_strAppFolder + "\\sound\\");
   g_AquesTalkDll.Speak(kGuide);
   g_AquesTalkDll.SetSpeechVolume(g_nSoundVol[3]);

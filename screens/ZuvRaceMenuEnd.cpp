@@ -19,7 +19,7 @@ void CZuvRaceMenuEnd::Init() {
   m_arItem = {"続ける", "終了する"};
   m_arReading = {"つづける", "しゅうりょうする"};
   list_screen::SetupLines(m_arLine, 50, m_arItem, 50);
-  g_WavPlayThread.PostPlay(g_strAppFolder + "\\bgm\\menu_bak.zwv");
+  g_WavPlayThread.PostPlay(g_strAppFolder + "\\bgm\\menu_bak.zwv", true);
   list_screen::PrepareClicks(m_Click, m_hWnd, "sound\\");
   g_AquesTalkDll.Speak(kGuide);
 }

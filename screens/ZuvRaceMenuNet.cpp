@@ -40,7 +40,7 @@ void CZuvRaceMenuNet::Init() {
   m_arItem = {item, "ネットランキングに登録する", "登録しない"};
   m_arReading = {reading, "ねっとらんきんぐにとうろくする", "とうろくしない"};
   list_screen::SetupLines(m_arLine, 50, m_arItem, 50);
-  g_WavPlayThread.PostPlay(m_strFolder + "\\bgm\\menu_bak.zwv");
+  g_WavPlayThread.PostPlay(m_strFolder + "\\bgm\\menu_bak.zwv", true);
   list_screen::PrepareClicks(m_Click, m_hWnd, "sound\\");
   g_AquesTalkDll.Speak(reading + kQuestion);
 }

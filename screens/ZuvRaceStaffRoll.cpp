@@ -65,7 +65,7 @@ void CZuvRaceStaffRoll::Init() {
   list_screen::SetupLines(m_arLine, 50, m_arItem, 50);
   // The roll starts below the middle of the window.
   for (int k = 0; k < kLineCount; ++k) m_arLine[k].m_nY = 300 + 50 * k;
-  g_WavPlayThread.PostPlay(m_strFolder + "\\bgm\\staffroll.zwv");
+  g_WavPlayThread.PostPlay(m_strFolder + "\\bgm\\staffroll.zwv", true);
   m_Click.m_Sound.m_nDevice = 0;
   m_Click.InitSound(m_hWnd, "");
   m_Click.AddSound(list_screen::kClickOK, "sound\\ClickOK.zwv", 0);
