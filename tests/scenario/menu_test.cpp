@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <algorithm>
 
 #include <filesystem>
 #include <fstream>
@@ -284,6 +286,41 @@ TEST(MainMenu, TheFrameShowsTheTitleAndTheCursorLineInYellow) {
   EXPECT_EQ(count(100, 150, 400, 195, yellow), 0);
   // The last item, 終了, is drawn at y 700.
   EXPECT_GT(count(100, 700, 300, 745, white), 100);
+}
+
+// The menu's cars drive below its text, never over it: at 1280 x 1024 in a lane of their own,
+// and at 1024 x 768, where there is no room below 終了, not at all. Shot while they cross the
+// whole width.
+TEST(MainMenu, TheCarsNeverCoverTheMenuText) {
+  struct Size { const char* desktop; int width, height; bool carsShown; };
+  for (const Size& size : {Size{"1280x1024", 1280, 1024, true}, Size{"1024x768", 1024, 768, false}}) {
+    std::ostringstream script;
+    for (int k = 0; k < 8; ++k) script << 1000 + 4000 * k << " shot cars" << k << "\n";
+    script << "33000 end\n";
+    scenario::Options opt;
+    opt.env = {std::string("TARVEL_DESKTOP=") + size.desktop};
+    scenario::Run run = scenario::RunGame(script.str(), opt);
+    ASSERT_EQ(run.exitCode, 0) << size.desktop;
+    // A car's body or windows: coloured, and neither grey nor the yellow of the cursor line.
+    auto car = [](uint32_t c) {
+      const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+      return std::abs(r - g) >= 40 && (std::abs(g - b) >= 60 || std::abs(r - b) >= 60);
+    };
+    const int textBottom = 100 + 50 * 12 + 48;
+    long below = 0;
+    for (int k = 0; k < 8; ++k) {
+      plat::gfx::Picture pic;
+      ASSERT_TRUE(plat::gfx::LoadPicture(run.dir + "/frames/cars" + std::to_string(k) + ".png", &pic));
+      ASSERT_EQ(pic.width, size.width);
+      long over = 0;
+      for (int y = 95; y < std::min(textBottom + 2, pic.height); ++y)
+        for (int x = 0; x < pic.width; ++x) over += car(pic.pixels[static_cast<size_t>(y) * pic.width + x] & 0xFFFFFFu);
+      for (int y = textBottom + 2; y < pic.height; ++y)
+        for (int x = 0; x < pic.width; ++x) below += car(pic.pixels[static_cast<size_t>(y) * pic.width + x] & 0xFFFFFFu);
+      EXPECT_EQ(over, 0) << size.desktop << ", shot " << k << ": car pixels among the menu's lines";
+    }
+    EXPECT_EQ(below > 0, size.carsShown) << size.desktop;
+  }
 }
 
 }  // namespace
