@@ -34,7 +34,10 @@ std::string WithKeys(const std::string& text, const char* keys) {
 // prompt of a first run comes before any box.
 std::unique_ptr<CStaticMessage>& Panel() {
   static std::unique_ptr<CStaticMessage> panel;
-  if (!panel) panel = std::make_unique<CStaticMessage>();
+  if (!panel) {
+    panel = std::make_unique<CStaticMessage>();
+    panel->m_crText = 0x606000;  // dark teal on the pale yellow: 7:1
+  }
   if (!panel->m_pFont) {
     plat::gfx::FontDesc d;
     d.height = kTextHeight;

@@ -27,6 +27,9 @@ uint32_t s_dwLastDetail = 0;
 // from the box by 11.7:1. White on black inverts the current row instead.
 constexpr GdiColor kBack = 0xFFFF00, kBoxFill = 0xFFCCFF, kBorder = 0xFF00FF, kCurrent = 0x800000,
                    kPageFill = 0xFF0000, kPageText = 0xFFFFFF, kItemText = 0x800080;
+// The guide panel's dark teal on its pale yellow: 7:1 (the panels' usual teal is 4.5:1, at the
+// very edge of what a low-vision player reads).
+constexpr GdiColor kPanelText = 0x606000;
 
 }  // namespace
 
@@ -70,7 +73,7 @@ void CZuvRaceHelp::Init() {
   m_Panel.m_rcPanel = Rect{5, h / 2, w - 10, h};
   m_Panel.m_bHidden = 0;
   m_Panel.m_pFont = CreatePointFont(500, "ＭＳ ゴシック");
-  m_Panel.m_crText = m_nDisplayMode == 1 ? 0xFFFFFF : 0x808000;
+  m_Panel.m_crText = m_nDisplayMode == 1 ? 0xFFFFFF : kPanelText;
   m_Panel.m_crBack = m_nDisplayMode == 1 ? 0x000000 : 0x80FFFF;
   m_bVisible = 1;
   g_AquesTalkDll.Speak(kGuide);

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <map>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -161,6 +163,22 @@ TEST(RealWindow, AStartUpBoxIsDrawnWholeAndCentred) {
   EXPECT_NEAR((p.left + p.right) / 2.0, s.width / 2.0, 8);
   EXPECT_NEAR((p.top + p.bottom) / 2.0, s.height / 2.0, 8);
   EXPECT_GT(p.right - p.left, s.width / 2) << "the whole panel, not a corner of it";
+  // Its text reads at 4.5:1 or more on it: the most frequent colour inside that is not the panel's.
+  std::map<uint32_t, long> colours;
+  for (int y = p.top + 4; y < p.bottom - 3; ++y)
+    for (int x = p.left + 4; x < p.right - 3; ++x) ++colours[s.At(x, y)];
+  uint32_t back = 0, text = 0;
+  long nb = -1, nt = -1;
+  for (auto [c, n] : colours)
+    if (n > nb) back = c, nb = n;
+  for (auto [c, n] : colours)
+    if (c != back && n > nt) text = c, nt = n;
+  auto lum = [](uint32_t c) {
+    auto lin = [](double v) { v /= 255; return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c >> 16 & 0xFF) + 0.7152 * lin(c >> 8 & 0xFF) + 0.0722 * lin(c & 0xFF);
+  };
+  const double hi = std::max(lum(back), lum(text)), lo = std::min(lum(back), lum(text));
+  EXPECT_GE((hi + 0.05) / (lo + 0.05), 4.5) << std::hex << "text " << text << " on " << back;
 }
 
 }  // namespace

@@ -305,6 +305,10 @@ TEST_F(HelpList, EveryItemIsReadableAndTheHighlightedOneStandsOut) {
     auto [back1, text1] = RowColours(f, w, x0, x1, 68, 105);
     EXPECT_GE(Contrast(text1, back1), 4.5) << "mode " << mode << ": the current item on its background";
     EXPECT_GE(Contrast(text0, back0), 4.5) << "mode " << mode << ": another item on its background";
+    // The guide panel's text, in the lower half.
+    const int h = g_pD3DDevice->BackBufferHeight();
+    auto [panelBack, panelText] = RowColours(f, w, 20, w / 2, h / 2 + 10, h / 2 + 60);
+    EXPECT_GE(Contrast(panelText, panelBack), 4.5) << "mode " << mode << ": the guide panel";
     // Against the other item: its text, and its background where the current row has its own.
     EXPECT_GE(std::max(Contrast(text1, text0), Contrast(back1, back0)), 3.0) << "mode " << mode;
   }
