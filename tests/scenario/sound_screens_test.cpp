@@ -379,7 +379,9 @@ TEST(VolumeSetting, MusicAtItsLowestLeavesTheEngineAtFullLevel) {
   for (const auto& e : run.Of("sound")) {
     if (e.t < race || Base(e.Get("file")) != "car1.zwv") continue;
     engine = engine || e.Get("op") == "loop";
-    if (e.Get("op") == "volume") EXPECT_EQ(e.Int("volume"), 0) << e.raw;
+    if (e.Get("op") == "volume") {
+      EXPECT_EQ(e.Int("volume"), 0) << e.raw;
+    }
   }
   EXPECT_TRUE(engine) << "the player's engine is heard";
 }
