@@ -67,7 +67,19 @@ void LeaveUnusableCourse(CTarvelDlg& dlg) {
   dlg.ChgSeen(DEF_SEEN_MENU);
 }
 
+// 白黒画面 is read by every screen built after it, the guide sound by each race as it starts.
+const char* const kSettingsTakeEffect = "画面の設定はすぐに、ガイド音の設定は次のレースから有効になります";
+
 }  // namespace
+
+int* CTarvelDlg::SettingOfStep(int step) {
+  switch (step) {
+    case 0: return &g_Ini.yakan;
+    case 1: return &g_Ini.gaidance_road;
+    case 2: return &g_Ini.mause;
+    default: return nullptr;
+  }
+}
 
 void* CTarvelDlg::WindowHandle() { return this; }
 
@@ -114,7 +126,11 @@ void CTarvelDlg::BuildScene(int scene) {
       if (scene == DEF_SEEN_EQUIP)
         for (int i = 0; i < 10; ++i) list.m_nValues[i] = g_Ini.op[i];
       if (scene == DEF_SEEN_COURSE || scene == DEF_SEEN_NETRACE) list.m_nLimit = CourseProgress();
-      if (scene == DEF_SEEN_SETTINGS) list.m_nSubMode = m_nSettingStep;
+      if (scene == DEF_SEEN_SETTINGS) {
+        list.m_nSubMode = m_nSettingStep;
+        const int* setting = SettingOfStep(m_nSettingStep);
+        list.m_nCursor = setting && *setting == 1 ? 1 : 0;  // opens on the value set now
+      }
       list.Init(SelectModeOf(scene));
       list.m_bVisible = 1;
       if (scene == DEF_SEEN_EQUIP && m_bLobbyStart && m_bParent) {
@@ -497,15 +513,17 @@ void CTarvelDlg::OnListFinished(int scene, int done, int cursor) {
       }
       break;
     case DEF_SEEN_SETTINGS:
-      // Every report counts, also Esc: the step's line is the setting's value.
-      if (m_nSettingStep == 0) g_Ini.yakan = cursor;
-      else if (m_nSettingStep == 1) g_Ini.gaidance_road = cursor;
-      else if (m_nSettingStep == 2) g_Ini.mause = cursor;
+      // Esc keeps what is set and goes back; only a choice stores the line.
+      if (!done) {
+        ChgSeen(DEF_SEEN_MENU);
+        break;
+      }
+      if (int* setting = SettingOfStep(m_nSettingStep)) *setting = cursor;
       m_nSettingStep += 1;
       if (m_nSettingStep < 3) {
         ChgSeen(DEF_SEEN_SETTINGS);
       } else {
-        DllMessageBoxOK("再起動後に有効になります");
+        DllMessageBoxOK(kSettingsTakeEffect);
         ChgSeen(DEF_SEEN_MENU);
       }
       break;

@@ -11,6 +11,8 @@
 #include "core/ZuvLog.h"
 #include "platform/clock.h"
 #include "platform/keys.h"
+#include "platform/msgbox.h"
+#include "platform/textentry.h"
 #include "platform/trace.h"
 #include "platform/window.h"
 #include "screens/ListScreen.h"
@@ -86,7 +88,13 @@ void CTarvelDlg::OnTimer(unsigned id) {
     OnNetSendTimer();
     return;
   }
-  if (!SceneObjectExists()) return;
+  if (!SceneObjectExists()) {
+    // A box or the name prompt at start-up comes before any scene: it is still drawn, as the
+    // window appears and whenever it is uncovered.
+    if (id == TIMER_RENDER && (!plat::OpenBoxText().empty() || plat::OpenTextEntry().open))
+      CZuvCardXBaseDlg::OnTimer(id);
+    return;
+  }
   if (!TickScene(id)) return;
   CZuvCardXBaseDlg::OnTimer(id);
 }

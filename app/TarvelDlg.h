@@ -97,6 +97,8 @@ class CTarvelDlg : public CZuvCardXBaseDlg {
   void RunAutoUpdate();
   // The window handle the scenes receive: the main window object stands for it.
   void* WindowHandle();
+  // The setting a step of the settings scene sets; nullptr past the last step.
+  static int* SettingOfStep(int step);
   // StageProgress of the current race and course mode.
   int CourseProgress() const;
 

@@ -22,7 +22,7 @@ int AdvancedScoreCategory(const CTarvelDlg& dlg) {
 // with no blank, control character, quote or slash; empty when nothing is.
 std::string NetNameProblem(const std::string& name) {
   if (name.empty()) return "ネット対戦には名前の登録が必要です。";
-  if (name.size() > 32) return "名前が長すぎます。ネット対戦の名前は32バイトまでです。";
+  if (name.size() > 32) return "名前が長すぎます。ネット対戦の名前は英数字で32文字、かなや漢字で10文字までです。";
   if (name.find(' ') != std::string::npos || name.find("\u3000") != std::string::npos)
     return "名前に空白があります。ネット対戦の名前に空白は使えません。";
   for (unsigned char c : name)

@@ -586,6 +586,8 @@ int RunDialog(MessageHandler& window) {
   return s.quit ? s.quitCode : s.dialogCode;
 }
 
+void SetDialogWindow(MessageHandler* window) { S().window = window; }
+
 void EndDialog(int code) {
   auto& s = S();
   s.dialogEnded = true;

@@ -54,6 +54,9 @@ inline void PostMessage(uint32_t m, uintptr_t w = 0, intptr_t l = 0) {
 int RunDialog(MessageHandler& window);
 void EndDialog(int code);
 void PostQuitMessage(int code);
+// The window that timers reach before RunDialog starts: a box shown while the window sets
+// itself up runs its own loop, and must still be drawn by the window's render timer.
+void SetDialogWindow(MessageHandler* window);
 
 // A nested modal loop (message boxes, dialogs): timers and posted messages still reach the
 // window; key-downs and key-ups go to `keys` instead. Runs until EndModal; returns its code.

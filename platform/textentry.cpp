@@ -62,20 +62,28 @@ TextEvent Check(const std::string& ch, const std::string& text, const TextRules&
 void Type(const std::string& utf8) {
   auto& s = S();
   s.view.composing.clear();  // a commit ends the composition
+  std::vector<std::pair<TextEvent, std::string>> events;
   std::string run;  // what a player hears as one piece: an input method commits whole words
   for (size_t i = 0; i < utf8.size();) {
     std::string ch = utf8.substr(i, CharLen(utf8, i));
     i += ch.size();
     TextEvent ev = Check(ch, s.view.text, s.rules);
     if (ev != TextEvent::Typed) {
-      if (!run.empty()) Tell(TextEvent::Typed, run);
-      Tell(ev, ch);
-      return;  // the rest of a refused piece is dropped with it
+      if (!run.empty()) events.emplace_back(TextEvent::Typed, run);
+      run.clear();
+      events.emplace_back(ev, ch);
+      // Only the refused character goes; past the limit, so would everything after it.
+      if (ev == TextEvent::TooLong) break;
+      continue;
     }
     s.view.text += ch;
     run += ch;
   }
-  if (!run.empty()) Tell(TextEvent::Typed, run);
+  if (!run.empty()) events.emplace_back(TextEvent::Typed, run);
+  if (events.empty()) return;
+  if (s.presenter.showTyping) s.presenter.showTyping(events);
+  else
+    for (const auto& [ev, piece] : events) Tell(ev, piece);
 }
 
 void Backspace() {
@@ -99,6 +107,8 @@ bool Key(int vk, bool& accepted) {
   if (!s.view.composing.empty()) return false;
   if (vk == VK_BACK) {
     Backspace();
+  } else if (vk == VK_UP || vk == VK_DOWN) {
+    Tell(TextEvent::Reread, s.view.text);
   } else if (vk == VK_RETURN) {
     if (s.rules.required && s.view.text.empty()) {
       Tell(TextEvent::Empty, "");
@@ -133,6 +143,7 @@ bool TextEntry(const std::string& prompt, std::string& text, const TextRules& ru
   s.view.open = true;
   s.view.prompt = prompt;
   s.view.text = text;
+  s.view.maxBytes = rules.maxBytes;
   int result = -1;
   // Headless with nothing to type: closed unseen, so runs that never type hear nothing of it.
   const bool shown = !(IsHeadless() && s.pending.empty() && !s.scripted);

@@ -1,13 +1,16 @@
 // Text entry: one line of text typed into the game window, for the service library's forms
 // (profile, board post, opinion). Real: SDL text input while the entry is open, so the system's
 // input method commits Japanese as it does anywhere; Backspace deletes the last character,
-// Enter accepts, Esc cancels. Headless: `<ms> text <UTF-8 text>` types into the open entry (or
+// Up or Down reads back what is typed, Enter accepts, Esc cancels. A refused character is
+// dropped alone: what is typed after it is kept. Headless: `<ms> text <UTF-8 text>` types into the open entry (or
 // the next one to open) and the script's keys work as above; a script with no `text` line at all
 // cancels every entry at once, as a player who never types would.
 #pragma once
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace plat {
 
@@ -30,10 +33,14 @@ enum class TextEvent {
   Accepted,  // piece: the whole text
   Cancelled,
   Composing,  // piece: what the input method holds before it commits (not yet in the text)
+  Reread,     // Up or Down: piece is the whole text so far
 };
 
 struct TextEntryPresenter {
   std::function<void(TextEvent ev, const std::string& piece)> show;
+  // When set, the events of one piece of typing (a run typed, a refusal, the run after it)
+  // come here together, so they can be said as one line; otherwise each comes to `show`.
+  std::function<void(const std::vector<std::pair<TextEvent, std::string>>& events)> showTyping;
 };
 void SetTextEntryPresenter(TextEntryPresenter p);
 
@@ -45,6 +52,7 @@ bool TextEntry(const std::string& prompt, std::string& text, const TextRules& ru
 // The open entry's prompt and text, for drawing; both empty when no entry is open.
 struct OpenEntryView {
   bool open = false;
+  size_t maxBytes = 0;  // the rules' limit, to tell a player what ran out
   std::string prompt, text;
   std::string composing;  // the input method's uncommitted text, shown after `text`
 };

@@ -32,6 +32,7 @@ const char* const CZuvRaceChkSound::kGuideCheck =
     "おんせいかくにん、エンターキーでおんせいかくにん、じょうげキーでほかのおんせい、くるまガイドひだり";
 const char* const CZuvRaceChkSound::kGuideVolume =
     "おんりょうせってい、エンターキーでおんせいかくにん、じょうげキーでほかのおんせい、さゆうキーでボリュームちょうせい、びーじーえむ";
+const char* const CZuvRaceChkSound::kResetDone = "すべてのおんりょうをしょきちにもどしました";
 const char* const CZuvRaceChkSound::kExplainSentence =
     "せつめいおんせいのおんりょうせっていです、さゆうきーでぼりゅーむのちょうせいをおこなってください";
 
@@ -69,36 +70,50 @@ void CZuvRaceChkSound::Init() {
   m_arItem.emplace_back("戻る");
   m_arReading.emplace_back("もどる");
   list_screen::SetupLines(m_arLine, kMaxLines, m_arItem, 50);
+  for (int k = kLineMusic; k <= kLineClick; ++k) ShowLevel(k);
   list_screen::PrepareClicks(m_Click, m_hWnd, "sound\\");
   g_AquesTalkDll.Speak(m_nMode == 0 ? kGuideCheck : kGuideVolume);
 }
 
-void CZuvRaceChkSound::ChangeVolume(int line, int step) {
-  if (line < 0 || line >= kSoundVolCount) return;
-  int v = g_nSoundVol[line];
-  v = step < 0 ? std::max(v + step, kSoundVolMin) : std::min(v + step, 0);
+bool CZuvRaceChkSound::ChangeVolume(int line, int step) {
+  if (line < 0 || line >= kSoundVolCount) return false;
+  const int old = g_nSoundVol[line];
+  const int v = std::clamp(old + step, SoundVolFloor(line), 0);
+  // A value stored out of range still comes back into it; only a press at a limit changes nothing.
+  if (v == old) return false;
   g_nSoundVol[line] = v;
   if (line == kLineSpeech) g_AquesTalkDll.SetSpeechVolume(v);
   else if (line == kLineClick) m_Click.SetSoundVolume(list_screen::kClickOK, v);
   else m_Sample.SetSoundVolume(line, v);
+  // Each category is its own: the menu music down must not take the engine pitch with it.
   if (line == kLineMusic) g_WavPlayThread.SetVolume(v);
-  // Music and game sounds move together; the music follows a game-sound change at the next Enter.
-  if (line == kLineMusic) {
-    g_nSoundVol[kLineGame] = v;
-    m_Sample.SetSoundVolume(kLineGame, v);
-  } else if (line == kLineGame) {
-    g_nSoundVol[kLineMusic] = v;
-    m_Sample.SetSoundVolume(kLineMusic, v);
-  }
+  ShowLevel(line);
+  return true;
+}
+
+int CZuvRaceChkSound::LevelOf(int v) { return (std::clamp(v, kSoundVolMin, 0) - kSoundVolMin) / kVolumeStep; }
+
+std::string CZuvRaceChkSound::LevelText(int line) const {
+  return std::to_string(LevelOf(g_nSoundVol[line]));
+}
+
+bool CZuvRaceChkSound::HasLevel(int line) const { return m_nMode == 1 && line >= kLineMusic && line <= kLineClick; }
+
+void CZuvRaceChkSound::ShowLevel(int line) {
+  if (!HasLevel(line) || line >= static_cast<int>(m_arItem.size())) return;
+  m_arLine[line].SetMessageNow(m_arItem[line] + "　" + LevelText(line), 2);
 }
 
 void CZuvRaceChkSound::PlayChangeSample(int line) {
   const int v = line >= 0 && line < kSoundVolCount ? g_nSoundVol[line] : 0;
+  // The new level is said (the speech line says it at its own new level), and the category's
+  // own sound plays at it.
+  g_AquesTalkDll.Speak(LevelText(line));
   switch (line) {
     case kLineMusic:
       // The music keeps playing while it is set; it is started only when it is not.
       // (ChangeVolume has given it the new level.)
-      if (!m_bMusicOn) g_WavPlayThread.PostPlay(g_strAppFolder + "\\bgm\\menu_bak.zwv");
+      if (!m_bMusicOn) g_WavPlayThread.PostPlay(g_strAppFolder + "\\bgm\\menu_bak.zwv", true);
       m_bMusicOn = 1;
       break;
     case kLineGame:
@@ -108,16 +123,20 @@ void CZuvRaceChkSound::PlayChangeSample(int line) {
       m_Sample.SetSoundVolume(line, v);  // a first play has just loaded the slot
       break;
     case kLineSpeech:
-      g_AquesTalkDll.SetSpeechVolume(v);
-      g_AquesTalkDll.Speak(kVolumeLines[kLineSpeech].reading);
       g_AquesTalkDll.SetSpeechVolume(v);  // the new line's buffer takes the level too
       break;
     case kLineClick:
       m_Click.PlaySound(list_screen::kClickOK, 0, 0);
       m_Click.SetSoundVolume(list_screen::kClickOK, v);
       break;
-    default: break;  // the reset and the way back have no sound of their own
+    default: break;
   }
+}
+
+void CZuvRaceChkSound::PlayLimitClick() {
+  // Slot 2 shares its recorded volume with the commentary sample: the click takes its own first.
+  m_Click.SetSoundVolume(list_screen::kClickNG, g_nSoundVol[4]);
+  m_Click.PlaySound(list_screen::kClickNG, 0, 0);
 }
 
 void CZuvRaceChkSound::PlaySampleLooping(int slot) {
@@ -133,12 +152,17 @@ void CZuvRaceChkSound::PlayVolumeSample(int line) {
   if (m_nLastSlot != -1) m_Sample.StopSound(m_nLastSlot);
   switch (line) {
     case kLineSpeech: g_AquesTalkDll.Speak(kExplainSentence); break;
-    case kLineMusic: g_WavPlayThread.PostPlay(g_strAppFolder + "\\bgm\\menu_bak.zwv"); break;
+    case kLineMusic: g_WavPlayThread.PostPlay(g_strAppFolder + "\\bgm\\menu_bak.zwv", true); break;
     case kLineClick: m_Click.PlaySound(list_screen::kClickOK, 0, 0); break;
-    case kLineReset: std::fill(std::begin(g_nSoundVol), std::end(g_nSoundVol), 0); break;
+    case kLineReset:
+      std::fill(std::begin(g_nSoundVol), std::end(g_nSoundVol), 0);
+      for (int k = kLineMusic; k <= kLineClick; ++k) ShowLevel(k);
+      break;
     default: PlaySampleLooping(line); break;  // the last line's slot holds nothing
   }
   ApplyVolumes();
+  // Said once the speech has its level back, so the confirmation itself is heard.
+  if (line == kLineReset) g_AquesTalkDll.Speak(kResetDone);
 }
 
 void CZuvRaceChkSound::ApplyVolumes() {
@@ -173,9 +197,11 @@ int CZuvRaceChkSound::OnKey(int nKey) {
   } else if (list_screen::IsDown(nKey)) {
     m_nCursor += 1;
   } else if (m_nMode == 1 && (list_screen::IsLeft(nKey) || list_screen::IsRight(nKey))) {
-    // No speech of the line and no click: the category's own sound tells the new level.
-    ChangeVolume(m_nCursor, list_screen::IsLeft(nKey) ? -kVolumeStep : kVolumeStep);
-    PlayChangeSample(m_nCursor);
+    if (!HasLevel(m_nCursor)) return list_screen::SpokenLineStep(m_nCursor, m_arReading, m_Click, false);
+    // No click on a change: the level is said and the category's own sound plays at it. At a
+    // limit nothing changes, and the end click says so.
+    if (ChangeVolume(m_nCursor, list_screen::IsLeft(nKey) ? -kVolumeStep : kVolumeStep)) PlayChangeSample(m_nCursor);
+    else PlayLimitClick();
     return 0;
   } else if (list_screen::IsChoice(nKey)) {
     if (m_nMode == 1) PlayVolumeSample(m_nCursor);
@@ -185,6 +211,12 @@ int CZuvRaceChkSound::OnKey(int nKey) {
       m_bDone = 1;
     }
     return 1;
+  }
+  // A volume line is read with its level.
+  const int line = std::clamp(m_nCursor, 0, static_cast<int>(m_arReading.size()) - 1);
+  if (HasLevel(line)) {
+    const std::string text = m_arReading[line] + "、" + LevelText(line);
+    return list_screen::SpokenLineStep(m_nCursor, m_arReading, m_Click, false, &text);
   }
   return list_screen::SpokenLineStep(m_nCursor, m_arReading, m_Click, false);
 }

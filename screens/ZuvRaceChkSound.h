@@ -1,6 +1,6 @@
 // The sound check (mode 0): every sound of the sound-check list, played looping on Enter so
 // a player learns what each means. The volume setting (mode 1): the five category volumes,
-// changed with Left and Right, a sample of each on Enter, and a reset. Enter always reports
+// changed with Left and Right and told as a level, a sample of each on Enter, and a reset. Enter always reports
 // to the main window; the screen is left only once m_bDone is set.
 #pragma once
 #include <string>
@@ -17,6 +17,9 @@ class CZuvRaceChkSound : public CZuvDirectX {
   static const char* const kGuideCheck;
   static const char* const kGuideVolume;
   static const char* const kExplainSentence;
+  static const char* const kResetDone;
+  // A volume as the screen tells it: 0 (the quietest, -4000) to 40 (the loudest, 0).
+  static int LevelOf(int volume);
 
   CZuvRaceChkSound();
   ~CZuvRaceChkSound() override;
@@ -41,7 +44,12 @@ class CZuvRaceChkSound : public CZuvDirectX {
   int m_bMusicOn = 0;  // the music this screen started is playing
 
  private:
-  void ChangeVolume(int line, int step);
+  // False when the category is already at its limit that way.
+  bool ChangeVolume(int line, int step);
+  bool HasLevel(int line) const;
+  std::string LevelText(int line) const;
+  void ShowLevel(int line);
+  void PlayLimitClick();
   // Lets the player hear a changed level: the line's own sound at the new volume.
   void PlayChangeSample(int line);
   void PlayVolumeSample(int line);

@@ -23,11 +23,13 @@ namespace {
 bool s_bDetailClock = false;
 uint32_t s_dwLastDetail = 0;
 
-// The current item is told from the others by colour alone, so it must stand out from them
-// (and from its box) by at least 3:1: navy against magenta is 5.1:1, on the pink box 11.7:1.
-// White on black inverts the current row instead.
+// Items are purple on the pink box (6.9:1); the current one is white on navy, which stands out
+// from the box by 11.7:1. White on black inverts the current row instead.
 constexpr GdiColor kBack = 0xFFFF00, kBoxFill = 0xFFCCFF, kBorder = 0xFF00FF, kCurrent = 0x800000,
-                   kPageFill = 0xFF0000, kPageText = 0xFFFFFF;
+                   kPageFill = 0xFF0000, kPageText = 0xFFFFFF, kItemText = 0x800080;
+// The guide panel's dark teal on its pale yellow: 7:1 (the panels' usual teal is 4.5:1, at the
+// very edge of what a low-vision player reads).
+constexpr GdiColor kPanelText = 0x606000;
 
 }  // namespace
 
@@ -71,7 +73,7 @@ void CZuvRaceHelp::Init() {
   m_Panel.m_rcPanel = Rect{5, h / 2, w - 10, h};
   m_Panel.m_bHidden = 0;
   m_Panel.m_pFont = CreatePointFont(500, "ＭＳ ゴシック");
-  m_Panel.m_crText = m_nDisplayMode == 1 ? 0xFFFFFF : 0x808000;
+  m_Panel.m_crText = m_nDisplayMode == 1 ? 0xFFFFFF : kPanelText;
   m_Panel.m_crBack = m_nDisplayMode == 1 ? 0x000000 : 0x80FFFF;
   m_bVisible = 1;
   g_AquesTalkDll.Speak(kGuide);
@@ -84,7 +86,8 @@ void CZuvRaceHelp::LoadPage(int nPage) {
     if (id < 500 * nPage || id > 500 * nPage + 500) continue;
     if (const VoiceEntry* e = m_Voice.PickEntry(id, 1)) m_Items.Add(*e);
   }
-  m_nItem = 1;
+  // Every page opens on its first item: "ゲームの目的" must not be passed over unheard.
+  m_nItem = 0;
   m_nTopRow = 0;
 }
 
@@ -226,8 +229,10 @@ void CZuvRaceHelp::Paint() {
   for (int r = 0; r < 5 && m_nTopRow + r < count; ++r) {
     const int i = m_nTopRow + r;
     const bool current = i == m_nItem;
-    dc->SetTextColor(dark ? (current ? 0x000000 : 0xFFFFFF) : (current ? kCurrent : kBorder));
-    dc->SetBkColor(dark ? (current ? 0xFFFFFF : 0x000000) : kBoxFill);
+    // The current item reversed, in both schemes: every item reads at 4.5:1 or more on what is
+    // behind it, and the current one still stands out from the rest.
+    dc->SetTextColor(dark ? (current ? 0x000000 : 0xFFFFFF) : (current ? 0xFFFFFF : kItemText));
+    dc->SetBkColor(dark ? (current ? 0xFFFFFF : 0x000000) : (current ? kCurrent : kBoxFill));
     Rect rc{3 * (w / 8) + 10, 5 + 60 * r, w, 5 + 60 * r + 200};
     dc->DrawText(m_Items.TITLE[static_cast<size_t>(i)], &rc, DT_TOP | DT_SINGLELINE);
   }

@@ -60,7 +60,7 @@ void CZuvRaceMenu::Init() {
   m_Music.InitSound(m_hWnd, "");
   g_WavPlayThread.m_nVolume = g_nSoundVol[0];
   g_WavPlayThread.m_bDirectSound = 1;
-  g_WavPlayThread.PostPlay(g_strAppFolder + "\\bgm\\menu_bak.zwv");
+  g_WavPlayThread.PostPlay(g_strAppFolder + "\\bgm\\menu_bak.zwv", true);
   list_screen::PrepareClicks(m_Click, m_hWnd, g_strAppFolder + "\\sound\\");
   g_AquesTalkDll.Speak(kGuide);
   g_AquesTalkDll.SetSpeechVolume(g_nSoundVol[3]);
@@ -105,9 +105,31 @@ void CZuvRaceMenu::PauseBgm(int bPause) {
 
 void CZuvRaceMenu::DrawTitle() { list_screen::DrawTitle(m_Title); }
 
+namespace {
+// The cars are drawn under the title's transform (scale 0.7, then 10 down): 100 rows of picture
+// become 70 on the screen.
+constexpr float kPassScale = 0.7f, kPassShift = 10.0f;
+constexpr int kCarRows = 100, kCarGap = 6;
+}  // namespace
+
+bool CZuvRaceMenu::CarLane(float& posY) const {
+  int w = 0, h = 0;
+  list_screen::WindowSize(w, h);
+  // Below the last menu line, never over any: a window too short for both shows no cars.
+  const int count = static_cast<int>(m_arItem.size());
+  const int textBottom = count > 0 ? 100 + 50 * (count - 1) + list_screen::kLineHeight : 0;
+  const float top = static_cast<float>(textBottom + kCarGap);
+  if (top + kCarRows * kPassScale > static_cast<float>(h)) return false;
+  posY = -(top - kPassShift) / kPassScale;
+  return true;
+}
+
 void CZuvRaceMenu::DrawCars() {
   if (!g_pD3DSprite) return;
+  float lane = 0;
+  if (!CarLane(lane)) return;
   for (CMaterial& car : m_Car) {
+    car.m_vPos.y = lane;
     if (!car.m_pBoardTexture) continue;
     plat::gfx::Rect src{0, 0, 150, 100};
     plat::Vec3 centre{car.m_vPos.x, car.m_vPos.y, 0.0f};

@@ -19,6 +19,9 @@ class CZuvRaceMenu : public CZuvDirectX {
   void PauseBgm(int bPause);
   void DrawTitle();
   void DrawCars();
+  // Where the cars drive (their centre's y), or false when the window has no room for them
+  // below the menu's text.
+  bool CarLane(float& posY) const;
 
   static constexpr int kItemCount = 13;
   static const char* const kGuide;

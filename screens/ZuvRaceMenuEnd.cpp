@@ -19,7 +19,7 @@ void CZuvRaceMenuEnd::Init() {
   m_arItem = {"続ける", "終了する"};
   m_arReading = {"つづける", "しゅうりょうする"};
   list_screen::SetupLines(m_arLine, 50, m_arItem, 50);
-  g_WavPlayThread.PostPlay(g_strAppFolder + "\\bgm\\menu_bak.zwv");
+  g_WavPlayThread.PostPlay(g_strAppFolder + "\\bgm\\menu_bak.zwv", true);
   list_screen::PrepareClicks(m_Click, m_hWnd, "sound\\");
   g_AquesTalkDll.Speak(kGuide);
 }
@@ -29,7 +29,11 @@ int CZuvRaceMenuEnd::OnKey(int nKey) {
     if (m_nCursor != 0) list_screen::PlayChoiceClick("sound\\ClickOK.zwv", m_hWnd);
     return 1;
   }
-  if (nKey == plat::VK_ESCAPE) return 1;
+  // Esc goes back (終了する), never on to the next course.
+  if (nKey == plat::VK_ESCAPE) {
+    m_nCursor = 1;
+    return 1;
+  }
   // The arrows alone move this cursor: I and K are not taken here.
   if (nKey == plat::VK_UP) m_nCursor -= 1;
   else if (nKey == plat::VK_DOWN) m_nCursor += 1;

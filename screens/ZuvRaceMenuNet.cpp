@@ -40,7 +40,7 @@ void CZuvRaceMenuNet::Init() {
   m_arItem = {item, "ネットランキングに登録する", "登録しない"};
   m_arReading = {reading, "ねっとらんきんぐにとうろくする", "とうろくしない"};
   list_screen::SetupLines(m_arLine, 50, m_arItem, 50);
-  g_WavPlayThread.PostPlay(m_strFolder + "\\bgm\\menu_bak.zwv");
+  g_WavPlayThread.PostPlay(m_strFolder + "\\bgm\\menu_bak.zwv", true);
   list_screen::PrepareClicks(m_Click, m_hWnd, "sound\\");
   g_AquesTalkDll.Speak(reading + kQuestion);
 }
@@ -54,7 +54,11 @@ int CZuvRaceMenuNet::OnKey(int nKey) {
     }
     return 1;
   }
-  if (nKey == plat::VK_ESCAPE) return 1;
+  // Esc leaves without registering, wherever the cursor is.
+  if (nKey == plat::VK_ESCAPE) {
+    m_nCursor = 1;
+    return 1;
+  }
   // The arrows alone move this cursor: I and K are not taken here.
   if (nKey == plat::VK_UP) m_nCursor -= 1;
   else if (nKey == plat::VK_DOWN) m_nCursor += 1;

@@ -79,10 +79,12 @@ std::string CZuvRaceSelectOption::Guide(int nMode) const {
     case MODE_NETRECORD:
       return "ねっとたいせんのあしあと、ねっとにたいせんのあしあとをのこす";
     case MODE_SETTINGS: {
-      // Ends with the step's own first line.
+      // Says what the step sets, then the value set now, on which the cursor opens.
+      static const char* const kWhat[3] = {"がめんせってい", "ガイドおんのならしかた", "マウスのしよう"};
       const int step = m_nSubMode >= 0 && m_nSubMode < 3 ? m_nSubMode : 0;
-      return std::string("がめんせっていをせんたくします、じょうげキーでこうもくいどう.エンターでけってい、") +
-             kSettings[step][0].reading;
+      const int value = m_nCursor == 1 ? 1 : 0;
+      return std::string(kWhat[step]) + "をせんたくします、じょうげキーでこうもくいどう.エンターでけってい、いまのせっていは、" +
+             kSettings[step][value].reading;
     }
     default:
       return std::string();

@@ -1,6 +1,7 @@
 #include "screens/ZuvRaceStaffRoll.h"
 
 #include "platform/clock.h"
+#include "platform/keys.h"
 #include "screens/ListScreen.h"
 #include "sound/AquesTalk.h"
 #include "sound/SoundVolume.h"
@@ -11,6 +12,8 @@ namespace {
 struct Credit { const char* item; const char* reading; };
 const char* const kBlank = "　";
 const char* const kTerminator = "　　";
+// Said as the roll starts and again once it has ended, when the screen would be silent.
+const char* const kLeaveKeys = "エンターかエスケープでメニューにもどります";
 
 const Credit kCredits[CZuvRaceStaffRoll::kLineCount] = {
     {"ターベル２　", "たーべるつー　"},
@@ -62,10 +65,11 @@ void CZuvRaceStaffRoll::Init() {
   list_screen::SetupLines(m_arLine, 50, m_arItem, 50);
   // The roll starts below the middle of the window.
   for (int k = 0; k < kLineCount; ++k) m_arLine[k].m_nY = 300 + 50 * k;
-  g_WavPlayThread.PostPlay(m_strFolder + "\\bgm\\staffroll.zwv");
+  g_WavPlayThread.PostPlay(m_strFolder + "\\bgm\\staffroll.zwv", true);
   m_Click.m_Sound.m_nDevice = 0;
   m_Click.InitSound(m_hWnd, "");
   m_Click.AddSound(list_screen::kClickOK, "sound\\ClickOK.zwv", 0);
+  g_AquesTalkDll.Speak(kLeaveKeys);
 }
 
 void CZuvRaceStaffRoll::Tick() {
@@ -82,13 +86,16 @@ void CZuvRaceStaffRoll::Tick() {
     if (line.m_nY == kSpeakY || line.m_nY == kSpeakY - 1) {
       if (m_arWaiting.empty() && !g_AquesTalkDll.IsSpeaking()) g_AquesTalkDll.Speak(m_arReading[k]);
       else m_arWaiting.push_back(m_arReading[k]);
-      if (m_arItem[k] == kTerminator) m_bRollEnd = 1;
+      if (m_arItem[k] == kTerminator) {
+        m_bRollEnd = 1;
+        m_arWaiting.push_back(kLeaveKeys);
+      }
     }
   }
 }
 
 int CZuvRaceStaffRoll::OnKey(int nKey) {
-  if (!list_screen::IsChoice(nKey)) return 0;
+  if (!list_screen::IsChoice(nKey) && nKey != plat::VK_ESCAPE) return 0;
   // The switch to the menu follows at once and deletes m_Click: the click plays elsewhere.
   list_screen::PlayChoiceClick("sound\\ClickOK.zwv", m_hWnd);
   m_bDone = 1;

@@ -1,5 +1,5 @@
 // The credits after the last course of a race: lines that rise up the window and are spoken
-// as they pass one height; Enter or Space leave at any time.
+// as they pass one height; Enter, Space or Esc leave at any time, as the screen says.
 #pragma once
 #include <deque>
 #include <string>

@@ -4,7 +4,8 @@
 
 void LoadSoundVolumes(const int (&stored)[kSoundVolCount]) {
   // 0 is the loudest a buffer plays; a louder stored value would only be cut by the device.
-  for (int i = 0; i < kSoundVolCount; ++i) g_nSoundVol[i] = std::clamp(stored[i], kSoundVolMin, 0);
+  // Speech stored below its floor (by an older version) comes back up to where it is heard.
+  for (int i = 0; i < kSoundVolCount; ++i) g_nSoundVol[i] = std::clamp(stored[i], SoundVolFloor(i), 0);
 }
 
 void BuildSoundCheckList(CSoundVolume& list) {

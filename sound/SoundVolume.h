@@ -31,4 +31,10 @@ extern CSoundVolume g_SoundVolume;
 // 3 explanation speech, 4 selection clicks; 5..49 are kept and unused.
 constexpr int kSoundVolCount = 50;
 constexpr int kSoundVolMin = -4000;
+// The speech is how a blind player finds every setting: it never goes so low that the music
+// (10 dB under it at full) covers it.
+constexpr int kSpeechVolCategory = 3;
+constexpr int kSpeechVolMin = -300;
+// The lowest volume category `i` may take.
+constexpr int SoundVolFloor(int i) { return i == kSpeechVolCategory ? kSpeechVolMin : kSoundVolMin; }
 extern int g_nSoundVol[kSoundVolCount];

@@ -63,54 +63,74 @@ void CWavPlayThread::PreTranslateMessage(const plat::Message& msg) {
     }
     return;
   }
-  if (msg.message == m_nMsgStart) PlayFile(File());
+  if (msg.message == m_nMsgStart) {
+    bool loop = false;
+    const std::string file = File(&loop);
+    PlayFile(file, loop);
+  }
   else if (msg.message == m_nMsgStop) Stop();
 }
 
 int CWavPlayThread::ExitInstance() {
   std::lock_guard g(m_csThread);
-  if (m_bDirectSound) m_Sound.ClearPhraseBuffer();
+  m_Music.Stop();
   // The device goes before the audio service closes at the run's end.
   m_Mci.Close();
   return 0;
 }
 
-std::string CWavPlayThread::File() {
+std::string CWavPlayThread::File(bool* loop) {
   std::lock_guard g(m_csFile);
+  if (loop) *loop = m_bLoop;
   return m_strFile;
 }
 
-void CWavPlayThread::PostPlay(const std::string& file) {
+namespace {
+// The folder and name of a music file, as a player can find it in the program folder.
+std::string ShortName(const std::string& path) {
+  std::string p = path;
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  const size_t last = p.find_last_of('/');
+  if (last == std::string::npos || last == 0) return p;
+  const size_t before = p.find_last_of('/', last - 1);
+  return before == std::string::npos ? p : p.substr(before + 1);
+}
+}  // namespace
+
+void CWavPlayThread::PostPlay(const std::string& file, bool loop) {
   {
     std::lock_guard g(m_csFile);
     m_strFile = file;
+    m_bLoop = loop;
+  }
+  // Only the chunk headers are read here; a missing file stays silent, as it always has.
+  std::string message;
+  WaveFileStream check;
+  if (plat::FileExistsAnyCase(file) && !check.Open(file, &message) && !message.empty()) {
+    const std::string name = ShortName(file);
+    plat::Trace("log").Str("text", "music: " + name + ": " + message).Emit();
+    if (m_Told.insert(name).second) ShowSoundMessage(name + " を再生できません（" + message + "）");
   }
   plat::Trace("music").Str("op", "play").Str("file", file).Emit();
   RegisterMessages();
   m_Queue.Post(plat::Message{m_nMsgStart, 0, 0, nullptr});
 }
 
-int CWavPlayThread::PlayFile(const std::string& file) {
+int CWavPlayThread::PlayFile(const std::string& file, bool loop) {
   if (!plat::FileExistsAnyCase(file)) return 0;
   {
-    // A box belongs to the window's thread: a file that is not a sound file the players take
-    // is only logged here, and the music playing goes on, as for a missing file.
-    auto real = plat::ResolveFile(file);
-    auto bytes = real ? plat::ReadFileBytes(*real, kMaxWaveFileBytes) : std::nullopt;
-    std::string message;
-    if (!bytes || !ParseWave(bytes->data(), bytes->size(), false, &message)) {
-      plat::Trace("log").Str("text", "music: " + file + ": " + (message.empty() ? "cannot be read" : message)).Emit();
-      return 0;
-    }
+    // A file the reader refuses was told when it was asked for; what plays goes on.
+    WaveFileStream probe;
+    if (!probe.Open(file, nullptr)) return 0;
   }
   if (m_bDirectSound) {
     std::lock_guard g(m_csThread);
-    m_Sound.m_nDevice = 1;
-    if (g_pDirectSound[1]) m_Sound.LoadSound(file, 0, 0);
-    m_Sound.SetPan(0, m_nPan);
-    m_Sound.Play(0, 0, 0);
+    if (!m_Music.Play(file, loop, m_nVolume, nullptr)) return 0;
+    plat::Trace("sound").Str("op", "load").Str("file", file).Int("slot", 0).Emit();
+    plat::Trace("sound").Str("op", loop ? "loop" : "play").Str("file", file).Int("slot", 0).Emit();
     const int volume = m_nVolume;
-    if (volume != -1) m_Sound.SetVolume(0, volume);
+    if (volume != -1) g_SoundVolume.m_nSlotVolume[0] = volume;  // as the stereo player's slot 0 did
     return 1;
   }
   {
@@ -131,10 +151,7 @@ int CWavPlayThread::Stop() {
   plat::Trace("music").Str("op", "stop").Emit();
   if (m_bDirectSound) {
     std::lock_guard g(m_csThread);
-    m_Sound.StopSlot(0);
-    // Every play loads its file again, so a stopped tune is only memory (five times the
-    // file's size, through the whole race): let it go.
-    m_Sound.FreeSlot(0);
+    m_Music.Stop();
   } else {
     m_Mci.m_bStopRequest = 1;
     m_bStopping = 1;
@@ -147,7 +164,10 @@ int CWavPlayThread::SetVolume(int volume) {
   {
     std::lock_guard g(m_csThread);
     if (m_bDirectSound) {
-      if (m_Sound.HasBuffer(0)) m_Sound.SetVolume(0, volume);
+      if (m_Music.IsOpen()) {
+        m_Music.SetVolume(volume);
+        g_SoundVolume.m_nSlotVolume[0] = volume;
+      }
     } else {
       m_Mci.SetVolume(volume);
     }

@@ -1,5 +1,6 @@
 #include "sound/WaveFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -136,4 +137,92 @@ std::optional<WaveData> ReadWaveFile(const std::string& path, bool trim) {
     return std::nullopt;
   }
   return ParseWave(bytes->data(), bytes->size(), trim, nullptr);
+}
+
+bool WaveFileStream::ReadAt(size_t offset, void* out, size_t n) {
+  return m_pFile && std::fseek(m_pFile, static_cast<long>(offset), SEEK_SET) == 0 &&
+         std::fread(out, 1, n, m_pFile) == n;
+}
+
+void WaveFileStream::Close() {
+  if (m_pFile) std::fclose(m_pFile);
+  m_pFile = nullptr;
+  m_nDataOffset = m_nDataBytes = 0;
+}
+
+bool WaveFileStream::Open(const std::string& path, std::string* message) {
+  Close();
+  std::string ignored;
+  std::string& msg = message ? *message : ignored;
+  msg.clear();
+  auto real = plat::ResolveFile(path);
+  if (!real) return false;
+  std::error_code ec;
+  const auto fileSize = std::filesystem::file_size(*real, ec);
+  if (ec) return false;
+  // The same limit as a sound read whole: anything larger is not one of the game's sounds.
+  if (fileSize > kMaxWaveFileBytes) {
+    msg = "これはWAVファイルではありません";
+    return false;
+  }
+  const size_t size = static_cast<size_t>(fileSize);
+  m_pFile = std::fopen(real->c_str(), "rb");
+  if (!m_pFile) return false;
+  auto fail = [&](const char* text) {
+    msg = text;
+    Close();
+    return false;
+  };
+  uint8_t head[12];
+  if (size < 8) return fail("");
+  if (size < 12 || !ReadAt(0, head, 12) || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
+    return fail("これはWAVファイルではありません");
+  const size_t riffEnd = 8 + std::min<size_t>(Le32(head + 4), size - 8);
+  // As FindChunk, on chunk headers read from the file.
+  auto find = [&](const char* id, Chunk& out) {
+    size_t at = 12;
+    uint8_t h[8];
+    while (at + 8 <= riffEnd && ReadAt(at, h, 8)) {
+      const uint32_t csize = Le32(h + 4);
+      const size_t data = at + 8, avail = riffEnd - data;
+      const size_t clamped = csize < avail ? csize : avail;
+      if (std::memcmp(h, id, 4) == 0) {
+        out.data = data;
+        out.size = clamped;
+        out.whole = clamped == csize;
+        return true;
+      }
+      const size_t step = clamped + (clamped & 1);
+      if (step > avail) break;
+      at = data + step;
+    }
+    return false;
+  };
+  Chunk fmt;
+  if (!find("fmt ", fmt)) return fail("fmt チャンクが見つかりません");
+  uint8_t f[18];
+  if (fmt.size < 16 || fmt.data + 18 > size || !ReadAt(fmt.data, f, 18)) return fail("WAVフォーマットの読み込み失敗");
+  m_Format = WAVEFORMATEX();
+  m_Format.wFormatTag = Le16(f);
+  m_Format.nChannels = Le16(f + 2);
+  m_Format.nSamplesPerSec = Le32(f + 4);
+  m_Format.nAvgBytesPerSec = Le32(f + 8);
+  m_Format.nBlockAlign = Le16(f + 12);
+  m_Format.wBitsPerSample = Le16(f + 14);
+  const int bits = m_Format.wBitsPerSample;
+  if (m_Format.wFormatTag != 1 || (bits != 8 && bits != 16) || m_Format.nSamplesPerSec == 0)
+    return fail("リニアPCMフォーマットを想定しています");
+  if (m_Format.nChannels != 1) return fail("音源はモノラルである必要があります");
+  Chunk data;
+  if (!find("data", data) || !data.whole) return fail("dataチャンクが見つかりません");
+  m_nDataOffset = data.data;
+  m_nDataBytes = data.size;
+  return true;
+}
+
+size_t WaveFileStream::Read(size_t offset, void* out, size_t n) {
+  if (!m_pFile || offset >= m_nDataBytes) return 0;
+  n = std::min(n, m_nDataBytes - offset);
+  if (std::fseek(m_pFile, static_cast<long>(m_nDataOffset + offset), SEEK_SET) != 0) return 0;
+  return std::fread(out, 1, n, m_pFile);
 }

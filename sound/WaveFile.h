@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,6 +34,32 @@ std::optional<WaveData> ReadWaveFile(const std::string& path, bool trim);
 // The same on bytes in memory. When `message` is given, the message is put there in place
 // of a box (tests and the fuzz target).
 std::optional<WaveData> ParseWave(const uint8_t* data, size_t size, bool trim, std::string* message);
+// A sound file read a piece at a time (the music): its format and where its samples lie, found
+// from the chunk headers alone. It takes exactly the files ParseWave takes, with the same
+// messages, and gives the same samples.
+class WaveFileStream {
+ public:
+  // False, with the reader's message in `message` (empty when the file is not there or holds
+  // less than a chunk), when the file is not a sound the game plays.
+  bool Open(const std::string& path, std::string* message);
+  void Close();
+  bool IsOpen() const { return m_pFile != nullptr; }
+  const WAVEFORMATEX& Format() const { return m_Format; }
+  size_t DataBytes() const { return m_nDataBytes; }
+  // Up to n sample bytes from `offset` within the samples; the bytes read.
+  size_t Read(size_t offset, void* out, size_t n);
+  WaveFileStream() = default;
+  ~WaveFileStream() { Close(); }
+  WaveFileStream(const WaveFileStream&) = delete;
+  WaveFileStream& operator=(const WaveFileStream&) = delete;
+
+ private:
+  bool ReadAt(size_t offset, void* out, size_t n);
+  std::FILE* m_pFile = nullptr;
+  WAVEFORMATEX m_Format;
+  size_t m_nDataOffset = 0, m_nDataBytes = 0;
+};
+
 // The silence trimming of clips: returns the [begin, begin + length) range that is kept.
 void TrimSilence(const uint8_t* data, size_t size, int bits, size_t& begin, size_t& length);
 

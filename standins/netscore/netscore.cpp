@@ -300,7 +300,8 @@ EXPORT const char* ExpRankNet(const char* page, const char* /*text*/, int kind, 
 
 // The profile: what the game passes replaces what is kept; empty fields are filled from it.
 // With no name given or kept, the profile form asks for name, area and disability description
-// in the game's text entry; a cancel there keeps nothing (answer 0), as does a bare load.
+// in the game's text entry; a cancel of the name keeps nothing (answer 0), as does a bare
+// load; a cancel after the name was accepted keeps the name.
 EXPORT int ExpSetInfo(char* syogai, char* area, char* name, char* fourth) {
   Db db;
   if (!db.ok()) return 0;
@@ -312,11 +313,12 @@ EXPORT int ExpSetInfo(char* syogai, char* area, char* name, char* fourth) {
         if (v[i].empty()) v[i] = st.ColText(i);
   }
   if (v[2].empty()) {
-    if (!Ask("名前を入力してください。32バイトまで、空白は使えません。", v[2], kNameBytes,
-             kNetTextRequired | kNetTextName) ||
-        !Ask("地域を入力してください。", v[1], kFieldBytes, 0) ||
-        !Ask("障害の内容を入力してください。", v[0], kFieldBytes, 0))
+    if (!Ask("名前を入力してください。英数字で32文字、かなや漢字で10文字まで、空白は使えません。", v[2], kNameBytes,
+             kNetTextRequired | kNetTextName))
       return 0;
+    // The name accepted is kept: a cancel of a later prompt only leaves that field, and the
+    // ones after it, empty.
+    if (Ask("地域を入力してください。", v[1], kFieldBytes, 0)) Ask("障害の内容を入力してください。", v[0], kFieldBytes, 0);
   }
   bool ok = Stmt(db, "INSERT OR REPLACE INTO profile(id, syogai, area, name, fourth) VALUES(1, ?, ?, ?, ?)")
                 .Text(1, v[0]).Text(2, v[1]).Text(3, v[2]).Text(4, v[3]).Run();

@@ -54,6 +54,27 @@ TEST(BrokenData, ABadSoundFileIsToldOnceNotAtEveryPlay) {
   fs::remove_all(opt.programDir);
 }
 
+// A broken menu music: the box says which file could not be played, once, and so does the log.
+TEST(BrokenData, ABrokenMusicFileIsNamedInItsBox) {
+  scenario::Options opt;
+  opt.programDir = FolderWith("music", "bgm", "menu_bak.zwv", "RIFF....JUNKnot a wave at all");
+  std::ostringstream script;
+  script << "200 answer 1\n";
+  const long enter = scenario::MenuItem(script, 1000, "音量設定", 200);  // the menu once more after it
+  script << enter + 500 << " key Esc\n" << enter + 1500 << " end\n";
+  scenario::Run run = scenario::RunGame(script.str(), opt);
+  ASSERT_EQ(run.exitCode, 0);
+  const std::string told = "bgm/menu_bak.zwv を再生できません（これはWAVファイルではありません）";
+  EXPECT_EQ(BoxTexts(run), std::vector<std::string>{told});
+  auto spoken = run.Spoken();
+  EXPECT_NE(std::find(spoken.begin(), spoken.end(), told + "、エンター"), spoken.end());
+  bool logged = false;
+  for (const auto& e : run.Of("log"))
+    logged = logged || e.Get("text") == "music: bgm/menu_bak.zwv: これはWAVファイルではありません";
+  EXPECT_TRUE(logged);
+  fs::remove_all(opt.programDir);
+}
+
 // テスト走行 on a course that gives no road: a box says so, then the menu is back.
 TEST(BrokenData, AnUnusableCourseIsToldAndTheMenuComesBack) {
   const std::string point = "<MAPPOINT>\r\n<X>0</X>\r\n<Y>0</Y>\r\n<Z>0</Z>\r\n<TEX1>0</TEX1>\r\n<TEX2>0</TEX2>\r\n"

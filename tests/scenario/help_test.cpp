@@ -40,7 +40,7 @@ long ToHelp(std::ostringstream& script) {
 TEST(HelpScreen, ItemsAreReadAsTheyAreHighlightedAndTheirDetailsFiveSecondsApart) {
   std::ostringstream script;
   const long enter = ToHelp(script);
-  const long up = enter + 1000;         // page 0: from the second item to the first
+  const long up = enter + 1000;         // page 0 opens on its first item: Up reads it again
   script << up << " key Up\n";
   const long right = up + 21000;        // six seconds after the first item's last detail
   script << right << " key Right\n";    // page 1, named with its first item
@@ -109,7 +109,7 @@ TEST(HelpScreen, ItemsAreReadAsTheyAreHighlightedAndTheirDetailsFiveSecondsApart
 TEST(HelpScreen, EnterReadsTheHighlightedItemWithoutAClickAndTheLastPageStays) {
   std::ostringstream script;
   const long enter = ToHelp(script);
-  const long space = enter + 1000;  // the second item of page 0 again, as Space
+  const long space = enter + 1000;  // the first item of page 0, on which the help opens, as Space
   script << space << " key Space\n";
   long t = space + 500;
   std::vector<long> rights;
@@ -131,7 +131,7 @@ TEST(HelpScreen, EnterReadsTheHighlightedItemWithoutAClickAndTheLastPageStays) {
   std::vector<std::string> texts;
   for (const Said& s : SpokenWithTimes(run))
     if (s.t >= enter) texts.push_back(s.text);
-  EXPECT_EQ(texts, (std::vector<std::string>{kHelpGuide, "きほんのそうさ", "コースがいよう、れーすいち",
+  EXPECT_EQ(texts, (std::vector<std::string>{kHelpGuide, "げーむのもくてき", "コースがいよう、れーすいち",
                                               "ライバル、おおさかのおおかみ", "とくしゅコース、すなのろめん",
                                               "アイテム、しゅうりぼっくす", "アイテム、しゅうりぼっくす",
                                               "アイテム、しゅうりぼっくす", "しゅうりぼっくす", kMenuGuide}));

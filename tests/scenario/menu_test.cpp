@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <algorithm>
 
 #include <filesystem>
 #include <fstream>
@@ -121,7 +123,26 @@ TEST(MainMenu, EveryItemIsReadWithItsClickAndEnterLeadsToTheCourseModeList) {
   }
 }
 
-TEST(MainMenu, DisplaySettingsStoreTheirThreeStepsAndEndWithTheRestartNotice) {
+// The three settings steps: each says what it sets and the value set now, and opens on it.
+const char* const kSettingGuides[3] = {
+    "がめんせっていをせんたくします、じょうげキーでこうもくいどう.エンターでけってい、いまのせっていは、",
+    "ガイドおんのならしかたをせんたくします、じょうげキーでこうもくいどう.エンターでけってい、いまのせっていは、",
+    "マウスのしようをせんたくします、じょうげキーでこうもくいどう.エンターでけってい、いまのせっていは、"};
+
+std::vector<std::string> SettingGuides(const scenario::Run& run) {
+  std::vector<std::string> out;
+  for (const auto& s : run.Spoken())
+    for (const char* g : kSettingGuides)
+      if (s.rfind(g, 0) == 0) out.push_back(s);
+  return out;
+}
+
+bool IniHas(const scenario::Run& run, const std::string& key, int value) {
+  const std::string ini = ReadAll(fs::path(run.dir) / "config/Brennick/Tarvel2/main.ini");
+  return ini.find("\n" + key + "=dword:" + std::to_string(value) + "\n") != std::string::npos;
+}
+
+TEST(MainMenu, DisplaySettingsStoreTheirThreeStepsAndSayWhenTheyTakeEffect) {
   std::ostringstream script;
   long t = Keys(script, 500, 200, "Down", 8);  // to "設定"
   script << t << " key Enter\n";              // step 0: the display
@@ -140,26 +161,66 @@ TEST(MainMenu, DisplaySettingsStoreTheirThreeStepsAndEndWithTheRestartNotice) {
   for (const auto& e : run.Of("scene")) ids.push_back(e.Get("id"));
   EXPECT_EQ(ids, (std::vector<std::string>{"0", "40", "40", "40", "0"}));
 
-  // Each step's guide ends with that step's first line.
-  std::vector<std::string> guides;
-  for (const auto& s : run.Spoken())
-    if (s.rfind("がめんせっていをせんたくします", 0) == 0) guides.push_back(s);
-  ASSERT_EQ(guides.size(), 3u);
-  EXPECT_TRUE(EndsWith(guides[0], "、つうじょうがめん")) << guides[0];
-  EXPECT_TRUE(EndsWith(guides[1], "、どうろちゅうおうからはなれたときにおとをならす")) << guides[1];
-  EXPECT_TRUE(EndsWith(guides[2], "、まうすをしようする")) << guides[2];
+  const std::vector<std::string> guides = SettingGuides(run);
+  EXPECT_EQ(guides, (std::vector<std::string>{std::string(kSettingGuides[0]) + "つうじょうがめん",
+                                              std::string(kSettingGuides[1]) + "どうろちゅうおうからはなれたときにおとをならす",
+                                              std::string(kSettingGuides[2]) + "まうすをしようする"}));
 
   auto boxes = run.Of("box");
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].Get("text"), "再起動後に有効になります");
+  EXPECT_EQ(boxes[0].Get("text"), "画面の設定はすぐに、ガイド音の設定は次のレースから有効になります");
   EXPECT_EQ(boxes[0].t, t + 2000);
   auto scenes = run.Of("scene");
   EXPECT_EQ(scenes.back().t, t + 2000);
 
-  std::string ini = ReadAll(fs::path(run.dir) / "config/Brennick/Tarvel2/main.ini");
-  EXPECT_NE(ini.find("\nyakan=dword:1\n"), std::string::npos);
-  EXPECT_NE(ini.find("\ngaidance_road=dword:0\n"), std::string::npos);
-  EXPECT_NE(ini.find("\nmause=dword:1\n"), std::string::npos);
+  EXPECT_TRUE(IniHas(run, "yakan", 1));
+  EXPECT_TRUE(IniHas(run, "gaidance_road", 0));
+  EXPECT_TRUE(IniHas(run, "mause", 1));
+}
+
+// A player who only listens: each step opens on and says the stored value, and Esc at any step
+// goes back with every stored value kept.
+TEST(MainMenu, EscInTheSettingsKeepsWhatIsStored) {
+  scenario::Run first = scenario::RunGame("100 end\n");
+  ASSERT_EQ(first.exitCode, 0);
+  const fs::path ini = fs::path(first.dir) / "config/Brennick/Tarvel2/main.ini";
+  std::string text = ReadAll(ini);
+  for (const char* key : {"yakan", "gaidance_road", "mause"}) {
+    const size_t p = text.find(std::string("\n") + key + "=");
+    ASSERT_NE(p, std::string::npos) << key;
+    text.replace(p + 1, text.find('\n', p + 1) - p - 1, std::string(key) + "=dword:1");
+  }
+  { std::ofstream(ini) << text; }
+
+  std::ostringstream script;
+  const long open1 = scenario::MenuItem(script, 500, "設定", 200), esc1 = open1 + 500;  // Esc at step 0
+  script << esc1 << " key Esc\n";
+  const long open2 = scenario::MenuItem(script, esc1 + 500, "設定", 200), esc2 = open2 + 1000;
+  script << open2 + 500 << " key Enter\n" << esc2 << " key Esc\n";  // Enter keeps step 0's 1, Esc at step 1
+  const long open3 = scenario::MenuItem(script, esc2 + 500, "設定", 200), esc3 = open3 + 1500;
+  script << open3 + 500 << " key Enter\n" << open3 + 1000 << " key Enter\n";
+  script << esc3 << " key Esc\n" << esc3 + 1000 << " end\n";  // Esc at step 2
+  scenario::Options opt;
+  opt.reuseDir = first.dir;
+  scenario::Run run = scenario::RunGame(script.str(), opt);
+  ASSERT_EQ(run.exitCode, 0);
+
+  std::vector<std::pair<long, std::string>> scenes;
+  for (const auto& e : run.Of("scene")) scenes.emplace_back(e.t, e.Get("id"));
+  const std::vector<std::pair<long, std::string>> want = {
+      {0, "0"},         {open1, "40"},        {esc1, "0"},           {open2, "40"}, {open2 + 500, "40"},
+      {esc2, "0"},      {open3, "40"},        {open3 + 500, "40"},   {open3 + 1000, "40"}, {esc3, "0"}};
+  EXPECT_EQ(scenes, want);
+  const std::vector<std::string> guides = SettingGuides(run);
+  ASSERT_EQ(guides.size(), 6u);
+  for (size_t i : {0, 1, 3}) EXPECT_EQ(guides[i], std::string(kSettingGuides[0]) + "しろくろがめん") << i;
+  for (size_t i : {2, 4}) EXPECT_EQ(guides[i], std::string(kSettingGuides[1]) + "ちかづいてきたときにおとをならす") << i;
+  EXPECT_EQ(guides[5], std::string(kSettingGuides[2]) + "まうすをしようしない");
+  EXPECT_TRUE(run.Of("box").empty()) << "no notice when nothing was set through";
+
+  EXPECT_TRUE(IniHas(run, "yakan", 1));
+  EXPECT_TRUE(IniHas(run, "gaidance_road", 1));
+  EXPECT_TRUE(IniHas(run, "mause", 1));
 }
 
 TEST(MainMenu, ARaceIsChosenThroughTheListsUpToTheRace) {
@@ -225,6 +286,41 @@ TEST(MainMenu, TheFrameShowsTheTitleAndTheCursorLineInYellow) {
   EXPECT_EQ(count(100, 150, 400, 195, yellow), 0);
   // The last item, 終了, is drawn at y 700.
   EXPECT_GT(count(100, 700, 300, 745, white), 100);
+}
+
+// The menu's cars drive below its text, never over it: at 1280 x 1024 in a lane of their own,
+// and at 1024 x 768, where there is no room below 終了, not at all. Shot while they cross the
+// whole width.
+TEST(MainMenu, TheCarsNeverCoverTheMenuText) {
+  struct Size { const char* desktop; int width, height; bool carsShown; };
+  for (const Size& size : {Size{"1280x1024", 1280, 1024, true}, Size{"1024x768", 1024, 768, false}}) {
+    std::ostringstream script;
+    for (int k = 0; k < 8; ++k) script << 1000 + 4000 * k << " shot cars" << k << "\n";
+    script << "33000 end\n";
+    scenario::Options opt;
+    opt.env = {std::string("TARVEL_DESKTOP=") + size.desktop};
+    scenario::Run run = scenario::RunGame(script.str(), opt);
+    ASSERT_EQ(run.exitCode, 0) << size.desktop;
+    // A car's body or windows: coloured, and neither grey nor the yellow of the cursor line.
+    auto car = [](uint32_t c) {
+      const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+      return std::abs(r - g) >= 40 && (std::abs(g - b) >= 60 || std::abs(r - b) >= 60);
+    };
+    const int textBottom = 100 + 50 * 12 + 48;
+    long below = 0;
+    for (int k = 0; k < 8; ++k) {
+      plat::gfx::Picture pic;
+      ASSERT_TRUE(plat::gfx::LoadPicture(run.dir + "/frames/cars" + std::to_string(k) + ".png", &pic));
+      ASSERT_EQ(pic.width, size.width);
+      long over = 0;
+      for (int y = 95; y < std::min(textBottom + 2, pic.height); ++y)
+        for (int x = 0; x < pic.width; ++x) over += car(pic.pixels[static_cast<size_t>(y) * pic.width + x] & 0xFFFFFFu);
+      for (int y = textBottom + 2; y < pic.height; ++y)
+        for (int x = 0; x < pic.width; ++x) below += car(pic.pixels[static_cast<size_t>(y) * pic.width + x] & 0xFFFFFFu);
+      EXPECT_EQ(over, 0) << size.desktop << ", shot " << k << ": car pixels among the menu's lines";
+    }
+    EXPECT_EQ(below > 0, size.carsShown) << size.desktop;
+  }
 }
 
 }  // namespace

@@ -91,12 +91,12 @@ TEST(Music, TheMenuMusicIsHeardAtItsLevelAndPitchTheSameEveryRunAndTheThreadEnds
     EXPECT_EQ(music[0].Get("op"), "play");
     EXPECT_EQ(music[1].Get("op"), "stop");
     EXPECT_EQ(music[1].t, 16000);
-    // The music thread loaded and started it at the time it was asked for.
+    // The music thread loaded and started it, looping, at the time it was asked for.
     bool loaded = false, played = false;
     for (const auto& e : run.Of("sound")) {
       if (e.Get("file") != music[0].Get("file") || e.Get("slot") != "0") continue;
       if (e.Get("op") == "load") loaded = e.t == music[0].t;
-      if (e.Get("op") == "play") played = e.t == music[0].t;
+      if (e.Get("op") == "loop") played = e.t == music[0].t;
     }
     EXPECT_TRUE(loaded);
     EXPECT_TRUE(played);
@@ -112,6 +112,28 @@ TEST(Music, TheMenuMusicIsHeardAtItsLevelAndPitchTheSameEveryRunAndTheThreadEnds
   EXPECT_NEAR(Pitch(mix, 8 * kMixRate, 15 * kMixRate), 441.0, 1.0);
   // The music thread's work lands on the same virtual time in every run.
   EXPECT_TRUE(mixes[0] == mixes[1]);
+  std::error_code ec;
+  fs::remove_all(scratch, ec);
+}
+
+// The menu's music goes on for as long as the menu is up: the 20-second tune starts again at
+// its end without a gap.
+TEST(Music, TheMenuMusicLoopsUntilTheMenuEnds) {
+  fs::path scratch = fs::temp_directory_path() / ("tarvel_music_loop_" + std::to_string(::getpid()));
+  scenario::Options opt;
+  opt.programDir = ProgramFolderWithTone(scratch / "program");
+  const std::string wav = (scratch / "mix.wav").string();
+  opt.env = {"TARVEL_AUDIO_OUT=" + wav};
+  scenario::Run run = scenario::RunGame("47000 end\n", opt);
+  ASSERT_EQ(run.exitCode, 0);
+  const auto mix = LeftOf(wav);
+  ASSERT_GE(mix.size(), size_t{46 * kMixRate});
+  // Past the tune's end twice, every 100 ms holds the tone at full level.
+  for (size_t from = 8 * kMixRate; from + kMixRate / 10 <= size_t{46} * kMixRate; from += kMixRate / 10) {
+    const double db = 20 * std::log10(Rms(mix, from, from + kMixRate / 10) / (kAmp / std::sqrt(2.0)) + 1e-9);
+    ASSERT_NEAR(db, 0.0, 0.5) << "at " << double(from) / kMixRate << " s";
+  }
+  EXPECT_NEAR(Pitch(mix, 19 * kMixRate, 23 * kMixRate), 441.0, 1.0) << "across the loop";
   std::error_code ec;
   fs::remove_all(scratch, ec);
 }

@@ -2,6 +2,7 @@
 // start, and a name the lobby would refuse said before the game closes, the player staying.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -94,6 +95,42 @@ TEST(NetName, ABadNameIsSaidAndThePlayerStaysInTheMenu) {
     EXPECT_GE(run.Of("exit")[0].t, t + 1500) << c.what << ": the game stayed";
     EXPECT_EQ(run.Spoken().back(), "ヘルプ") << c.what << ": the menu still answers";
   }
+}
+
+// The first run's name prompt as a low-vision and a blind player meet it: as large as a box's
+// text, a blank refused alone, what is typed read back on Up, and the name kept even when the
+// area's prompt after it is cancelled.
+TEST(NetName, TheFirstNamePromptIsLargeReadsBackAndKeepsTheNameAcceptedFirst) {
+  std::ostringstream script;
+  script << "200 text ab c\n250 shot entry\n300 key Up\n400 key Enter\n"  // the name
+            "600 key Esc\n"                                                // the area, cancelled
+            "2000 end\n";
+  scenario::Run run = scenario::RunGame(script.str());
+  ASSERT_EQ(run.exitCode, 0);
+  const auto spoken = run.Spoken();
+  auto heard = [&](const std::string& s) { return std::find(spoken.begin(), spoken.end(), s) != spoken.end(); };
+  EXPECT_TRUE(heard("ab、空白は使えません、c")) << "one line: the blank goes, the c stays";
+  EXPECT_TRUE(heard("いまは、abc"));
+  EXPECT_TRUE(heard("abc、決定"));
+  const std::string ini = scenario::ReadAll(fs::path(run.dir) / "config/Brennick/Tarvel2/main.ini");
+  EXPECT_NE(ini.find("\nname=sz:abc\n"), std::string::npos) << ini;
+
+  // The prompt's first line of text, in the panel over the middle of the window.
+  plat::gfx::Picture shot;
+  ASSERT_TRUE(plat::gfx::LoadPicture(run.dir + "/frames/entry.png", &shot));
+  const int w = shot.width, h = shot.height;
+  auto at = [&](int x, int y) { return shot.pixels[static_cast<size_t>(y) * w + x] & 0xFFFFFFu; };
+  const uint32_t back = at(w / 2, h / 3 + 3);  // the panel's own colour, above its text
+  int first = -1, last = -1;
+  for (int y = h / 3 + 3; y < h / 2; ++y) {
+    int ink = 0;
+    for (int x = w / 6 + 4; x < w - w / 6 - 4; ++x) ink += at(x, y) != back;
+    if (ink > 2 && first < 0) first = y;
+    if (ink > 2) last = y;
+    else if (first >= 0) break;
+  }
+  ASSERT_GE(first, 0) << "the prompt is drawn";
+  EXPECT_GE(last - first + 1, 28) << "the prompt's glyphs are as tall as a box's";
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ const char* const kCheckGuide =
     "おんせいかくにん、エンターキーでおんせいかくにん、じょうげキーでほかのおんせい、くるまガイドひだり";
 const char* const kVolumeGuide =
     "おんりょうせってい、エンターキーでおんせいかくにん、じょうげキーでほかのおんせい、さゆうキーでボリュームちょうせい、びーじーえむ";
+constexpr int kSpeechFloor = -300;
 const char* const kMenuGuide =
     "ターベルつーきどう、エンターキーでゲームかいし、じょうげキーでほかモードへうつります";
 
@@ -130,7 +131,7 @@ TEST(VolumeSetting, LeftAndRightChangeTheCategoriesWhichTheSettingsKeep) {
   const long right = open + 500;
   script << right << " key Right\n";            // BGM at 0 stays 0
   const long lefts = right + 200;
-  t = Keys(script, lefts, 100, "Left", 10);     // BGM to -1000, game sounds with it
+  t = Keys(script, lefts, 100, "Left", 10);     // BGM to -1000, the game sounds stay
   const long downGame = t + 200, enterGame = downGame + 200;
   script << downGame << " key Down\n" << enterGame << " key Enter\n";
   const long downVoice = enterGame + 300;
@@ -147,30 +148,32 @@ TEST(VolumeSetting, LeftAndRightChangeTheCategoriesWhichTheSettingsKeep) {
   EXPECT_EQ(Scenes(run), want);
   EXPECT_EQ(SpokenAt(run, open), std::vector<std::string>{kVolumeGuide});
 
-  // Every change is heard at its new level: on BGM the music starts once and follows each
-  // press; the line itself is not read again and no click plays.
+  // Every change is heard at its new level and its level is said: on BGM the music starts once
+  // and follows each press; no click plays. At the limit only the end click sounds.
   auto musicOps = [&](long at) {
     std::vector<std::string> ops;
     for (const auto& e : run.Of("music"))
       if (e.t == at) ops.push_back(e.Get("op"));
     return ops;
   };
-  EXPECT_EQ(musicOps(right), (std::vector<std::string>{"volume", "play"}));
-  EXPECT_EQ(MusicVolumeAt(run, right), "0");
-  EXPECT_EQ(musicOps(lefts), std::vector<std::string>{"volume"});
+  EXPECT_TRUE(musicOps(right).empty());
+  EXPECT_TRUE(SpokenAt(run, right).empty());
+  EXPECT_EQ(SoundsAt(run, right), std::vector<std::string>{"play ClickNG.zwv 2"});
+  EXPECT_EQ(musicOps(lefts), (std::vector<std::string>{"volume", "play"}));
   EXPECT_EQ(MusicVolumeAt(run, lefts), "-100");
   EXPECT_EQ(MusicVolumeAt(run, lefts + 900), "-1000");
-  for (long k = right; k < downGame; k += 100) {
-    EXPECT_TRUE(SpokenAt(run, k).empty()) << k;
-    EXPECT_TRUE(SoundsAt(run, k).empty()) << k;
+  for (int k = 0; k < 10; ++k) {
+    EXPECT_EQ(SpokenAt(run, lefts + 100 * k), std::vector<std::string>{std::to_string(39 - k)}) << k;
+    EXPECT_TRUE(SoundsAt(run, lefts + 100 * k).empty()) << k;
   }
-  EXPECT_EQ(SpokenAt(run, downGame), std::vector<std::string>{"げーむおん"});
+  EXPECT_EQ(SpokenAt(run, downGame), std::vector<std::string>{"げーむおん、40"});
 
-  // Enter on ゲーム音: its sample loops at the game-sound volume, which BGM moved.
+  // Enter on ゲーム音: its sample loops at the game-sound volume, which BGM left alone.
   std::vector<std::string> game = SoundsAt(run, enterGame);
   ASSERT_FALSE(game.empty());
   EXPECT_EQ(game.front(), "loop EngineStart.zwv 1");
-  EXPECT_NE(std::find(game.begin(), game.end(), "volume EngineStart.zwv 1 -1000"), game.end()) << ::testing::PrintToString(game);
+  for (const std::string& op : game)
+    EXPECT_EQ(op.rfind("volume EngineStart.zwv 1 -", 0), std::string::npos) << ::testing::PrintToString(game);
   EXPECT_EQ(MusicVolumeAt(run, enterGame), "-1000");
 
   // Left on 実況: the commentary clip plays once at each new level, down to the floor (the
@@ -179,7 +182,9 @@ TEST(VolumeSetting, LeftAndRightChangeTheCategoriesWhichTheSettingsKeep) {
   EXPECT_EQ(SoundsAt(run, firstVoiceLeft), (std::vector<std::string>{"play 10-1-1.zwv 2", "volume 10-1-1.zwv 2 -100"}));
   EXPECT_EQ(SoundsAt(run, firstVoiceLeft + 39 * 50),
             (std::vector<std::string>{"volume 10-1-1.zwv 2 -4000", "play 10-1-1.zwv 2"}));
-  EXPECT_EQ(SoundsAt(run, firstVoiceLeft + 40 * 50), std::vector<std::string>{"play 10-1-1.zwv 2"});  // at the floor
+  EXPECT_EQ(SpokenAt(run, firstVoiceLeft + 39 * 50), std::vector<std::string>{"0"});
+  EXPECT_EQ(SoundsAt(run, firstVoiceLeft + 40 * 50), std::vector<std::string>{"play ClickNG.zwv 2"});  // at the floor
+  EXPECT_TRUE(SpokenAt(run, firstVoiceLeft + 40 * 50).empty());
 
   // Enter on 実況: the first sample stops and the commentary clip loops at the floor volume.
   std::vector<std::string> voice = SoundsAt(run, enterVoice);
@@ -191,7 +196,7 @@ TEST(VolumeSetting, LeftAndRightChangeTheCategoriesWhichTheSettingsKeep) {
 
   const std::string ini = Ini(run);
   EXPECT_TRUE(HasSetting(ini, "soundvol_0", -1000)) << ini;
-  EXPECT_TRUE(HasSetting(ini, "soundvol_1", -1000));
+  EXPECT_TRUE(HasSetting(ini, "soundvol_1", 0));
   EXPECT_TRUE(HasSetting(ini, "soundvol_2", -4000));
   EXPECT_TRUE(HasSetting(ini, "soundvol_3", 0));
 
@@ -211,6 +216,7 @@ TEST(VolumeSetting, LeftAndRightChangeTheCategoriesWhichTheSettingsKeep) {
   EXPECT_EQ(MusicVolumeAt(second, leftAgain), "-1100");
   EXPECT_EQ(SpokenAt(second, reset - 300), std::vector<std::string>{"しょきちにもどす"});
   EXPECT_EQ(MusicVolumeAt(second, reset), "0");
+  EXPECT_EQ(SpokenAt(second, reset), std::vector<std::string>{"すべてのおんりょうをしょきちにもどしました"});
   const std::string ini2 = Ini(second);
   for (int i : {0, 1, 2, 3, 4, 49}) EXPECT_TRUE(HasSetting(ini2, "soundvol_" + std::to_string(i), 0)) << i;
 }
@@ -292,12 +298,92 @@ TEST(VolumeSetting, SpeechAndClickChangesAreHeardAtTheNewLevel) {
 
   scenario::Run run = scenario::RunGame(script.str());
   ASSERT_EQ(run.exitCode, 0);
-  EXPECT_EQ(SpokenAt(run, speechLeft), std::vector<std::string>{"せつめい"});
-  EXPECT_TRUE(SpokenAt(run, clickLeft).empty());
+  EXPECT_EQ(SpokenAt(run, speechLeft), std::vector<std::string>{"39"});
+  EXPECT_EQ(SpokenAt(run, clickDown), std::vector<std::string>{"せんたくおん、40"});
+  EXPECT_EQ(SpokenAt(run, clickLeft), std::vector<std::string>{"39"});
   EXPECT_EQ(SoundsAt(run, clickLeft), (std::vector<std::string>{"volume ClickOK.zwv 0 -100", "play ClickOK.zwv 0"}));
   const std::string ini = Ini(run);
   EXPECT_TRUE(HasSetting(ini, "soundvol_3", -100)) << ini;
   EXPECT_TRUE(HasSetting(ini, "soundvol_4", -100));
+}
+
+// Replaces stored settings in a run's main.ini, as a player editing it (or an older version) left it.
+void SetStored(const scenario::Run& run, const std::vector<std::pair<std::string, int>>& values) {
+  const fs::path ini = fs::path(run.dir) / "config/Brennick/Tarvel2/main.ini";
+  std::string text = scenario::ReadAll(ini.string());
+  for (const auto& [key, value] : values) {
+    const size_t p = text.find("\n" + key + "=");
+    ASSERT_NE(p, std::string::npos) << key;
+    text.replace(p + 1, text.find('\n', p + 1) - p - 1, key + "=dword:" + std::to_string(value));
+  }
+  std::ofstream(ini) << text;
+}
+
+// Speech turned all the way down in an older version: the menu's guide is still heard well over
+// the music, and the value is raised where it is kept.
+TEST(VolumeSetting, SpeechStoredAtTheBottomIsStillHeardOverTheMusic) {
+  scenario::Run first = scenario::RunGame("100 end\n");
+  ASSERT_EQ(first.exitCode, 0);
+  SetStored(first, {{"soundvol_3", -4000}});
+  scenario::Options opt;
+  opt.reuseDir = first.dir;
+  const std::string wav = scenario::AudioOut("speech_floor");
+  opt.env = {"TARVEL_AUDIO_OUT=" + wav};
+  scenario::Run run = scenario::RunGame("13000 end\n", opt);
+  ASSERT_EQ(run.exitCode, 0);
+  const auto mix = scenario::ReadMix(wav);
+  fs::remove(wav);
+  const scenario::Event* line = run.First("line", "text", kMenuGuide);
+  ASSERT_NE(line, nullptr);
+  const double guideEnd = line->Int("ms") / 1000.0;
+  ASSERT_LT(guideEnd + 1, 7.0);
+  const double guide = scenario::SoundingDb(mix, 0.2, guideEnd - 0.2);
+  const double music = scenario::SoundingDb(mix, guideEnd + 1, 12.5);
+  EXPECT_GT(music, -40) << "the music plays";
+  EXPECT_GE(guide, music + 6) << "guide " << guide << " dBFS over music " << music << " dBFS";
+  EXPECT_TRUE(HasSetting(Ini(run), "soundvol_3", kSpeechFloor)) << Ini(run);
+
+  // The volume screen goes no lower either, and says so with the end click.
+  std::ostringstream script;
+  long t = Keys(script, 500, 100, "Down", 7);
+  script << t + 300 << " key Enter\n";
+  t = Keys(script, t + 800, 100, "Down", 3);  // 説明
+  const long left = t + 200;
+  script << left << " key Left\n" << left + 500 << " key Esc\n" << left + 1000 << " end\n";
+  scenario::Options again;
+  again.reuseDir = first.dir;
+  scenario::Run second = scenario::RunGame(script.str(), again);
+  ASSERT_EQ(second.exitCode, 0);
+  EXPECT_EQ(SpokenAt(second, left - 300), std::vector<std::string>{"せつめい、37"});
+  EXPECT_EQ(SoundsAt(second, left), std::vector<std::string>{"play ClickNG.zwv 2"});
+  EXPECT_TRUE(HasSetting(Ini(second), "soundvol_3", kSpeechFloor));
+}
+
+// The menu music all the way down, through the screen: the race's engine is still at full level.
+TEST(VolumeSetting, MusicAtItsLowestLeavesTheEngineAtFullLevel) {
+  std::ostringstream script;
+  long t = Keys(script, 500, 100, "Down", 7);  // 音量設定
+  script << t + 300 << " key Enter\n";
+  t = Keys(script, t + 800, 50, "Left", 41);   // BGM to its lowest and a press more
+  script << t + 200 << " key Esc\n";
+  const long menu = t + 200;
+  script << menu + 1000 << " key Enter\n" << menu + 2000 << " key Enter\n" << menu + 3000 << " key Enter\n";
+  const long race = menu + 3000;
+  script << race + 12000 << " end\n";
+  scenario::Run run = scenario::RunGame(script.str());
+  ASSERT_EQ(run.exitCode, 0);
+  ASSERT_NE(run.First("scene", "id", "1", race), nullptr);
+  EXPECT_TRUE(HasSetting(Ini(run), "soundvol_0", -4000));
+  EXPECT_TRUE(HasSetting(Ini(run), "soundvol_1", 0));
+  bool engine = false;
+  for (const auto& e : run.Of("sound")) {
+    if (e.t < race || Base(e.Get("file")) != "car1.zwv") continue;
+    engine = engine || e.Get("op") == "loop";
+    if (e.Get("op") == "volume") {
+      EXPECT_EQ(e.Int("volume"), 0) << e.raw;
+    }
+  }
+  EXPECT_TRUE(engine) << "the player's engine is heard";
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST(SpeechLines, EveryLineOfTheMenusHelpAndBoxesIsHeardAtAPlausibleLength) {
     play(settings.str());
   }
   ASSERT_GE(lines.size(), 20u);
-  EXPECT_EQ(lines.count("再起動後に有効になります"), 1u);
+  EXPECT_EQ(lines.count("画面の設定はすぐに、ガイド音の設定は次のレースから有効になります"), 1u);
 
   void* lib = dlopen(TARVEL_BUILD_DIR "/ZuvAquesTalk2.so", RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(lib, nullptr) << dlerror();

@@ -80,6 +80,7 @@ TEST(Startup, VolumesAreClampedAndStoredBackWithTheUserStrings) {
     text.replace(p + 1, e - p - 1, key + "=" + value);
   };
   set("soundvol_3", "dword:-5000");
+  set("soundvol_2", "dword:-5000");
   set("soundvol_1", "dword:-1200");
   set("name", "sz:たろう");
   set("eria", "sz:大阪");
@@ -89,7 +90,8 @@ TEST(Startup, VolumesAreClampedAndStoredBackWithTheUserStrings) {
   scenario::Run second = scenario::RunGame("300 end\n", opt);  // the window is closed
   ASSERT_EQ(second.exitCode, 0);
   std::string after = ReadAll(ini);
-  EXPECT_NE(after.find("\nsoundvol_3=dword:-4000\n"), std::string::npos);
+  EXPECT_NE(after.find("\nsoundvol_2=dword:-4000\n"), std::string::npos);
+  EXPECT_NE(after.find("\nsoundvol_3=dword:-300\n"), std::string::npos) << "speech comes up to where it is heard";
   EXPECT_NE(after.find("\nsoundvol_1=dword:-1200\n"), std::string::npos);
   EXPECT_NE(after.find("\nname=sz:たろう\n"), std::string::npos);
   EXPECT_NE(after.find("\neria=sz:大阪\n"), std::string::npos);

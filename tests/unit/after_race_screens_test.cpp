@@ -72,14 +72,15 @@ TEST_F(AfterRace, ResultLineShowsWholeSecondsOrTenthsOfAKilometre) {
                            CZuvRaceMenuNet::kQuestion);
 }
 
-TEST_F(AfterRace, ResultEnterTurnsThreeLinesIntoTwoAnswersAndEscKeepsTheCursor) {
+TEST_F(AfterRace, ResultEnterTurnsThreeLinesIntoTwoAnswersAndEscNeverRegisters) {
   struct Case { std::initializer_list<int> keys; int ret; int cursor; };
   const Case cases[] = {
       {{kEnter}, 1, 0},                 // the result line registers too
       {{kDown, kEnter}, 1, 0},          // register
       {{kDown, kDown, kSpace}, 1, 1},   // do not register
-      {{kDown, kEsc}, 1, 1},            // Esc on the register line reports "do not register"
-      {{kDown, kDown, kEsc}, 1, 2},     // Esc on the last line: an answer the window ignores
+      {{kEsc}, 1, 1},                   // Esc at once: "do not register"
+      {{kDown, kEsc}, 1, 1},            // also on the register line
+      {{kDown, kDown, kEsc}, 1, 1},     // and on the last
       {{kDown, kDown, kDown}, 0, 2},    // held at the last line
       {{kUp}, 0, 0},
       {{0x4B, 0x4B}, 0, 0},             // no letter keys here
@@ -99,7 +100,7 @@ TEST_F(AfterRace, ResultEnterTurnsThreeLinesIntoTwoAnswersAndEscKeepsTheCursor) 
                                               "とうろくしない"}));
 }
 
-TEST_F(AfterRace, ResultLeadsToTheAfterCourseMenuOrTheCreditsAndStaysOnAnIgnoredAnswer) {
+TEST_F(AfterRace, ResultLeadsToTheAfterCourseMenuOrTheCreditsAndEscLeavesWithoutRegistering) {
   CTarvelDlg dlg;
   dlg.m_nLastResult = 83456;
   dlg.ChgSeen(DEF_SEEN_MENUNET);
@@ -108,11 +109,7 @@ TEST_F(AfterRace, ResultLeadsToTheAfterCourseMenuOrTheCreditsAndStaysOnAnIgnored
   EXPECT_EQ(dlg.m_pMenuNet->m_bVisible, 1);
   for (int k : {kDown, kDown, kEsc})
     if (dlg.SceneKey(k)) dlg.SceneFinished();
-  EXPECT_EQ(dlg.m_nSeen, DEF_SEEN_MENUNET);  // Esc on "登録しない" changes nothing
-  ASSERT_TRUE(dlg.m_pMenuNet);
-  for (int k : {kUp, kEnter})
-    if (dlg.SceneKey(k)) dlg.SceneFinished();
-  EXPECT_EQ(dlg.m_nSeen, DEF_SEEN_MENUEND);
+  EXPECT_EQ(dlg.m_nSeen, DEF_SEEN_MENUEND);  // Esc on "登録しない" leaves too
   ASSERT_TRUE(dlg.m_pMenuEnd);
   EXPECT_EQ(dlg.m_pMenuEnd->m_nResultValue, 83456);
 
@@ -137,6 +134,8 @@ TEST_F(AfterRace, AfterCourseMenuContinuesSilentlyAndEscStops) {
   EXPECT_EQ(g_said[0], "つぎのコースつぎのコースをはしりますか？エンターでけいぞく　したキーでこうもくせんたく");
   EXPECT_EQ(s.OnKey(kEnter), 1);
   EXPECT_EQ(s.m_nCursor, 0);
+  EXPECT_EQ(Press(s, {kEsc}), 1);
+  EXPECT_EQ(s.m_nCursor, 1) << "Esc on 続ける goes back, not on to the next course";
   EXPECT_EQ(Press(s, {kDown, kEsc}), 1);
   EXPECT_EQ(s.m_nCursor, 1);
   EXPECT_EQ(Press(s, {0x49}), 0);  // I is no Up here
@@ -206,7 +205,9 @@ TEST_F(AfterRace, CreditsRiseTwoUnitsATickAndAreReadAtOneHeight) {
   EXPECT_EQ(s.m_arItem[30], "　　");
   EXPECT_EQ(s.m_arLine[0].m_nY, 300);
   EXPECT_EQ(s.m_arLine[30].m_nY, 1800);
-  EXPECT_TRUE(g_said.empty()) << "no guide";
+  const std::string leave = "エンターかエスケープでメニューにもどります";
+  EXPECT_EQ(g_said, std::vector<std::string>{leave}) << "the way out, first";
+  g_said.clear();
 
   for (int i = 0; i < 24; ++i) s.Tick();
   EXPECT_TRUE(g_said.empty());
@@ -218,24 +219,22 @@ TEST_F(AfterRace, CreditsRiseTwoUnitsATickAndAreReadAtOneHeight) {
   s.Tick();  // tick 775: the terminator
   EXPECT_EQ(s.m_bRollEnd, 1);
   EXPECT_EQ(s.m_arLine[30].m_nY, 250);
-  // Every line with words was read, in order; the blanks were not.
+  // Every line with words was read, in order; the blanks were not. Then the way out again.
   std::vector<std::string> words;
   for (const std::string& r : s.m_arReading)
     if (!CZuvAquesTalkDll2::PrepareText(r).empty()) words.push_back(CZuvAquesTalkDll2::PrepareText(r));
-  EXPECT_EQ(g_said, words);
-  const size_t said = g_said.size();
   for (int i = 0; i < 100; ++i) s.Tick();
   EXPECT_EQ(s.m_arLine[30].m_nY, 250);
-  EXPECT_EQ(g_said.size(), said);
+  words.push_back(leave);
+  EXPECT_EQ(g_said, words);
 
-  EXPECT_EQ(s.OnKey(kEsc), 0);
   EXPECT_EQ(s.OnKey(kDown), 0);
   EXPECT_EQ(s.m_bDone, 0);
   EXPECT_EQ(s.OnKey(kSpace), 1);
   EXPECT_EQ(s.m_bDone, 1);
 }
 
-TEST_F(AfterRace, CreditsEndOnEnterAtAnyTimeAndLeadToTheMenu) {
+TEST_F(AfterRace, CreditsEndOnEnterOrEscAtAnyTimeAndLeadToTheMenu) {
   CTarvelDlg dlg;
   dlg.m_bStaffRoll = 1;
   dlg.ChgSeen(DEF_SEEN_MENUEND);
@@ -245,12 +244,15 @@ TEST_F(AfterRace, CreditsEndOnEnterAtAnyTimeAndLeadToTheMenu) {
   for (int i = 0; i < 10; ++i) dlg.OnTimer(TIMER_GAME);
   EXPECT_EQ(dlg.m_pStaffRoll->m_arLine[0].m_nY, 280);
   dlg.DrawLayer(3);
-  for (int k : {kEsc, int('A'), kUp}) {
+  for (int k : {int('A'), kUp}) {
     EXPECT_EQ(dlg.SceneKey(k), 0);
     EXPECT_EQ(dlg.m_nSeen, DEF_SEEN_STAFFROLL);
   }
-  if (dlg.SceneKey(kEnter)) dlg.SceneFinished();
-  EXPECT_EQ(dlg.m_nSeen, DEF_SEEN_MENU);
+  for (int leave : {kEnter, kEsc}) {
+    dlg.ChgSeen(DEF_SEEN_STAFFROLL);
+    if (dlg.SceneKey(leave)) dlg.SceneFinished();
+    EXPECT_EQ(dlg.m_nSeen, DEF_SEEN_MENU) << leave;
+  }
 }
 
 }  // namespace

@@ -90,15 +90,19 @@ std::vector<Rec> Fixture() {
   return r;
 }
 
-TEST_F(HelpList, OpensOnTheSecondItemOfTheFirstPageAndReadsItemsAsTheyAreHighlighted) {
+TEST_F(HelpList, OpensOnTheFirstItemOfTheFirstPageAndReadsItemsAsTheyAreHighlighted) {
   Write(Fixture());
   CZuvRaceHelp help;
   help.Init();
   EXPECT_EQ(help.m_bVisible, 1);
   EXPECT_EQ(g_said, std::vector<std::string>{CZuvRaceHelp::kGuide});
   ASSERT_EQ(help.m_Items.TITLE, (std::vector<std::string>{"目的", "操作"}));
-  EXPECT_EQ(help.m_nItem, 1);
+  EXPECT_EQ(help.m_nItem, 0);
   EXPECT_EQ(help.m_Panel.m_strLine[0], CZuvRaceHelp::kGuideText);
+  g_said.clear();
+  EXPECT_EQ(help.OnKey(kDown), 0);
+  EXPECT_EQ(help.m_nItem, 1);
+  EXPECT_EQ(g_said, std::vector<std::string>{"そうさ"});
   g_said.clear();
   EXPECT_EQ(help.OnKey(kUp), 0);
   EXPECT_EQ(help.m_nItem, 0);
@@ -277,9 +281,9 @@ std::pair<uint32_t, uint32_t> RowColours(const std::vector<uint32_t>& f, int w, 
 
 }  // namespace
 
-// The current item is marked by colour alone, so it must stand out from the other items, and
-// read on its own background, by at least 3:1 — in the normal scheme and in 白黒画面.
-TEST_F(HelpList, TheHighlightedItemStandsOutByAtLeastThreeToOne) {
+// Every item reads on what is behind it at 4.5:1 or more, and the current one stands out from
+// the others by at least 3:1 — in the normal scheme and in 白黒画面.
+TEST_F(HelpList, EveryItemIsReadableAndTheHighlightedOneStandsOut) {
   Write(Fixture());
   const bool hadDevice = static_cast<bool>(g_pD3DDevice);
   int window = 0;
@@ -290,6 +294,7 @@ TEST_F(HelpList, TheHighlightedItemStandsOutByAtLeastThreeToOne) {
     CZuvRaceHelp help;
     help.m_nDisplayMode = mode;
     help.Init();
+    help.OnKey(kDown);
     ASSERT_EQ(help.m_nItem, 1);
     g_pD3DDevice->Clear(plat::gfx::CLEAR_TARGET, 0xFF000000, 1.0f);
     help.Draw();
@@ -298,7 +303,12 @@ TEST_F(HelpList, TheHighlightedItemStandsOutByAtLeastThreeToOne) {
     const int x0 = 3 * (w / 8) + 12, x1 = x0 + 120;
     auto [back0, text0] = RowColours(f, w, x0, x1, 8, 45);
     auto [back1, text1] = RowColours(f, w, x0, x1, 68, 105);
-    EXPECT_GE(Contrast(text1, back1), 3.0) << "mode " << mode << ": the current item on its background";
+    EXPECT_GE(Contrast(text1, back1), 4.5) << "mode " << mode << ": the current item on its background";
+    EXPECT_GE(Contrast(text0, back0), 4.5) << "mode " << mode << ": another item on its background";
+    // The guide panel's text, in the lower half.
+    const int h = g_pD3DDevice->BackBufferHeight();
+    auto [panelBack, panelText] = RowColours(f, w, 20, w / 2, h / 2 + 10, h / 2 + 60);
+    EXPECT_GE(Contrast(panelText, panelBack), 4.5) << "mode " << mode << ": the guide panel";
     // Against the other item: its text, and its background where the current row has its own.
     EXPECT_GE(std::max(Contrast(text1, text0), Contrast(back1, back0)), 3.0) << "mode " << mode;
   }

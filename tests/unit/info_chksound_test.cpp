@@ -181,7 +181,7 @@ TEST_F(VolumeScreen, VolumesStayBetweenMinus4000AndZero) {
   EXPECT_EQ(g_nSoundVol[3], 0);
 }
 
-TEST_F(VolumeScreen, MusicAndGameSoundsMoveTogether) {
+TEST_F(VolumeScreen, EachCategoryIsSetApartAndSpeechKeepsItsFloor) {
   std::fill(std::begin(g_nSoundVol), std::end(g_nSoundVol), 0);
   g_nSoundVol[0] = -1000;
   CZuvRaceChkSound s;
@@ -189,12 +189,20 @@ TEST_F(VolumeScreen, MusicAndGameSoundsMoveTogether) {
   s.Init();
   Press(s, plat::VK_LEFT, 1);
   EXPECT_EQ(g_nSoundVol[0], -1100);
-  EXPECT_EQ(g_nSoundVol[1], -1100);
+  EXPECT_EQ(g_nSoundVol[1], 0) << "the music does not take the game sounds with it";
   Press(s, plat::VK_DOWN, 1);
-  Press(s, plat::VK_RIGHT, 2);
-  EXPECT_EQ(g_nSoundVol[0], -900);
-  EXPECT_EQ(g_nSoundVol[1], -900);
-  EXPECT_EQ(g_nSoundVol[2], 0);
+  Press(s, plat::VK_LEFT, 2);
+  EXPECT_EQ(g_nSoundVol[0], -1100);
+  EXPECT_EQ(g_nSoundVol[1], -200);
+  Press(s, plat::VK_DOWN, 2);  // 説明
+  Press(s, plat::VK_LEFT, 41);
+  EXPECT_EQ(g_nSoundVol[3], kSpeechVolMin);
+  s.m_bVisible = 1;
+  s.Draw();
+  EXPECT_EQ(s.m_arLine[0].m_strText, "BGM　29");
+  EXPECT_EQ(s.m_arLine[1].m_strText, "ゲーム音　38");
+  EXPECT_EQ(s.m_arLine[3].m_strText, "説明　37");
+  EXPECT_EQ(s.m_arLine[5].m_strText, "初期値に戻す");
 }
 
 TEST_F(VolumeScreen, ResetPutsEveryCategoryBackAndOnlyTheLastLineLeaves) {

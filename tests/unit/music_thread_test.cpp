@@ -129,7 +129,7 @@ TEST_P(MusicModes, AMissingFilePlaysNothingAndSaysNothing) {
   EXPECT_TRUE(messages_.empty());
 }
 
-TEST_P(MusicModes, AFileThatIsNoSoundFileShowsNoBoxAndLeavesTheMusicPlaying) {
+TEST_P(MusicModes, AFileThatIsNoSoundFileIsToldOnceByNameAndLeavesTheMusicPlaying) {
   CWavPlayThread& t = Start(GetParam());
   std::string stereo = dir_.Write("stereo.zwv", Riff({Chunk("fmt ", Fmt(1, 2, 22050, 16)), Chunk("data", Samples16(Sine(441, 22050, 0.5, kAmp)))}));
   t.PostPlay(stereo);
@@ -141,7 +141,9 @@ TEST_P(MusicModes, AFileThatIsNoSoundFileShowsNoBoxAndLeavesTheMusicPlaying) {
   Mix m = Mix::Render(2.5);
   EXPECT_NEAR(Db(Rms(m.left, At(0.1), At(1.9)), kToneRms), 0.0, 0.5);
   EXPECT_LT(Rms(m.left, At(2.1)), 1.0);
-  EXPECT_TRUE(messages_.empty());
+  ASSERT_EQ(messages_.size(), 1u) << "once, not at every request";
+  EXPECT_NE(messages_[0].find("stereo.zwv"), std::string::npos) << messages_[0];
+  EXPECT_NE(messages_[0].find("音源はモノラルである必要があります"), std::string::npos) << messages_[0];
 }
 
 TEST_F(MusicThread, StereoPlayerStopsAtOnceAndKeepsTheVolumeForSlotZero) {
@@ -149,7 +151,6 @@ TEST_F(MusicThread, StereoPlayerStopsAtOnceAndKeepsTheVolumeForSlotZero) {
   t.PostPlay(low_);
   Mix::Render(0.5);
   EXPECT_EQ(t.SetVolume(-1000), 1);
-  EXPECT_EQ(t.m_Sound.GetVolume(0), -1000);
   EXPECT_EQ(g_SoundVolume.m_nSlotVolume[0], -1000);
   EXPECT_EQ(t.Stop(), 1);
   Mix m = Mix::Render(0.5);
@@ -161,7 +162,7 @@ TEST_F(MusicThread, StereoPlayerLetsAStoppedTuneGoAndPlaysTheNextAtTheVolumeSetM
   t.PostPlay(low_);
   double full = Rms(Mix::Render(0.5).left, At(0.1));
   t.Stop();
-  EXPECT_FALSE(t.m_Sound.HasBuffer(0));
+  EXPECT_FALSE(t.m_Music.IsOpen());
   // As the sound check does: the level is set while nothing plays.
   EXPECT_EQ(t.SetVolume(-600), 1);
   EXPECT_LT(Rms(Mix::Render(0.3).left), 1.0);
@@ -169,11 +170,10 @@ TEST_F(MusicThread, StereoPlayerLetsAStoppedTuneGoAndPlaysTheNextAtTheVolumeSetM
   Mix m = Mix::Render(0.5);
   EXPECT_NEAR(Pitch(m.left, At(0.05), At(0.5), kRate), 882.0, 2.0);
   EXPECT_NEAR(Db(Rms(m.left, At(0.1)), full), -6.0, 0.3);
-  EXPECT_EQ(t.m_Sound.GetVolume(0), -600);
   // Stopped twice, or before anything played: nothing to let go, nothing breaks.
   t.Stop();
   t.Stop();
-  EXPECT_FALSE(t.m_Sound.HasBuffer(0));
+  EXPECT_FALSE(t.m_Music.IsOpen());
 }
 
 TEST_F(MusicThread, WaveOutStopLetsTheQueuedBlocksPlayOutThenANewRequestPlays) {

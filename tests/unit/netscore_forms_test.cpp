@@ -78,22 +78,24 @@ TEST_F(NetScoreForms, AFreshProfileIsTypedInAndKept) {
   EXPECT_EQ(next.m_strName, "たろう");
 }
 
-TEST_F(NetScoreForms, ACancelledProfileKeepsNothingAndRegistersNothing) {
+TEST_F(NetScoreForms, ACancelledNameKeepsNothingButACancelAfterItKeepsTheName) {
   CTarvelDlg dlg;
   dlg.m_strEria = "京都";
-  Type("たろう");
-  Type("", plat::VK_ESCAPE);  // at the area
+  Type("", plat::VK_ESCAPE);  // at the name
   dlg.EditUserInfo();
   EXPECT_EQ(dlg.m_strName, "");
   EXPECT_EQ(dlg.m_strEria, "京都");
   EXPECT_EQ(dlg.RegisterNetRanking(90000), "") << "the registration's own form is closed unanswered";
-  // Typed in at the registration, the name is kept and the time registered.
-  Type("はなこ");
-  Type("");
-  Type("");
+  // The name typed and accepted is not thrown away by a cancel at the area.
+  Type("たろう");
+  Type("", plat::VK_ESCAPE);
+  prompts.clear();
+  dlg.EditUserInfo();
+  EXPECT_EQ(prompts.size(), 2u) << "name and area; nothing is asked after the cancel";
+  EXPECT_EQ(dlg.m_strName, "たろう");
+  EXPECT_EQ(dlg.m_strEria, "京都");
   dlg.m_nCourse = 1;
   EXPECT_NE(dlg.RegisterNetRanking(90000), "");
-  EXPECT_EQ(dlg.m_strName, "はなこ");
 }
 
 // The result screen's register choice: with no name the form asks for one; a registration

@@ -187,14 +187,15 @@ TEST(SoundVolumes, StoredCategoryVolumesAreHeldWithinRange) {
   stored[0] = -5000;
   stored[1] = 300;
   stored[2] = -4000;
-  stored[3] = -1234;
+  stored[3] = -4000;  // speech kept by an older version where nothing can be heard
+  stored[4] = -1234;
   stored[49] = -4001;
   LoadSoundVolumes(stored);
   EXPECT_EQ(g_nSoundVol[0], -4000);
   EXPECT_EQ(g_nSoundVol[1], 0);
   EXPECT_EQ(g_nSoundVol[2], -4000);
-  EXPECT_EQ(g_nSoundVol[3], -1234);
-  EXPECT_EQ(g_nSoundVol[4], 0);
+  EXPECT_EQ(g_nSoundVol[3], kSpeechVolMin);
+  EXPECT_EQ(g_nSoundVol[4], -1234);
   EXPECT_EQ(g_nSoundVol[49], -4000);
   int none[kSoundVolCount] = {};
   LoadSoundVolumes(none);

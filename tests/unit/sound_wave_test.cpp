@@ -160,4 +160,44 @@ TEST(WaveReader, FileOnDiskAndItsMessageBox) {
   EXPECT_EQ(boxes, std::vector<std::string>{"音源はモノラルである必要があります"});
 }
 
+// The music's reader takes a file from disk a piece at a time: it must take and refuse exactly
+// what the whole-file reader does, with its messages, and give the same samples.
+TEST(WaveReader, TheStreamingReaderAgreesWithTheWholeFileReader) {
+  TempDir dir;
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {{"good16", Good16()}};
+  auto cutRiff = Good16();
+  cutRiff[4] = 0xFF, cutRiff[5] = 0xFF, cutRiff[6] = 0xFF, cutRiff[7] = 0xFF;
+  files.emplace_back("riff size past the end", cutRiff);
+  files.emplace_back("odd chunk before the data",
+                     Riff({Chunk("fmt ", Fmt(1, 1, 8000, 8)), Chunk("LIST", {1, 2, 3}), Chunk("data", {10, 20, 30})}));
+  for (const auto& c : BadFiles()) files.emplace_back(c.name, c.file);
+  int n = 0;
+  for (const auto& [name, bytes] : files) {
+    const std::string path = dir.Write("f" + std::to_string(n++) + ".zwv", bytes);
+    std::string whole = "unset", streamed = "unset";
+    auto w = Parse(bytes, false, &whole);
+    WaveFileStream s;
+    const bool opened = s.Open(path, &streamed);
+    ASSERT_EQ(opened, w.has_value()) << name;
+    EXPECT_EQ(streamed, whole) << name;
+    if (!opened) continue;
+    EXPECT_EQ(s.Format().nSamplesPerSec, w->format.nSamplesPerSec) << name;
+    EXPECT_EQ(s.Format().wBitsPerSample, w->format.wBitsPerSample) << name;
+    ASSERT_EQ(s.DataBytes(), w->samples.size()) << name;
+    // Read in pieces that do not line up with the data's end, and past it.
+    std::vector<uint8_t> got;
+    uint8_t piece[3];
+    for (size_t at = 0;; at += sizeof piece) {
+      const size_t k = s.Read(at, piece, sizeof piece);
+      if (k == 0) break;
+      got.insert(got.end(), piece, piece + k);
+    }
+    EXPECT_EQ(got, w->samples) << name;
+  }
+  WaveFileStream missing;
+  std::string msg = "unset";
+  EXPECT_FALSE(missing.Open(dir.Path() + "/missing.zwv", &msg));
+  EXPECT_EQ(msg, "") << "a missing file is no message";
+}
+
 }  // namespace

@@ -132,6 +132,7 @@ TEST_F(SpokenLines, TheCreditsLetEveryLineFinishBeforeTheNext) {
   std::vector<std::string> expected;
   for (const auto& r : roll.m_arReading)
     if (!CZuvAquesTalkDll2::PrepareText(r).empty()) expected.push_back(CZuvAquesTalkDll2::PrepareText(r));
+  expected.push_back("エンターかエスケープでメニューにもどります");  // the way out, once the roll has ended
   EXPECT_EQ(g_said, expected);  // none left out
   for (size_t i = 1; i < at.size(); ++i) EXPECT_GE(at[i] - at[i - 1], 2600) << g_said[i];
 }

@@ -50,12 +50,13 @@ TEST_F(TextEntry, TypingIsKeptOrRefusedByTheRules) {
       {"a Japanese name", "たろう", name, "たろう", E::Typed},
       {"the eleventh kana passes 32 bytes", kana10 + "い", name, kana10, E::TooLong},
       {"two ASCII letters still fit after 30 bytes", kana10 + "ab", name, kana10 + "ab", E::Typed},
-      {"a blank in a name", "た ろう", name, "た", E::Blank},
-      {"a full-width blank in a name", "た\u3000ろう", name, "た", E::Blank},
+      {"a blank in a name: only the blank goes", "た ろう", name, "たろう", E::Blank},
+      {"a full-width blank in a name", "た\u3000ろう", name, "たろう", E::Blank},
       {"a blank in free text", "た ろう", free, "た ろう", E::Typed},
-      {"a quote in a name", "ta'ro", name, "ta", E::BadChar},
-      {"a control character", "a\x01", free, "a", E::BadChar},
+      {"a quote in a name", "ta'ro", name, "taro", E::BadChar},
+      {"a control character", "a\x01" "b", free, "ab", E::BadChar},
       {"a character with no code page 932 code", "a\U0001F600", free, "a", E::BadChar},
+      {"past the limit, nothing more is taken", kana10 + "いab", name, kana10, E::TooLong},
   };
   for (const Case& c : cases) {
     heard.clear();

@@ -1,0 +1,184 @@
+// The game in a real window, on an Xvfb display of its own, read back from the X server as a
+// player sees it (not from the game's back buffer).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness.h"
+
+// Last: Xlib's macros (None, Bool) would clash with the test framework's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
+
+namespace {
+
+bool Exists(const std::string& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0;
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& dir) {
+  std::vector<char*> a, e;
+  for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+  for (const auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
+  a.push_back(nullptr);
+  e.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, a[0], &fa, nullptr, a.data(), e.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&fa);
+  return pid;
+}
+
+void Stop(pid_t pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  for (int i = 0; i < 100; ++i) {
+    if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+}
+
+struct Screen {
+  int width = 0, height = 0;
+  std::vector<uint32_t> px;  // 0xRRGGBB
+  uint32_t At(int x, int y) const { return px[static_cast<size_t>(y) * width + x]; }
+};
+
+bool Grab(Display* d, Screen& s) {
+  const ::Window root = DefaultRootWindow(d);
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, root, &a)) return false;
+  XImage* img = XGetImage(d, root, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+  if (!img) return false;
+  s.width = a.width;
+  s.height = a.height;
+  s.px.resize(static_cast<size_t>(a.width) * a.height);
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) s.px[static_cast<size_t>(y) * a.width + x] = XGetPixel(img, x, y) & 0xFFFFFF;
+  XDestroyImage(img);
+  return true;
+}
+
+// The box's panel: its yellow area's bounds, and how many pixels inside them are of another
+// colour (its text and frame).
+struct Panel {
+  int left = 0, top = 0, right = -1, bottom = -1;
+  long inked = 0;
+};
+
+bool Yellowish(uint32_t c) { return (c >> 16 & 0xFF) > 200 && (c >> 8 & 0xFF) > 200 && (c & 0xFF) < 180; }
+
+Panel FindPanel(const Screen& s) {
+  Panel p;
+  p.left = s.width;
+  p.top = s.height;
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x)
+      if (Yellowish(s.At(x, y))) {
+        p.left = std::min(p.left, x), p.right = std::max(p.right, x);
+        p.top = std::min(p.top, y), p.bottom = std::max(p.bottom, y);
+      }
+  for (int y = p.top + 2; y < p.bottom - 1; ++y)
+    for (int x = p.left + 2; x < p.right - 1; ++x)
+      if (!Yellowish(s.At(x, y))) ++p.inked;
+  return p;
+}
+
+// A box shown while the game starts up (no sound device here) is drawn whole in the window,
+// centred, with its text, for as long as it is up.
+TEST(RealWindow, AStartUpBoxIsDrawnWholeAndCentred) {
+  std::string xvfb;
+  for (const char* p : {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"})
+    if (Exists(p)) xvfb = p;
+  if (xvfb.empty()) GTEST_SKIP() << "no Xvfb";
+  // A profile kept beforehand, so that no name prompt comes first.
+  scenario::Run setup = scenario::RunGame("100 text taro\n200 key Enter\n300 text x\n400 key Enter\n500 text y\n"
+                                          "600 key Enter\n2000 end\n");
+  ASSERT_EQ(setup.exitCode, 0);
+  int display = 150 + ::getpid() % 50;
+  while (display < 250 && Exists("/tmp/.X11-unix/X" + std::to_string(display))) ++display;
+  const std::string disp = ":" + std::to_string(display);
+  const pid_t x = Spawn({xvfb, disp, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, "");
+  ASSERT_GT(x, 0);
+  Display* d = nullptr;
+  for (int i = 0; i < 200 && !d; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    d = XOpenDisplay(disp.c_str());
+  }
+  if (!d) {
+    Stop(x);
+    FAIL() << "Xvfb did not start on " << disp;
+  }
+  std::vector<std::string> env = {"DISPLAY=" + disp, "ALSOFT_DRIVERS=none-here",
+                                  "XDG_CONFIG_HOME=" + setup.dir + "/config", "XDG_DATA_HOME=" + setup.dir + "/data",
+                                  "XDG_RUNTIME_DIR=" + setup.dir + "/runtime"};
+  for (char** e = environ; *e; ++e) {
+    const std::string s = *e;
+    if (s.rfind("TARVEL_", 0) && s.rfind("XDG_", 0) && s.rfind("DISPLAY=", 0) && s.rfind("ALSOFT_", 0) &&
+        s.rfind("SDL_", 0))
+      env.push_back(s);
+  }
+  const pid_t game = Spawn({std::string(TARVEL_BUILD_DIR) + "/Tarvel2"}, env, std::string(TARVEL_BUILD_DIR) + "/data");
+  ASSERT_GT(game, 0);
+
+  // The box stays up until answered: watch the window until it shows, then twice more.
+  Screen s;
+  Panel p;
+  int seen = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (seen < 3 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (!Grab(d, s)) continue;
+    p = FindPanel(s);
+    if (p.right > p.left && p.inked > 2000) ++seen;
+  }
+  const bool alive = ::waitpid(game, nullptr, WNOHANG) == 0;
+  Stop(game);
+  XCloseDisplay(d);
+  Stop(x);
+  ASSERT_TRUE(alive) << "the game waits for the box to be answered";
+  EXPECT_EQ(seen, 3) << "panel " << p.left << "," << p.top << " - " << p.right << "," << p.bottom << ", "
+                     << p.inked << " pixels of text and frame";
+  EXPECT_NEAR((p.left + p.right) / 2.0, s.width / 2.0, 8);
+  EXPECT_NEAR((p.top + p.bottom) / 2.0, s.height / 2.0, 8);
+  EXPECT_GT(p.right - p.left, s.width / 2) << "the whole panel, not a corner of it";
+  // Its text reads at 4.5:1 or more on it: the most frequent colour inside that is not the panel's.
+  std::map<uint32_t, long> colours;
+  for (int y = p.top + 4; y < p.bottom - 3; ++y)
+    for (int x = p.left + 4; x < p.right - 3; ++x) ++colours[s.At(x, y)];
+  uint32_t back = 0, text = 0;
+  long nb = -1, nt = -1;
+  for (auto [c, n] : colours)
+    if (n > nb) back = c, nb = n;
+  for (auto [c, n] : colours)
+    if (c != back && n > nt) text = c, nt = n;
+  auto lum = [](uint32_t c) {
+    auto lin = [](double v) { v /= 255; return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c >> 16 & 0xFF) + 0.7152 * lin(c >> 8 & 0xFF) + 0.0722 * lin(c & 0xFF);
+  };
+  const double hi = std::max(lum(back), lum(text)), lo = std::min(lum(back), lum(text));
+  EXPECT_GE((hi + 0.05) / (lo + 0.05), 4.5) << std::hex << "text " << text << " on " << back;
+}
+
+}  // namespace
