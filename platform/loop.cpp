@@ -46,7 +46,7 @@ struct Timer {
 
 struct ScriptEvent {
   uint32_t at = 0;  // ms since start
-  enum Kind { Key, KeyUp, Answer, Shot, End, Blocks, Text } kind = Key;
+  enum Kind { Key, KeyUp, Answer, Shot, End, Blocks, Text, Await } kind = Key;
   int value = 0;
   bool repeat = false;
   std::string text;
@@ -165,6 +165,16 @@ void LoadScript(const std::string& path) {
       if (!e.text.empty() && e.text[0] == ' ') e.text.erase(0, 1);
       s.push_back(e);
       detail::TextEntryScripted();
+    } else if (verb == "await") {
+      e.kind = ScriptEvent::Await;
+      std::getline(ls, e.text);
+      if (!e.text.empty() && e.text[0] == ' ') e.text.erase(0, 1);
+      if (e.text.empty()) {
+        std::fprintf(stderr, "Tarvel2: script line %d: await needs a text\n", lineNo);
+        continue;
+      }
+      detail::WatchTrace(e.text);
+      s.push_back(e);
     } else if (verb == "end") {
       e.kind = ScriptEvent::End;
       s.push_back(e);
@@ -208,6 +218,8 @@ Message KeyMessageOf(uint32_t msg, int vk, bool repeat) {
 
 void KeyMessage(uint32_t msg, int vk, bool repeat) { Dispatch(KeyMessageOf(msg, vk, repeat)); }
 
+bool DispatchPosted();
+
 void RunScriptEvent(const ScriptEvent& e) {
   switch (e.kind) {
     case ScriptEvent::Key: KeyMessage(WM_KEYDOWN, e.value, e.repeat); break;
@@ -218,6 +230,15 @@ void RunScriptEvent(const ScriptEvent& e) {
     case ScriptEvent::Blocks:
       // Virtual time stands still while another program catches up in real time.
       ipc::detail::WaitForBlocks(static_cast<uint64_t>(std::max(0, e.value)), 30000);
+      break;
+    case ScriptEvent::Await:
+      // As `blocks`, but until the game has done what the text tells: what arrives is handled
+      // at once, still without moving virtual time.
+      ipc::detail::WaitUntil([&] {
+        while (DispatchPosted()) {
+        }
+        return detail::TraceSeen(e.text);
+      }, 30000);
       break;
     case ScriptEvent::End: {
       Message m;

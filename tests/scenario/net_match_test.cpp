@@ -202,10 +202,12 @@ TEST(NetMatchLoopback, BothGamesRaceToTheFinishAndSendTheirResult) {
   // The host chooses race, mode and equipment; each side then waits for the other's blocks.
   Match m = PlayMatch(std::string("1000 key Enter\n2000 key Enter\n3000 key Enter\n"
                                   "3100 blocks 1\n3200 blocks 2\n") + kDriveAndSend + "56000 end\n",
-                      // The guest sets off 50 s late: it sends its result well after the host's
-                      // game and lobby client have gone.
+                      // The guest sets off 50 s late and, past its line, waits (in real time) until
+                      // it has learnt that the host's game and lobby client are gone: it sends its
+                      // result after that, however the two clocks ran.
                       "500 blocks 1\n1500 key Enter\n2500 key Enter\n2600 blocks 2\n2700 blocks 3\n"
-                      "59000 hold Up 35000\n96000 key Enter\n98000 key Enter\n98500 answer 1\n106000 end\n",
+                      "59000 hold Up 35000\n95000 await NetLinkLost\n96000 key Enter\n98000 key Enter\n"
+                      "98500 answer 1\n106000 end\n",
                       "finish");
   const auto& h = m.host;
   const auto& g = m.guest;
@@ -234,10 +236,10 @@ TEST(NetMatchLoopback, BothGamesRaceToTheFinishAndSendTheirResult) {
 }
 
 TEST(NetMatchLoopback, WhenThePartnerLeavesTheRaceGoesOnAloneAndItsResultIsStillSent) {
-  // The guest leaves a little after its green light. The host's clock is held at 13 s (it waits,
-  // in real time, for blocks that no longer come) until the partner's leaving has reached it.
+  // The guest leaves a little after its green light. The host's clock is held at 13 s until the
+  // partner's leaving has reached it.
   Match m = PlayMatch(std::string("1000 key Enter\n2000 key Enter\n3000 key Enter\n"
-                                  "3100 blocks 1\n3200 blocks 2\n13000 blocks 100000\n") + kDriveAndSend +
+                                  "3100 blocks 1\n3200 blocks 2\n13000 await NetLinkLost\n") + kDriveAndSend +
                           "56000 end\n",
                       "500 blocks 1\n1500 key Enter\n2500 key Enter\n2600 blocks 2\n2700 blocks 3\n"
                       "12000 end\n",
