@@ -367,17 +367,20 @@ void RunControlCommand() {
       EndControl();
       return;
     case control::Command::Down:
-      c.held[cmd.vk] = GetTickCount() + kRepeatDelay;
-      KeyMessage(WM_KEYDOWN, cmd.vk, false);
-      break;
     case control::Command::Up:
-      c.held.erase(cmd.vk);
-      KeyMessage(WM_KEYUP, cmd.vk, false);
-      break;
-    case control::Command::Key:
-      KeyMessage(WM_KEYDOWN, cmd.vk, false);
-      KeyMessage(WM_KEYUP, cmd.vk, false);
-      break;
+    case control::Command::Key: {
+      // Taken: the answer goes before the key acts, since a key that opens a box runs the
+      // box's loop (and the next commands, the box's answer among them) until it is answered.
+      if (cmd.kind == control::Command::Down) c.held[cmd.vk] = GetTickCount() + kRepeatDelay;
+      if (cmd.kind == control::Command::Up) c.held.erase(cmd.vk);
+      if (!control::Send("ok\n")) {
+        EndControl();
+        return;
+      }
+      if (cmd.kind != control::Command::Up) KeyMessage(WM_KEYDOWN, cmd.vk, false);
+      if (cmd.kind != control::Command::Down) KeyMessage(WM_KEYUP, cmd.vk, false);
+      return;
+    }
     case control::Command::Answer: detail::BoxScriptAnswer(cmd.value); break;
     case control::Command::Shot: detail::RunShot(cmd.name); break;
   }
