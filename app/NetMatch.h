@@ -48,7 +48,9 @@ bool ReadSetup(const uint8_t* packet, size_t size, SetupValues& out);
 std::vector<uint8_t> Equip(const int (&equip)[10]);
 // One record per object; positions truncated toward zero.
 std::vector<uint8_t> CourseObjects(const std::vector<const CObjectMaterial*>& objects);
-std::vector<uint8_t> CarState(int carNumber, const CCarMaterial& car);
+// +48 the sender's race time so far and +52 at its goal (0 until then), in ms by its own clock:
+// the two games place the cars by these, so both name the same winner.
+std::vector<uint8_t> CarState(int carNumber, const CCarMaterial& car, int raceMs = 0, int goalMs = 0);
 std::vector<uint8_t> Event(int kind, int carIndex, int serial);
 std::vector<uint8_t> ObjectState(const CObjectMaterial& object);
 // Overwrites the peer's car from a car-state packet (+20 is not read). Refused (false, car

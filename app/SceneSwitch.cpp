@@ -395,6 +395,7 @@ void CTarvelDlg::SceneFinished() {
   VisitScene(Overload{
       [&](CZuvRaceMenu& menu) { OnMenuChosen(menu.m_nCursor); },
       [&](CZuvRaceGame& race) {
+        if (m_bNetRace) SendCarState(&race);  // the goal time reaches the peer however soon we leave
         OnRaceFinished(race.m_bTestRun, race.m_nPlace, race.m_nExitRequest, race.m_nRaceTime, race.m_nRace,
                        race.m_nCourseMode, race.m_nCourse);
       },

@@ -228,6 +228,10 @@ TEST(NetMatchLoopback, BothGamesRaceToTheFinishAndSendTheirResult) {
     EXPECT_TRUE(Has(*t, "送信しました"));
     EXPECT_FALSE(Has(*t, "送信できませんでした"));
   }
+  // One winner, the same in both games: the host, who set off 50 s earlier.
+  EXPECT_TRUE(Has(h, "でゴール！優勝です！"));
+  EXPECT_FALSE(Has(g, "優勝です"));
+  EXPECT_TRUE(Has(g, "でゴールしました"));
   // The guest's game learnt that the host had gone, and sent after that. Whether it still said so
   // depends on whether its own race was over by then, which the two clocks do not fix.
   const long told = FirstTime(g, "NetLinkLost");

@@ -12,8 +12,11 @@
 #include "app/NetMatch.h"
 #include "app/Scenes.h"
 #include "app/TarvelDlg.h"
+#include "platform/clock.h"
+#include "platform/keys.h"
 #include "platform/msgbox.h"
 #include "race/CarMaterial.h"
+#include "race/RaceNetGoal.h"
 #include "race/ZuvRaceGame.h"
 
 namespace plat::detail {
@@ -167,4 +170,155 @@ TEST(NetPeerSetup, OnlyTheHostsFirstSetupCounts) {
   guest.m_nNetStat = DEF_NETSTAT_INIT2;  // already agreed: a late one changes nothing
   guest.OnLobbyGameData(b.data(), b.size());
   EXPECT_EQ(guest.m_nRace, 1);
+}
+
+namespace {
+
+void Advance(uint32_t ms) { plat::detail::AdvanceVirtualTime(plat::GetTickCount() + ms); }
+
+// One game of a net match in its race: two cars on a 20-piece lap of one lap, both released
+// at the same tick as the other game's (the two run in lockstep on one clock).
+struct Side {
+  explicit Side(bool host) {
+    dlg.m_bParent = host ? 1 : 0;
+    dlg.m_bNetRace = 1;
+    dlg.m_nSeen = DEF_SEEN_RACE;
+    dlg.m_pRaceGame.Reset(new CZuvRaceGame);
+    CZuvRaceGame& r = race();
+    r.m_bNetMatch = 1;
+    r.m_nPlayerCar = host ? 0 : 1;
+    r.m_nRaceState = kRaceRunning;
+    for (int i = 0; i < 2; ++i) {
+      auto car = std::make_unique<CCarMaterial>();
+      car->m_nCarNo = i;
+      car->m_arPiece.assign(20, nullptr);
+      car->m_nLapTarget = 1;
+      car->m_nDriver = i == r.m_nPlayerCar ? kDriverPlayer : kDriverPeer;
+      car->m_bMute = 1;
+      car->m_dwStartTick = car->m_dwEndTick = plat::GetTickCount();
+      r.m_arCar.push_back(std::move(car));
+    }
+  }
+  CZuvRaceGame& race() { return *dlg.m_pRaceGame.get(); }
+  CCarMaterial& own() { return *race().PlayerCar(); }
+  CCarMaterial& peer() { return *race().m_arCar[static_cast<size_t>(1 - race().m_nPlayerCar)]; }
+  // What its timer sends: its own car with its race times.
+  std::vector<uint8_t> State() {
+    auto p = net_packet::CarState(race().m_nPlayerCar + 1, own(), race().OwnRaceMs(), race().OwnGoalMs());
+    return MakeLobbyBlock(DEF_LOBBYCMD_GAMEDATA, DEF_NETPKT_CARSTATE, 0, 1, p.data(), p.size());
+  }
+  // One tick: the own car crosses the line at its goal time; laps and places as the race counts them.
+  void Tick(uint32_t raceMs, uint32_t goalMs) {
+    if (raceMs >= goalMs && own().m_nLap == 0) own().m_nLap = 1;
+    race().FinishCar(own());
+    race().FinishCar(peer());
+    race().ResolveNetFinish();
+  }
+  CTarvelDlg dlg;
+};
+
+}  // namespace
+
+TEST(NetGoal, BothGamesNameOneWinnerFromTheCarsOwnGoalTimes) {
+  struct Case {
+    uint32_t hostGoal, guestGoal, lag;  // lag: how late each packet reaches the other game
+    int winner;                         // car index: 0 the host's
+  } cases[] = {
+      {21000, 21000, 0, 0},   {21000, 21000, 400, 0},  // a dead heat goes to the host's car
+      {21000, 21200, 0, 0},   {21000, 21200, 450, 0},  {21200, 21000, 0, 1},
+      {21200, 21000, 450, 1}, {30000, 21000, 300, 1},
+  };
+  for (const Case& c : cases) {
+    Side host(true), guest(false);
+    struct InFlight {
+      uint32_t due;
+      Side* to;
+      std::vector<uint8_t> block;
+    };
+    std::vector<InFlight> wire;
+    for (uint32_t t = 0; t <= 40000; t += 50) {
+      if (t > 0) Advance(50);
+      for (size_t i = 0; i < wire.size();) {
+        if (wire[i].due > t) {
+          ++i;
+          continue;
+        }
+        wire[i].to->dlg.OnLobbyGameData(wire[i].block.data(), wire[i].block.size());
+        wire.erase(wire.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+      host.Tick(t, c.hostGoal);
+      guest.Tick(t, c.guestGoal);
+      if (t % 500 == 0) {
+        wire.push_back({t + c.lag, &guest, host.State()});
+        wire.push_back({t + c.lag, &host, guest.State()});
+      }
+    }
+    const std::string what = std::to_string(c.hostGoal) + "/" + std::to_string(c.guestGoal) + " lag " +
+                             std::to_string(c.lag);
+    for (Side* s : {&host, &guest}) {
+      ASSERT_EQ(s->own().m_nFinishState, 3) << what;
+      EXPECT_EQ(s->race().m_arCar[0]->m_nFinishPlace, c.winner == 0 ? 1 : 2) << what;
+      EXPECT_EQ(s->race().m_arCar[1]->m_nFinishPlace, c.winner == 1 ? 1 : 2) << what;
+      // The peer's car is timed by the peer's clock, as it said.
+      EXPECT_EQ(s->peer().m_dwEndTick - s->peer().m_dwStartTick, s == &host ? c.guestGoal : c.hostGoal) << what;
+    }
+    EXPECT_EQ(host.race().m_nPlace, c.winner == 0 ? 1 : 2) << what;
+    EXPECT_EQ(guest.race().m_nPlace, c.winner == 1 ? 1 : 2) << what;
+  }
+}
+
+TEST(NetGoal, OurPlaceWaitsForWhatThePeerCanStillDoAndEnterWaitsWithIt) {
+  Side host(true);
+  Advance(20000);
+  host.Tick(20000, 20000);
+  EXPECT_EQ(host.own().m_nFinishPlace, 0) << "the guest, last seen at 0 s, may still finish first";
+  EXPECT_EQ(host.race().OnKey(plat::VK_RETURN), 0);
+  // The guest has passed our goal time without finishing: we are first, whatever it does later.
+  Side guest(false);
+  guest.own().m_dwStartTick = host.own().m_dwStartTick;
+  Advance(100);
+  auto b = guest.State();
+  host.dlg.OnLobbyGameData(b.data(), b.size());
+  host.Tick(20100, 20000);
+  EXPECT_EQ(host.own().m_nFinishPlace, 1);
+  EXPECT_EQ(host.race().OnKey(plat::VK_RETURN), 1);
+
+  // A peer that goes quiet without its link being seen to go holds our place only a while.
+  Side quiet(false);
+  Advance(21000);
+  quiet.Tick(21000, 0);
+  EXPECT_EQ(quiet.own().m_nFinishPlace, 0);
+  Advance(4900);
+  quiet.Tick(25900, 0);
+  EXPECT_EQ(quiet.own().m_nFinishPlace, 0);
+  Advance(100);
+  quiet.Tick(26000, 0);
+  EXPECT_EQ(quiet.own().m_nFinishPlace, 1);
+
+  // A peer that has gone cannot finish any more: ours is first at once.
+  Side left(true);
+  left.dlg.OnLobbyState(LOBBY_STATE_PARTNER_GONE, 0);
+  Advance(15000);
+  left.Tick(15000, 0);
+  EXPECT_EQ(left.own().m_nFinishPlace, 1);
+}
+
+TEST(NetGoal, TheRuleTable) {
+  struct Case {
+    int goal0, goal1, reached0, reached1;
+    bool gone0, gone1;
+    int winner;
+  } cases[] = {
+      {0, 0, 5000, 5000, false, false, -1},       {21000, 21000, 21000, 21000, false, false, 0},
+      {21001, 21000, 21001, 21000, false, false, 1}, {21000, 0, 21000, 20999, false, false, -1},
+      {21000, 0, 21000, 21000, false, false, 0},  {0, 21000, 21000, 21000, false, false, -1},
+      {0, 21000, 21001, 21000, false, false, 1},  {0, 21000, 100, 21000, true, false, 1},
+      {21000, 0, 21000, 0, false, true, 0},
+  };
+  for (const Case& c : cases) {
+    const int goal[2] = {c.goal0, c.goal1}, reached[2] = {c.reached0, c.reached1};
+    const bool gone[2] = {c.gone0, c.gone1};
+    EXPECT_EQ(net_goal::Winner(goal, reached, gone), c.winner)
+        << c.goal0 << " " << c.goal1 << " " << c.reached0 << " " << c.reached1;
+  }
 }
