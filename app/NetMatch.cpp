@@ -61,9 +61,10 @@ std::vector<uint8_t> Setup(int race, int courseMode, int course) {
 }
 
 namespace {
-// What the game's own menus can choose; anything else would build a race without a course, load
-// car files that do not exist, or never end.
-constexpr int kRaces = 4, kCourseModes = 6, kCourses = 8, kMaxCars = 8, kMaxLaps = 99, kMaxCarLevel = 10;
+// What the host's menus can choose for a match: a race, a course mode other than the endurance
+// run (a match is a race to the line), a course, and always two cars, one lap, level 0.
+// Anything else was not made by our game and is not raced.
+constexpr int kRaces = 4, kNetCourseModes = 5, kCourses = 8;
 bool Within(int v, int lo, int hi) { return v >= lo && v <= hi; }
 }  // namespace
 
@@ -73,9 +74,8 @@ bool ReadSetup(const uint8_t* p, size_t n, SetupValues& out) {
       !ReadBlockInt(p, n, 12, v.maxCars) || !ReadBlockInt(p, n, 16, v.lapOverride) ||
       !ReadBlockInt(p, n, 20, v.carLevel))
     return false;
-  if (!Within(v.race, 0, kRaces - 1) || !Within(v.courseMode, 0, kCourseModes - 1) ||
-      !Within(v.course, 0, kCourses - 1) || !Within(v.maxCars, 2, kMaxCars) ||
-      !(v.lapOverride == -1 || Within(v.lapOverride, 1, kMaxLaps)) || !Within(v.carLevel, 0, kMaxCarLevel))
+  if (!Within(v.race, 0, kRaces - 1) || !Within(v.courseMode, 0, kNetCourseModes - 1) ||
+      !Within(v.course, 0, kCourses - 1) || v.maxCars != 2 || v.lapOverride != 1 || v.carLevel != 0)
     return false;
   out = v;
   return true;
@@ -314,7 +314,15 @@ void CTarvelDlg::OnLobbyGameData(const uint8_t* block, size_t size) {
       // The peer drives only its own car: never ours, never one it does not have.
       if (number != PeerCarIndex() + 1 || number > static_cast<int>(race->m_arCar.size())) return;
       CCarMaterial& car = *race->m_arCar[static_cast<size_t>(number - 1)];
-      if (!net_packet::ApplyCarState(p, car)) return;
+      const plat::Vec3 pos{net_packet::GetFloat(p + 4), net_packet::GetFloat(p + 8), net_packet::GetFloat(p + 12)};
+      double speed = net_packet::GetDouble(p + 24);
+      int lap = 0;
+      ReadBlockInt(p, n, 44, lap);
+      const int lapBefore = car.m_nLap;
+      if (!race->CheckPeerState(car, pos, speed, lap) || !net_packet::ApplyCarState(p, car)) return;
+      car.m_dSpeed = speed;
+      car.m_nLap = std::clamp(lap, 0, std::max(0, car.m_nLapTarget));
+      if (car.m_nLap > lapBefore) car.m_nLapPhase = 0;  // the lap the packet counted is not counted again
       int raceMs = 0, goalMs = 0;
       ReadBlockInt(p, n, 48, raceMs);
       ReadBlockInt(p, n, 52, goalMs);

@@ -43,7 +43,7 @@ std::vector<uint8_t> Setup(int race, int courseMode, int course);
 struct SetupValues {
   int race = 0, courseMode = 0, course = 0, maxCars = 2, lapOverride = 1, carLevel = 0;
 };
-// Reads a set-up packet; false when any value lies outside what a race can be built from.
+// Reads a set-up packet; false unless it is one the host's menus can make.
 bool ReadSetup(const uint8_t* packet, size_t size, SetupValues& out);
 std::vector<uint8_t> Equip(const int (&equip)[10]);
 // One record per object; positions truncated toward zero.

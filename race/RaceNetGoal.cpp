@@ -1,6 +1,7 @@
 #include "race/RaceNetGoal.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/clock.h"
 #include "race/ZuvRaceGame.h"
@@ -81,4 +82,52 @@ void CZuvRaceGame::ResolveNetFinish() {
     };
     return place(a) < place(b);
   });
+}
+
+namespace {
+// How far a car can go in 100 ms, as a multiple of its top speed: turbo (up to 5 times) with
+// the net catch-up by place (up to 2 more) and the jitter. A slower machine's larger steps come
+// fewer to the second, so the distance in a time stays the same.
+constexpr float kPeerStepFactor = 8.0f;
+constexpr float kPeerSlack = 50.0f;
+// How far off the middle of its nearest road piece a car can be: beyond the road's edge into
+// the grass and up in a jump.
+constexpr float kNearRoadMargin = 150.0f;
+constexpr float kNearRoadHeight = 300.0f;
+}  // namespace
+
+bool CZuvRaceGame::CheckPeerState(const CCarMaterial& car, const plat::Vec3& pos, double& speed, int& lap) {
+  if (!std::isfinite(pos.x) || !std::isfinite(pos.y) || !std::isfinite(pos.z) || !std::isfinite(speed)) return false;
+  const float top = std::max(car.m_Param.fTopSpeed, 10.0f);
+  // On or near the course: within its nearest road piece's reach.
+  if (!m_arRoadPiece.empty()) {
+    bool near = false;
+    for (const auto& rp : m_arRoadPiece) {
+      if (!rp) continue;
+      float reach = 0;
+      for (int i = 0; i < 4; ++i)
+        reach = std::max(reach, std::hypot(rp->vtx[i].x - rp->x, rp->vtx[i].z - rp->z));
+      reach += kNearRoadMargin;
+      if (std::hypot(pos.x - rp->x, pos.z - rp->z) <= reach && std::abs(pos.y - rp->y) <= kNearRoadHeight) {
+        near = true;
+        break;
+      }
+    }
+    if (!near) return false;
+  }
+  // No further from where it was last seen than a car drives in the time since (and a tick more,
+  // for packets that come bunched).
+  const uint32_t now = plat::GetTickCount();
+  const plat::Vec3 from = m_bPeerSeen ? m_vPeerSeen : car.m_vPos;
+  const float ticks = static_cast<float>((m_bPeerSeen ? now - m_dwPeerSeenTick : 0) + 100) / 100.0f;
+  const float dx = pos.x - from.x, dy = pos.y - from.y, dz = pos.z - from.z;
+  if (std::sqrt(dx * dx + dy * dy + dz * dz) > ticks * top * kPeerStepFactor + kPeerSlack) return false;
+  m_bPeerSeen = 1;
+  m_vPeerSeen = pos;
+  m_dwPeerSeenTick = now;
+  // Within what the car's engine gives (reversing included); the limit is the car's own.
+  speed = std::clamp(speed, -2.0 * top, 2.0 * top);
+  // Laps never go back, and forward only by one, over the line after the lap's last quarter.
+  if (lap != car.m_nLap && !(lap == car.m_nLap + 1 && car.m_nLapPhase >= 2)) lap = car.m_nLap;
+  return true;
 }

@@ -291,6 +291,10 @@ void CZuvRaceGame::TrackCar(CCarMaterial& car) {
 void CZuvRaceGame::CollideCars(CCarMaterial& car) {
   CCarMaterial* player = PlayerCar();
   const bool commenting = m_nCommentPhase != 0;
+  // In a net match each game decides what its own car runs into: the peer's car, moved by its
+  // packets, never pushes ours, and ours does not push it.
+  const bool net = NetOrder();
+  if (net && &car != player) return;
   for (auto& o : m_arCar) {
     CCarMaterial& other = *o;
     if (&other == &car || other.m_bWaiting) continue;
@@ -323,9 +327,11 @@ void CZuvRaceGame::CollideCars(CCarMaterial& car) {
       if (&car == player && commenting)
         m_strComment = SayComment(RaceComment::Crash, 3, car.m_nCarNo, other.m_nCarNo);
       car.SetDriveState(kDriveCrash, 0);
-      other.m_dSpeed = std::max(other.m_dSpeed, 2.0) * 1.5;
-      other.m_bFrozen = 0;
-      other.Update();
+      if (!net) {
+        other.m_dSpeed = std::max(other.m_dSpeed, 2.0) * 1.5;
+        other.m_bFrozen = 0;
+        other.Update();
+      }
       car.m_dSpeed *= 0.5;
       car.m_vPos = car.m_vPrevPos;
     }

@@ -89,6 +89,12 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   void TakePeerTimes(int raceMs, int goalMs, bool atGoal);
   // Places the finished cars as soon as their order is known.
   void ResolveNetFinish();
+  // Holds a peer's car state to what its car can do: false refuses the packet (the car keeps
+  // its last state); the speed and the lap are brought within what the car can have.
+  bool CheckPeerState(const CCarMaterial& car, const plat::Vec3& pos, double& speed, int& lap);
+  int m_bPeerSeen = 0;  // a state of the peer's car was taken: where, and when
+  plat::Vec3 m_vPeerSeen;
+  uint32_t m_dwPeerSeenTick = 0;
 
   // ---- keys
   int OnKey(int code);

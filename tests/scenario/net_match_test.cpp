@@ -326,14 +326,15 @@ TEST(NetMatchLoopback, AHostileSetupFromThePeerIsRefusedAloudAndTheRunEnds) {
   for (int i = 0; i < 100 && !(shared.Read(slots) && slots[0] && plat::ipc::IsWindow(slots[0])); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_NE(slots[0], 0u);
-  // The host's set-up with course -5: a game-data block of kind 0 and count 1.
+  // A set-up the host's menus cannot make (eight cars, 99 laps, car level 10), each value in
+  // range for a race: a game-data block of kind 0 and count 1.
   std::vector<uint8_t> block(68 + 300, 0);
   auto put = [&](size_t off, int v) {
     for (int i = 0; i < 4; ++i) block[off + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
   };
   put(12, 10);
   put(60, 1);
-  const int setup[6] = {0, 0, -5, 2, 1, 0};
+  const int setup[6] = {0, 0, 0, 8, 99, 10};
   for (size_t i = 0; i < 6; ++i) put(68 + 4 * i, setup[i]);
   ASSERT_TRUE(plat::ipc::SendCopyData(slots[0], lobby.Handle(), 100, block.data(), block.size(), 2000));
   EXPECT_EQ(WaitFor(game, 60), 0);
@@ -342,7 +343,10 @@ TEST(NetMatchLoopback, AHostileSetupFromThePeerIsRefusedAloudAndTheRunEnds) {
 
   auto t = Lines(guest.trace);
   EXPECT_TRUE(Has(t, "対戦相手から正しくない設定が届いたため、対戦を中止します")) << "said in a box";
-  EXPECT_FALSE(Has(t, "\"id\":31")) << "no course summary of a course that does not exist";
+  EXPECT_FALSE(Has(t, "\"id\":31")) << "no course summary of a race that will not be run";
+  int boxes = 0;
+  for (const auto& l : t) boxes += l.find("\"kind\":\"box\"") != std::string::npos;
+  EXPECT_EQ(boxes, 1) << "one box";
   std::string last;
   for (const auto& l : t)
     if (l.find("\"kind\":\"exit\"") != std::string::npos) last = l;

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/keys.h"
 #include "platform/msgbox.h"
+#include "display/RoadPiece.h"
 #include "race/CarMaterial.h"
 #include "race/RaceNetGoal.h"
 #include "race/ZuvRaceGame.h"
@@ -95,7 +96,7 @@ TEST_F(NetPeer, NonFiniteStatesAreRefusedAndCountsHeldToTheCar) {
   Receive(CarBlock(2, 1.0f, 2.0, INT_MIN, INT_MAX));
   EXPECT_EQ(Car(1).m_vPos.x, 1.0f);
   EXPECT_EQ(Car(1).m_nPiece, 0);
-  EXPECT_EQ(Car(1).m_nLap, 1);  // over the line, no further
+  EXPECT_EQ(Car(1).m_nLap, 0) << "no lap counted that the car did not drive";
   Receive(CarBlock(2, 1.0f, 2.0, INT_MAX, -5));
   EXPECT_EQ(Car(1).m_nPiece, 19);
   EXPECT_EQ(Car(1).m_nLap, 0);
@@ -115,9 +116,9 @@ TEST_F(NetPeer, NonFiniteProjectileStatesAreDropped) {
   EXPECT_EQ(Race().m_arProjectile.back()->m_vPos.x, 1.0f);
 }
 
-TEST(NetPeerSetup, TheGuestTakesASetupInRangeAndRefusesTheMatchOtherwise) {
+TEST(NetPeerSetup, TheGuestTakesOnlyASetupTheMenusCanMakeAndRefusesTheMatchOtherwise) {
   // race, course mode, course, car count, lap override, car level
-  const int good[][6] = {{0, 0, 0, 2, 1, 0}, {3, 5, 7, 8, 99, 10}, {1, 2, 3, 2, -1, 0}};
+  const int good[][6] = {{0, 0, 0, 2, 1, 0}, {3, 4, 7, 2, 1, 0}, {1, 2, 3, 2, 1, 0}};
   for (const auto& w : good) {
     CTarvelDlg guest;
     guest.m_nNetStat = DEF_NETSTAT_INIT;
@@ -131,7 +132,11 @@ TEST(NetPeerSetup, TheGuestTakesASetupInRangeAndRefusesTheMatchOtherwise) {
   }
   const int bad[][6] = {{99, 0, 0, 2, 1, 0}, {0, 6, 0, 2, 1, 0},       {0, 0, -5, 2, 1, 0},
                         {0, 0, 0, 2, INT_MAX, 0}, {0, 0, 0, 2, 0, 0}, {0, 0, 0, 2, 1, 12345},
-                        {0, 0, 0, 1, 1, 0},  {0, 0, 0, INT_MIN, 1, 0}, {INT_MIN, INT_MAX, 0, 2, 1, 0}};
+                        {0, 0, 0, 1, 1, 0},  {0, 0, 0, INT_MIN, 1, 0}, {INT_MIN, INT_MAX, 0, 2, 1, 0},
+                        // in range for a race, but not what a match's menus make: the endurance
+                        // run, eight cars, 99 laps, level 10, the course's own laps
+                        {0, 5, 0, 2, 1, 0},  {0, 0, 0, 8, 99, 10},     {0, 0, 0, 8, 1, 0},
+                        {0, 0, 0, 2, 99, 0}, {0, 0, 0, 2, 1, 10},      {1, 2, 3, 2, -1, 0}};
   int boxes = 0;
   plat::BoxPresenter count;
   count.open = [&](const std::string&, const std::string&, unsigned) { ++boxes; };
@@ -195,6 +200,9 @@ struct Side {
       car->m_nLapTarget = 1;
       car->m_nDriver = i == r.m_nPlayerCar ? kDriverPlayer : kDriverPeer;
       car->m_bMute = 1;
+      // Laps come from the test (ours) and the packets (the peer's, seen near the line).
+      car->m_nGoalPiece = 1000;
+      car->m_nLapPhase = i == r.m_nPlayerCar ? 0 : 2;
       car->m_dwStartTick = car->m_dwEndTick = plat::GetTickCount();
       r.m_arCar.push_back(std::move(car));
     }
@@ -321,4 +329,92 @@ TEST(NetGoal, TheRuleTable) {
     EXPECT_EQ(net_goal::Winner(goal, reached, gone), c.winner)
         << c.goal0 << " " << c.goal1 << " " << c.reached0 << " " << c.reached1;
   }
+}
+
+namespace {
+
+// A net race on a straight road of 40 pieces, 50 apart along z and 40 wide; our car and the
+// peer's stand at the start.
+class HostilePeer : public testing::Test {
+ protected:
+  void SetUp() override {
+    dlg_.m_bParent = 1;
+    dlg_.m_bNetRace = 1;
+    dlg_.m_nSeen = DEF_SEEN_RACE;
+    dlg_.m_pRaceGame.Reset(new CZuvRaceGame);
+    CZuvRaceGame& r = Race();
+    r.m_bNetMatch = 1;
+    r.m_nRaceState = kRaceRunning;
+    for (int i = 0; i < 40; ++i) {
+      auto rp = std::make_unique<RoadPiece>();
+      rp->z = 50.0f * static_cast<float>(i);
+      const float xs[4] = {-20, 20, 20, -20}, zs[4] = {0, 0, 50, 50};
+      for (int k = 0; k < 4; ++k) rp->vtx[k] = {xs[k], 0, rp->z + zs[k], 0, 0};
+      r.m_arRoadPiece.push_back(std::move(rp));
+    }
+    for (int i = 0; i < 2; ++i) {
+      auto car = std::make_unique<CCarMaterial>();
+      car->m_nCarNo = i;
+      car->m_arPiece.assign(40, nullptr);
+      car->m_nLapTarget = 1;
+      car->m_nDriver = i == 0 ? kDriverPlayer : kDriverPeer;
+      car->m_bMute = 1;
+      car->m_vPos = {i == 0 ? -10.0f : 10.0f, 0, 10};
+      car->m_nPiece = 0;
+      car->m_dwStartTick = car->m_dwEndTick = plat::GetTickCount();
+      r.m_arCar.push_back(std::move(car));
+    }
+  }
+  CZuvRaceGame& Race() { return *dlg_.m_pRaceGame.get(); }
+  CCarMaterial& Peer() { return *Race().m_arCar[1]; }
+  void Send(float x, float y, float z, double speed, int piece, int lap, int raceMs = 0, int goalMs = 0) {
+    CCarMaterial sent;
+    sent.m_vPos = {x, y, z};
+    sent.m_dSpeed = speed;
+    sent.m_nPiece = piece;
+    sent.m_nLap = lap;
+    auto p = net_packet::CarState(2, sent, raceMs, goalMs);
+    auto b = MakeLobbyBlock(DEF_LOBBYCMD_GAMEDATA, DEF_NETPKT_CARSTATE, 0, 1, p.data(), p.size());
+    dlg_.OnLobbyGameData(b.data(), b.size());
+  }
+  CTarvelDlg dlg_;
+};
+
+}  // namespace
+
+TEST_F(HostilePeer, ItsCarIsHeldToWhatACarCanDo) {
+  // A speed no engine gives is brought down to what the car can have; the car moves on finite.
+  Send(10, 0, 20, 1e300, 0, 0);
+  EXPECT_EQ(Peer().m_vPos.z, 20.0f);
+  EXPECT_LE(Peer().m_dSpeed, 20.0);
+  Peer().Update();
+  EXPECT_TRUE(std::isfinite(Peer().m_vPos.x) && std::isfinite(Peer().m_vPos.z));
+  Peer().m_vPos = {10, 0, 20};
+
+  // Positions far off the course or out of reach of the last one are refused whole.
+  struct Case {
+    float x, y, z;
+  } refused[] = {{3e38f, 0, 3e38f}, {-3e38f, 0, 20}, {500, 0, 20}, {10, 2000, 20}, {10, 0, 1500}};
+  for (const Case& c : refused) {
+    Send(c.x, c.y, c.z, 2.0, 30, 0);
+    EXPECT_EQ(Peer().m_vPos.z, 20.0f) << c.x << " " << c.y << " " << c.z;
+    EXPECT_EQ(Peer().m_nPiece, 0);
+  }
+  // Driven there in the time it takes, the same place is taken.
+  Advance(2000);
+  Send(10, 0, 1500, 9.0, 30, 0);
+  EXPECT_EQ(Peer().m_vPos.z, 1500.0f);
+  EXPECT_EQ(Peer().m_nPiece, 30);
+}
+
+TEST_F(HostilePeer, LapsGoForwardByOneOnlyOverTheLineAndNoGoalComesEarly) {
+  Send(10, 0, 60, 5.0, 1, 999, 1000, 1000);
+  EXPECT_EQ(Peer().m_nLap, 0);
+  Send(10, 0, 60, 5.0, 1, 1, 1000, 1000);
+  EXPECT_EQ(Peer().m_nLap, 0) << "the car has not been seen round the lap";
+  Race().FinishCar(Peer());
+  EXPECT_NE(Peer().m_nFinishState, 3);
+  EXPECT_EQ(Race().m_nPeerGoalMs, 0);
+  Send(10, 0, 60, 5.0, 1, -7, 1000, 0);
+  EXPECT_EQ(Peer().m_nLap, 0) << "nor back";
 }
