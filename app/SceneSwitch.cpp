@@ -110,6 +110,7 @@ void CTarvelDlg::BuildScene(int scene) {
         for (int i = 0; i < 10; ++i) list.m_nValues[i] = g_Ini.op[i];
       if (scene == DEF_SEEN_COURSE || scene == DEF_SEEN_NETRACE) list.m_nLimit = CourseProgress();
       if (scene == DEF_SEEN_SETTINGS) list.m_nSubMode = m_nSettingStep;
+      if (scene == DEF_SEEN_COURSEMODE) list.m_bNetMatch = m_bLobbyStart;
       list.Init(SelectModeOf(scene));
       list.m_bVisible = 1;
       if (scene == DEF_SEEN_EQUIP && m_bLobbyStart && m_bParent) {
@@ -554,12 +555,20 @@ void CTarvelDlg::OnRaceFinished(int testRun, int place, int exitRequest, int rac
     ChgSeen(DEF_SEEN_MENU);
     return;
   }
-  m_nPlace = place;
   if (m_bNetRace) {
+    // Esc gives the match up, so it is asked first; the partner then races on and wins.
+    if (exitRequest == 1) {
+      if (plat::MessageBox("対戦をやめますか？　やめると負けになります。", "ターベル２",
+                           plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES)
+        return;
+      place = 2;
+    }
+    m_nPlace = place;
     m_nLastResult = raceTime;
-    if (exitRequest != 1) ChgSeen(DEF_SEEN_NETRECORD);
+    ChgSeen(DEF_SEEN_NETRECORD);
     return;
   }
+  m_nPlace = place;
   if (place > 1) {
     m_nContinue += 1;
     ChgSeen(DEF_SEEN_GAMEOVER);

@@ -200,8 +200,10 @@ const char* const kDriveAndSend = "9000 hold Up 35000\n46000 key Enter\n48000 ke
 
 TEST(NetMatchLoopback, BothGamesRaceToTheFinishAndSendTheirResult) {
   // The host chooses race, mode and equipment; each side then waits for the other's blocks.
+  // Mid-race the host presses Esc and answers no to giving the match up.
   Match m = PlayMatch(std::string("1000 key Enter\n2000 key Enter\n3000 key Enter\n"
-                                  "3100 blocks 1\n3200 blocks 2\n") + kDriveAndSend + "56000 end\n",
+                                  "3100 blocks 1\n3200 blocks 2\n20000 answer 0\n20000 key Esc\n") +
+                          kDriveAndSend + "56000 end\n",
                       // The guest sets off 50 s late and, past its line, waits (in real time) until
                       // it has learnt that the host's game and lobby client are gone: it sends its
                       // result after that, however the two clocks ran.
@@ -228,6 +230,8 @@ TEST(NetMatchLoopback, BothGamesRaceToTheFinishAndSendTheirResult) {
     EXPECT_TRUE(Has(*t, "送信しました"));
     EXPECT_FALSE(Has(*t, "送信できませんでした"));
   }
+  EXPECT_TRUE(Has(h, "\"text\":\"対戦をやめますか？　やめると負けになります。\",\"caption\":\"ターベル２\",\"answer\":7"))
+      << "Esc asks; no goes on racing";
   // One winner, the same in both games: the host, who set off 50 s earlier.
   EXPECT_TRUE(Has(h, "でゴール！優勝です！"));
   EXPECT_FALSE(Has(g, "優勝です"));
