@@ -418,3 +418,26 @@ TEST_F(HostilePeer, LapsGoForwardByOneOnlyOverTheLineAndNoGoalComesEarly) {
   Send(10, 0, 60, 5.0, 1, -7, 1000, 0);
   EXPECT_EQ(Peer().m_nLap, 0) << "nor back";
 }
+
+TEST_F(HostilePeer, ItsCarNeverPushesOurs) {
+  for (auto& car : Race().m_arCar) {
+    car->m_Box.vMax = {2, 2, 4};
+    car->m_Box.vMin = {-2, -2, -4};
+    car->m_Box.fExtent[0] = 2;
+    car->m_Box.fExtent[1] = 2;
+    car->m_Box.fExtent[2] = 4;
+  }
+  Race().m_bRunning = 1;
+  CCarMaterial& own = *Race().PlayerCar();
+  own.m_dSpeed = 0;
+  own.m_vPos = {-10, 0, 100};
+  // The peer's car drives up from behind into ours, as its packets say.
+  Peer().m_vPos = {-10, 0, 60};
+  for (int i = 0; i < 8; ++i) {
+    Advance(100);
+    Send(-10, 0, 60.0f + 5.0f * static_cast<float>(i), 5.0, 1, 0);
+    Race().Tick();
+  }
+  EXPECT_FLOAT_EQ(own.m_vPos.z, 100.0f) << "our car was not moved by the peer's";
+  EXPECT_EQ(own.m_dSpeed, 0.0);
+}
