@@ -22,9 +22,6 @@ int Winner(const int (&goal)[2], const int (&reached)[2], const bool (&gone)[2])
 }  // namespace net_goal
 
 namespace {
-// How far apart the two green lights (and so the two race clocks) may be, the link's delays
-// included.
-constexpr int kStartSkewMs = 5000;
 // A peer that stops reporting without its link being seen to go would hold our result for
 // ever: after this long past our goal it counts as not having finished before us.
 constexpr uint32_t kPeerGoalWait = 5000;
@@ -54,13 +51,7 @@ void CZuvRaceGame::TakePeerTimes(int raceMs, int goalMs, bool atGoal) {
   if (raceMs < 0 || raceMs > kMaxRaceMs) return;
   m_nPeerRaceMs = std::max(m_nPeerRaceMs, raceMs);
   // The goal is taken once, with the car over the line, and never later than the time reached.
-  // Both green lights came within a moment of each other, so a goal time far shorter than the
-  // time since ours is not one the peer drove.
-  const CCarMaterial* own = PlayerCar();
-  const int sinceOurStart =
-      own && m_nRaceState != kRaceLoaded ? static_cast<int>(plat::GetTickCount() - own->m_dwStartTick) : 0;
-  if (m_nPeerGoalMs == 0 && atGoal && goalMs > 0 && goalMs <= raceMs && goalMs + kStartSkewMs >= sinceOurStart)
-    m_nPeerGoalMs = goalMs;
+  if (m_nPeerGoalMs == 0 && atGoal && goalMs > 0 && goalMs <= raceMs) m_nPeerGoalMs = goalMs;
 }
 
 void CZuvRaceGame::ResolveNetFinish() {

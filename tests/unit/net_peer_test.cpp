@@ -441,11 +441,3 @@ TEST_F(HostilePeer, ItsCarNeverPushesOurs) {
   EXPECT_FLOAT_EQ(own.m_vPos.z, 100.0f) << "our car was not moved by the peer's";
   EXPECT_EQ(own.m_dSpeed, 0.0);
 }
-
-TEST_F(HostilePeer, AGoalTimeShorterThanTheRaceHasRunIsNotTaken) {
-  Advance(60000);  // a minute since both green lights
-  Race().TakePeerTimes(60000, 1000, true);
-  EXPECT_EQ(Race().m_nPeerGoalMs, 0);
-  Race().TakePeerTimes(60000, 57000, true);
-  EXPECT_EQ(Race().m_nPeerGoalMs, 57000) << "within the two clocks' distance";
-}
