@@ -61,9 +61,10 @@ std::vector<uint8_t> Setup(int race, int courseMode, int course) {
 }
 
 namespace {
-// What the game's own menus can choose; anything else would build a race without a course, load
-// car files that do not exist, or never end.
-constexpr int kRaces = 4, kCourseModes = 6, kCourses = 8, kMaxCars = 8, kMaxLaps = 99, kMaxCarLevel = 10;
+// What the host's menus can choose for a match: a race, a course mode other than the endurance
+// run (a match is a race to the line), a course, and always two cars, one lap, level 0.
+// Anything else was not made by our game and is not raced.
+constexpr int kRaces = 4, kNetCourseModes = 5, kCourses = 8;
 bool Within(int v, int lo, int hi) { return v >= lo && v <= hi; }
 }  // namespace
 
@@ -73,9 +74,8 @@ bool ReadSetup(const uint8_t* p, size_t n, SetupValues& out) {
       !ReadBlockInt(p, n, 12, v.maxCars) || !ReadBlockInt(p, n, 16, v.lapOverride) ||
       !ReadBlockInt(p, n, 20, v.carLevel))
     return false;
-  if (!Within(v.race, 0, kRaces - 1) || !Within(v.courseMode, 0, kCourseModes - 1) ||
-      !Within(v.course, 0, kCourses - 1) || !Within(v.maxCars, 2, kMaxCars) ||
-      !(v.lapOverride == -1 || Within(v.lapOverride, 1, kMaxLaps)) || !Within(v.carLevel, 0, kMaxCarLevel))
+  if (!Within(v.race, 0, kRaces - 1) || !Within(v.courseMode, 0, kNetCourseModes - 1) ||
+      !Within(v.course, 0, kCourses - 1) || v.maxCars != 2 || v.lapOverride != 1 || v.carLevel != 0)
     return false;
   out = v;
   return true;
@@ -102,7 +102,7 @@ std::vector<uint8_t> CourseObjects(const std::vector<const CObjectMaterial*>& ob
   return p;
 }
 
-std::vector<uint8_t> CarState(int carNumber, const CCarMaterial& car) {
+std::vector<uint8_t> CarState(int carNumber, const CCarMaterial& car, int raceMs, int goalMs) {
   std::vector<uint8_t> p(kNetCarStateSize, 0);
   WriteBlockInt(p.data(), 0, carNumber);
   PutFloat(p.data() + 4, car.m_vPos.x);
@@ -114,6 +114,8 @@ std::vector<uint8_t> CarState(int carNumber, const CCarMaterial& car) {
   WriteBlockInt(p.data(), 36, car.m_nSteerCount);
   WriteBlockInt(p.data(), 40, car.m_nPiece);
   WriteBlockInt(p.data(), 44, car.m_nLap);
+  WriteBlockInt(p.data(), 48, raceMs);
+  WriteBlockInt(p.data(), 52, goalMs);
   return p;
 }
 
@@ -312,7 +314,19 @@ void CTarvelDlg::OnLobbyGameData(const uint8_t* block, size_t size) {
       // The peer drives only its own car: never ours, never one it does not have.
       if (number != PeerCarIndex() + 1 || number > static_cast<int>(race->m_arCar.size())) return;
       CCarMaterial& car = *race->m_arCar[static_cast<size_t>(number - 1)];
-      if (!net_packet::ApplyCarState(p, car)) return;
+      const plat::Vec3 pos{net_packet::GetFloat(p + 4), net_packet::GetFloat(p + 8), net_packet::GetFloat(p + 12)};
+      double speed = net_packet::GetDouble(p + 24);
+      int lap = 0;
+      ReadBlockInt(p, n, 44, lap);
+      const int lapBefore = car.m_nLap;
+      if (!race->CheckPeerState(car, pos, speed, lap) || !net_packet::ApplyCarState(p, car)) return;
+      car.m_dSpeed = speed;
+      car.m_nLap = std::clamp(lap, 0, std::max(0, car.m_nLapTarget));
+      if (car.m_nLap > lapBefore) car.m_nLapPhase = 0;  // the lap the packet counted is not counted again
+      int raceMs = 0, goalMs = 0;
+      ReadBlockInt(p, n, 48, raceMs);
+      ReadBlockInt(p, n, 52, goalMs);
+      race->TakePeerTimes(raceMs, goalMs, car.m_nLap >= car.m_nLapTarget);
       char buf[96];
       std::snprintf(buf, sizeof buf, "受信　%2.1f - %2.1f %d", car.m_vPos.x, car.m_vPos.z, car.m_nPiece);
       g_Log.Write(buf);
@@ -422,6 +436,7 @@ void CTarvelDlg::OnNetLinkLost() {
   if (m_bNetPartnerLost || m_bNetRefused) return;
   m_bNetPartnerLost = 1;
   g_Log.Write("NetLinkLost");
+  if (CZuvRaceGame* race = NetRace()) race->m_bPeerGone = 1;
   // Once the own race is over the partner going is only the match ending.
   const CCarMaterial* own = m_nSeen == DEF_SEEN_RACE && m_pRaceGame ? m_pRaceGame->PlayerCar() : nullptr;
   const bool raced = m_nSeen == DEF_SEEN_NETRECORD || (own && own->m_nFinishState == 3);
@@ -434,7 +449,8 @@ void CTarvelDlg::SendCarState(CZuvRaceGame* race) {
   if (!race || !race->m_bRunning) return;
   const int index = race->m_nPlayerCar;
   if (index < 0 || index >= static_cast<int>(race->m_arCar.size())) return;
-  auto p = net_packet::CarState(index + 1, *race->m_arCar[static_cast<size_t>(index)]);
+  auto p = net_packet::CarState(index + 1, *race->m_arCar[static_cast<size_t>(index)], race->OwnRaceMs(),
+                                race->OwnGoalMs());
   m_Lobby.SendGameData(DEF_NETPKT_CARSTATE, 1, p.data(), p.size());
 }
 
@@ -461,6 +477,7 @@ void CTarvelDlg::SetUpNetRace(CZuvRaceGame& race) {
   for (CObjectMaterial* o : m_arNetObject) race.m_arItemBox.emplace_back(o);
   m_arNetObject.clear();
   race.m_nMaxCars = m_nNetMaxCars;
+  race.m_bPeerGone = m_bNetPartnerLost;
   const int own = m_bParent ? 0 : 1;
   for (int i = 0; i < 8; ++i) race.m_nCarRole[i] = i == own ? 1 : 3;
   if (!m_bNetPartnerLost) plat::SetTimer(TIMER_NET_SEND, 500);

@@ -43,12 +43,14 @@ std::vector<uint8_t> Setup(int race, int courseMode, int course);
 struct SetupValues {
   int race = 0, courseMode = 0, course = 0, maxCars = 2, lapOverride = 1, carLevel = 0;
 };
-// Reads a set-up packet; false when any value lies outside what a race can be built from.
+// Reads a set-up packet; false unless it is one the host's menus can make.
 bool ReadSetup(const uint8_t* packet, size_t size, SetupValues& out);
 std::vector<uint8_t> Equip(const int (&equip)[10]);
 // One record per object; positions truncated toward zero.
 std::vector<uint8_t> CourseObjects(const std::vector<const CObjectMaterial*>& objects);
-std::vector<uint8_t> CarState(int carNumber, const CCarMaterial& car);
+// +48 the sender's race time so far and +52 at its goal (0 until then), in ms by its own clock:
+// the two games place the cars by these, so both name the same winner.
+std::vector<uint8_t> CarState(int carNumber, const CCarMaterial& car, int raceMs = 0, int goalMs = 0);
 std::vector<uint8_t> Event(int kind, int carIndex, int serial);
 std::vector<uint8_t> ObjectState(const CObjectMaterial& object);
 // Overwrites the peer's car from a car-state packet (+20 is not read). Refused (false, car

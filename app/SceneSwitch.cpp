@@ -131,6 +131,7 @@ void CTarvelDlg::BuildScene(int scene) {
         const int* setting = SettingOfStep(m_nSettingStep);
         list.m_nCursor = setting && *setting == 1 ? 1 : 0;  // opens on the value set now
       }
+      if (scene == DEF_SEEN_COURSEMODE) list.m_bNetMatch = m_bLobbyStart;
       list.Init(SelectModeOf(scene));
       list.m_bVisible = 1;
       if (scene == DEF_SEEN_EQUIP && m_bLobbyStart && m_bParent) {
@@ -416,6 +417,7 @@ void CTarvelDlg::SceneFinished() {
   VisitScene(Overload{
       [&](CZuvRaceMenu& menu) { OnMenuChosen(menu.m_nCursor); },
       [&](CZuvRaceGame& race) {
+        if (m_bNetRace) SendCarState(&race);  // the goal time reaches the peer however soon we leave
         OnRaceFinished(race.m_bTestRun, race.m_nPlace, race.m_nExitRequest, race.m_nRaceTime, race.m_nRace,
                        race.m_nCourseMode, race.m_nCourse);
       },
@@ -576,12 +578,20 @@ void CTarvelDlg::OnRaceFinished(int testRun, int place, int exitRequest, int rac
     ChgSeen(DEF_SEEN_MENU);
     return;
   }
-  m_nPlace = place;
   if (m_bNetRace) {
+    // Esc gives the match up, so it is asked first; the partner then races on and wins.
+    if (exitRequest == 1) {
+      if (plat::MessageBox("対戦をやめますか？　やめると負けになります。", "ターベル２",
+                           plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES)
+        return;
+      place = 2;
+    }
+    m_nPlace = place;
     m_nLastResult = raceTime;
-    if (exitRequest != 1) ChgSeen(DEF_SEEN_NETRECORD);
+    ChgSeen(DEF_SEEN_NETRECORD);
     return;
   }
+  m_nPlace = place;
   if (place > 1) {
     m_nContinue += 1;
     ChgSeen(DEF_SEEN_GAMEOVER);

@@ -31,6 +31,8 @@ CTarvelDlg::CTarvelDlg() { g_pMainDlg = this; }
 CTarvelDlg::~CTarvelDlg() {
   // A window that never ran its shutdown still owns the net objects no race took over.
   for (CObjectMaterial* o : m_arNetObject) delete o;
+  // The net timer calls back into this window: it must not outlive it.
+  plat::KillTimer(TIMER_NET_SEND);
   DeleteScenes();
   if (g_pMainDlg == this) g_pMainDlg = nullptr;
 }

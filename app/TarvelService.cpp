@@ -71,6 +71,10 @@ bool CTarvelDlg::NetMatchNameReady() {
 }
 
 void CTarvelDlg::RunAutoUpdate() {
-  CheckUpdate("tarvel2", "tarvel2", "ターベル2");
+  // Yes ends the game for the updater; no keeps it going where it was, and says so.
+  if (!CheckUpdate("tarvel2", "tarvel2", "ターベル2")) {
+    frame_hooks::Speak("アップデートを取りやめました");
+    return;
+  }
   plat::PostQuitMessage(0);
 }

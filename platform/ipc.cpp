@@ -354,6 +354,14 @@ void WaitForBlocks(uint64_t count, int timeoutMs) {
     ::poll(&p, 1, 20);
   }
 }
+void WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+  for (int waited = 0;; waited += 20) {
+    PollWindowEndpoint();
+    if (done() || waited >= timeoutMs || !WindowEndpointOpen()) return;
+    pollfd p{WindowEndpoint().Fd(), POLLIN, 0};
+    ::poll(&p, 1, 20);
+  }
+}
 }  // namespace detail
 
 }  // namespace plat::ipc

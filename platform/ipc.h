@@ -115,6 +115,9 @@ bool WindowEndpointWaiting();
 // Headless scripts: waits in real time until `count` blocks or posted messages have arrived since the start, or
 // `timeoutMs` have passed; what arrives is posted as usual.
 void WaitForBlocks(uint64_t count, int timeoutMs);
+// Waits in real time until `done()` holds (asked after each look at the endpoint, which may
+// have posted something), `timeoutMs` have passed or the endpoint is closed.
+void WaitUntil(const std::function<bool()>& done, int timeoutMs);
 }  // namespace detail
 
 }  // namespace plat::ipc

@@ -46,7 +46,7 @@ struct Timer {
 
 struct ScriptEvent {
   uint32_t at = 0;  // ms since start
-  enum Kind { Key, KeyUp, Answer, Shot, End, Blocks, Text } kind = Key;
+  enum Kind { Key, KeyUp, Answer, Shot, End, Blocks, Text, Await } kind = Key;
   int value = 0;
   bool repeat = false;
   std::string text;
@@ -165,6 +165,16 @@ void LoadScript(const std::string& path) {
       if (!e.text.empty() && e.text[0] == ' ') e.text.erase(0, 1);
       s.push_back(e);
       detail::TextEntryScripted();
+    } else if (verb == "await") {
+      e.kind = ScriptEvent::Await;
+      std::getline(ls, e.text);
+      if (!e.text.empty() && e.text[0] == ' ') e.text.erase(0, 1);
+      if (e.text.empty()) {
+        std::fprintf(stderr, "Tarvel2: script line %d: await needs a text\n", lineNo);
+        continue;
+      }
+      detail::WatchTrace(e.text);
+      s.push_back(e);
     } else if (verb == "end") {
       e.kind = ScriptEvent::End;
       s.push_back(e);
@@ -208,6 +218,8 @@ Message KeyMessageOf(uint32_t msg, int vk, bool repeat) {
 
 void KeyMessage(uint32_t msg, int vk, bool repeat) { Dispatch(KeyMessageOf(msg, vk, repeat)); }
 
+bool DispatchPosted();
+
 void RunScriptEvent(const ScriptEvent& e) {
   switch (e.kind) {
     case ScriptEvent::Key: KeyMessage(WM_KEYDOWN, e.value, e.repeat); break;
@@ -218,6 +230,15 @@ void RunScriptEvent(const ScriptEvent& e) {
     case ScriptEvent::Blocks:
       // Virtual time stands still while another program catches up in real time.
       ipc::detail::WaitForBlocks(static_cast<uint64_t>(std::max(0, e.value)), 30000);
+      break;
+    case ScriptEvent::Await:
+      // As `blocks`, but until the game has done what the text tells: what arrives is handled
+      // at once, still without moving virtual time.
+      ipc::detail::WaitUntil([&] {
+        while (DispatchPosted()) {
+        }
+        return detail::TraceSeen(e.text);
+      }, 30000);
       break;
     case ScriptEvent::End: {
       Message m;
@@ -346,17 +367,20 @@ void RunControlCommand() {
       EndControl();
       return;
     case control::Command::Down:
-      c.held[cmd.vk] = GetTickCount() + kRepeatDelay;
-      KeyMessage(WM_KEYDOWN, cmd.vk, false);
-      break;
     case control::Command::Up:
-      c.held.erase(cmd.vk);
-      KeyMessage(WM_KEYUP, cmd.vk, false);
-      break;
-    case control::Command::Key:
-      KeyMessage(WM_KEYDOWN, cmd.vk, false);
-      KeyMessage(WM_KEYUP, cmd.vk, false);
-      break;
+    case control::Command::Key: {
+      // Taken: the answer goes before the key acts, since a key that opens a box runs the
+      // box's loop (and the next commands, the box's answer among them) until it is answered.
+      if (cmd.kind == control::Command::Down) c.held[cmd.vk] = GetTickCount() + kRepeatDelay;
+      if (cmd.kind == control::Command::Up) c.held.erase(cmd.vk);
+      if (!control::Send("ok\n")) {
+        EndControl();
+        return;
+      }
+      if (cmd.kind != control::Command::Up) KeyMessage(WM_KEYDOWN, cmd.vk, false);
+      if (cmd.kind != control::Command::Down) KeyMessage(WM_KEYUP, cmd.vk, false);
+      return;
+    }
     case control::Command::Answer: detail::BoxScriptAnswer(cmd.value); break;
     case control::Command::Shot: detail::RunShot(cmd.name); break;
   }

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <mutex>
 
 #include "platform/clock.h"
@@ -13,6 +14,7 @@ namespace plat {
 namespace {
 std::FILE* g_file = nullptr;
 std::mutex g_mutex;
+std::map<std::string, bool> g_watched;  // text -> seen (under g_mutex)
 }
 
 namespace detail {
@@ -21,6 +23,15 @@ void StartTrace() {
   if (path.empty() || g_file) return;
   g_file = std::fopen(path.c_str(), "w");
   if (!g_file) std::fprintf(stderr, "Tarvel2: cannot write the trace %s\n", path.c_str());
+}
+void WatchTrace(const std::string& part) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_watched.emplace(part, false);
+}
+bool TraceSeen(const std::string& part) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  auto it = g_watched.find(part);
+  return it != g_watched.end() && it->second;
 }
 void StopTrace() {
   std::lock_guard<std::mutex> lock(g_mutex);
@@ -99,6 +110,8 @@ void Trace::Emit() {
   line_ += "}\n";
   std::lock_guard<std::mutex> lock(g_mutex);
   if (!g_file) return;
+  for (auto& [part, seen] : g_watched)
+    if (!seen && line_.find(part) != std::string::npos) seen = true;
   std::fputs(line_.c_str(), g_file);
   std::fflush(g_file);
 }

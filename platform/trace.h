@@ -27,4 +27,10 @@ class Trace {
 // A JSON string literal of a UTF-8 text (with the quotes).
 std::string JsonQuote(std::string_view utf8);
 
+namespace detail {
+// A script's `await`: each text watched is marked once a trace line has contained it.
+void WatchTrace(const std::string& part);
+bool TraceSeen(const std::string& part);
+}  // namespace detail
+
 }  // namespace plat

@@ -146,6 +146,7 @@ void CZuvRaceGame::Tick() {
     TrackCar(*car);
     car->FollowRoad();
   }
+  if (NetOrder()) ResolveNetFinish();
   // 7.-9. Running order, the warning probe, the listener, engine sounds by distance.
   std::vector<int> order;
   RankCars(order);
@@ -196,17 +197,11 @@ void CZuvRaceGame::FinishCar(CCarMaterial& car) {
   car.CountLap();
   if (car.m_nFinishState != 3 || car.m_dwEndTick != car.m_dwStartTick) return;
   car.m_dwEndTick = plat::GetTickCount();
-  int last = 0;
-  for (auto& c : m_arCar) last = std::max(last, c->m_nFinishPlace);
-  car.m_nFinishPlace = last + 1;
+  const bool net = NetOrder();
+  // The peer's car is timed by the peer's own clock.
+  if (net && &car != PlayerCar() && m_nPeerGoalMs > 0)
+    car.m_dwEndTick = car.m_dwStartTick + static_cast<uint32_t>(m_nPeerGoalMs);
   if (car.m_nDriver == kDriverPlayer) {
-    m_BgmPlayer.StopSound(0);
-    m_BgmPlayer.AddSound(0, m_strFolder + (car.m_nFinishPlace == 1 ? "\\bgm\\gamewin.zwv" : "\\bgm\\gamelose.zwv"),
-                         0);
-    m_BgmPlayer.PlaySound(0, 0, 1);
-    m_BgmPlayer.SetSoundVolume(0, g_nSoundVol[0]);
-    g_SoundVolume.m_nSlotVolume[0] = g_nSoundVol[0];
-    m_nPlace = car.m_nFinishPlace;
     m_nRaceTime = static_cast<int>(car.m_dwEndTick - car.m_dwStartTick);
     m_nCommentPhase = 0;
     for (auto& c : m_arCar) {
@@ -217,6 +212,27 @@ void CZuvRaceGame::FinishCar(CCarMaterial& car) {
     m_Guide.m_bOff = 1;
   }
   m_arFinishOrder.push_back(car.m_nCarNo);
+  // A net match places the two cars when both games can know their order.
+  if (net) {
+    ResolveNetFinish();
+    return;
+  }
+  int last = 0;
+  for (auto& c : m_arCar) last = std::max(last, c->m_nFinishPlace);
+  car.m_nFinishPlace = last + 1;
+  PlaceFinishedCar(car);
+}
+
+void CZuvRaceGame::PlaceFinishedCar(CCarMaterial& car) {
+  if (car.m_nDriver == kDriverPlayer) {
+    m_BgmPlayer.StopSound(0);
+    m_BgmPlayer.AddSound(0, m_strFolder + (car.m_nFinishPlace == 1 ? "\\bgm\\gamewin.zwv" : "\\bgm\\gamelose.zwv"),
+                         0);
+    m_BgmPlayer.PlaySound(0, 0, 1);
+    m_BgmPlayer.SetSoundVolume(0, g_nSoundVol[0]);
+    g_SoundVolume.m_nSlotVolume[0] = g_nSoundVol[0];
+    m_nPlace = car.m_nFinishPlace;
+  }
   AnnounceFinish(car);
 }
 
@@ -275,6 +291,10 @@ void CZuvRaceGame::TrackCar(CCarMaterial& car) {
 void CZuvRaceGame::CollideCars(CCarMaterial& car) {
   CCarMaterial* player = PlayerCar();
   const bool commenting = m_nCommentPhase != 0;
+  // In a net match each game decides what its own car runs into: the peer's car, moved by its
+  // packets, never pushes ours, and ours does not push it.
+  const bool net = NetOrder();
+  if (net && &car != player) return;
   for (auto& o : m_arCar) {
     CCarMaterial& other = *o;
     if (&other == &car || other.m_bWaiting) continue;
@@ -307,9 +327,11 @@ void CZuvRaceGame::CollideCars(CCarMaterial& car) {
       if (&car == player && commenting)
         m_strComment = SayComment(RaceComment::Crash, 3, car.m_nCarNo, other.m_nCarNo);
       car.SetDriveState(kDriveCrash, 0);
-      other.m_dSpeed = std::max(other.m_dSpeed, 2.0) * 1.5;
-      other.m_bFrozen = 0;
-      other.Update();
+      if (!net) {
+        other.m_dSpeed = std::max(other.m_dSpeed, 2.0) * 1.5;
+        other.m_bFrozen = 0;
+        other.Update();
+      }
       car.m_dSpeed *= 0.5;
       car.m_vPos = car.m_vPrevPos;
     }
@@ -445,6 +467,10 @@ void CZuvRaceGame::ShowResults() {
   for (int e : m_arFinishOrder) {
     if (e < 0 || e >= static_cast<int>(m_arCar.size())) continue;
     const CCarMaterial& car = *m_arCar[static_cast<size_t>(e)];
+    if (NetOrder() && car.m_nFinishPlace == 0) {  // its place is not known yet
+      allDone = false;
+      continue;
+    }
     std::string text = car.GetResultText();
     if (!text.empty() && line < 13) m_MsgLine[line++].SetMessage(text, 2);
     if (car.m_nFinishState != 3) allDone = false;
@@ -504,6 +530,8 @@ int CZuvRaceGame::OnKey(int code) {
     return 1;
   }
   if (player->m_nFinishState == 3) {
+    // Over the line, its place not yet known (a net match): the line that asks for Enter comes with it.
+    if (NetOrder() && player->m_nFinishPlace == 0) return 0;
     if (code != plat::VK_RETURN && code != plat::VK_SPACE) return 0;
     m_nExitRequest = m_nCourse >= m_nLastCourse ? kExitLastCourse : kExitFinished;
     return 1;

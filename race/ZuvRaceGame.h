@@ -73,6 +73,28 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   void RegulateFrameTimer();
   void SetSurfaceSound(int kind);
   void AnnounceFinish(CCarMaterial& car);
+  // Laps and the goal of one car (a step of the tick).
+  void FinishCar(CCarMaterial& car);
+
+  // ---- a net match (RaceNetGoal.cpp): the two cars' places come from each car's own race
+  // time at its goal, the same way in both games.
+  int m_nPeerRaceMs = 0;  // the race time the peer's car has reached, by the peer's clock
+  int m_nPeerGoalMs = 0;  // its race time at its goal; 0 while it has not finished
+  int m_bPeerGone = 0;    // nothing more comes from the peer
+  bool NetOrder() const;
+  // Our own car's race time so far (its goal time once over the line); 0 before the green light.
+  int OwnRaceMs() const;
+  int OwnGoalMs() const;  // 0 while not finished
+  // The times of a peer's car-state packet; `atGoal`: the packet put its car over the line.
+  void TakePeerTimes(int raceMs, int goalMs, bool atGoal);
+  // Places the finished cars as soon as their order is known.
+  void ResolveNetFinish();
+  // Holds a peer's car state to what its car can do: false refuses the packet (the car keeps
+  // its last state); the speed and the lap are brought within what the car can have.
+  bool CheckPeerState(const CCarMaterial& car, const plat::Vec3& pos, double& speed, int& lap);
+  int m_bPeerSeen = 0;  // a state of the peer's car was taken: where, and when
+  plat::Vec3 m_vPeerSeen;
+  uint32_t m_dwPeerSeenTick = 0;
 
   // ---- keys
   int OnKey(int code);
@@ -204,7 +226,8 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
  private:
   void ReleaseCars();  // the frame on which the green signal came
   void DriveCars();
-  void FinishCar(CCarMaterial& car);
+  // What follows from a finished car's place: the player's music and place, the line said.
+  void PlaceFinishedCar(CCarMaterial& car);
   void TrackCar(CCarMaterial& car);
   void CollideCars(CCarMaterial& car);
   void RankCars(std::vector<int>& order);

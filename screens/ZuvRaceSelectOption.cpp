@@ -96,7 +96,13 @@ void CZuvRaceSelectOption::FillItems(int nMode) {
   m_arReading.clear();
   switch (nMode) {
     case MODE_EQUIP: Append(kEquip, m_arItem, m_arReading); break;
-    case MODE_COURSEMODE: Append(kCourseMode, m_arItem, m_arReading); break;
+    case MODE_COURSEMODE:
+      Append(kCourseMode, m_arItem, m_arReading);
+      if (m_bNetMatch) {  // the endurance run is the last mode
+        m_arItem.pop_back();
+        m_arReading.pop_back();
+      }
+      break;
     case MODE_COURSE:
       for (int n = 1; n <= 8; ++n) {
         if (n == 1 || m_nLimit > n - 2) {

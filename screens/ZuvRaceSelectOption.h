@@ -27,6 +27,7 @@ class CZuvRaceSelectOption : public CZuvDirectX {
   int m_bDone = 0;
   int m_bSingleChoice = 0;
   int m_nLimit = 10;
+  int m_bNetMatch = 0;  // the course modes of a net match: a race to the line, no endurance run
   int m_nSubMode = 0;
   int m_bVisible = 0;
   std::string m_strFolder;

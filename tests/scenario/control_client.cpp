@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -41,7 +42,11 @@ bool Controller::Accept(int timeoutMs) {
   pollfd p{listenFd_, POLLIN, 0};
   if (::poll(&p, 1, timeoutMs) != 1) return false;
   fd_ = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-  return fd_ >= 0 && ReadLine(&hello_);
+  if (fd_ < 0) return false;
+  // An answer that never comes fails the read (and the test) instead of hanging it.
+  timeval wait{120, 0};
+  ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  return ReadLine(&hello_);
 }
 
 bool Controller::ReadBytes(void* out, size_t n) {

@@ -183,6 +183,35 @@ TEST(ControlSocket, AGameThatEndsByItselfHangsUpAfterItsLastAnswer) {
   EXPECT_EQ(run.Of("exit").size(), 1u);
 }
 
+TEST(ControlSocket, AKeyThatOpensABoxIsAnsweredAtOnceAndTheBoxByALaterCommand) {
+  // F10, Left, Up: バージョン情報 in the window menu; its Enter opens the version box.
+  std::string enter, answer, after;
+  bool steppedInTheBox = false;
+  scenario::Run run = scenario::RunControlled({}, [&](Controller& c, const std::string&) {
+    std::vector<int16_t> m;
+    ASSERT_TRUE(c.Step(500, &m));
+    for (const char* k : {"key F10", "key Left", "key Up"}) {
+      ASSERT_EQ(c.Command(k), "ok");
+      ASSERT_TRUE(c.Step(200, &m));
+    }
+    enter = c.Command("key Enter");
+    steppedInTheBox = c.Step(300, &m);
+    answer = c.Command("answer 1");
+    ASSERT_TRUE(c.Step(300, &m));
+    after = c.Command("key Down");
+    ASSERT_TRUE(c.Step(300, &m));
+  });
+  EXPECT_EQ(enter, "ok");
+  EXPECT_TRUE(steppedInTheBox) << "time runs while the box is open";
+  EXPECT_EQ(answer, "ok");
+  EXPECT_EQ(after, "ok");
+  auto boxes = run.Of("box");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Get("text").rfind("Tarvel2 Version", 0), 0u) << boxes[0].Get("text");
+  EXPECT_EQ(boxes[0].Get("answer"), "1");
+  EXPECT_EQ(run.exitCode, 0);
+}
+
 TEST(ControlSocket, NoControllerListeningEndsTheStartWithAnError) {
   scenario::Options opt;
   opt.env = {"TARVEL_CONTROL=" + (fs::temp_directory_path() / "tarvel_nobody_listens").string()};

@@ -200,12 +200,16 @@ const char* const kDriveAndSend = "9000 hold Up 35000\n46000 key Enter\n48000 ke
 
 TEST(NetMatchLoopback, BothGamesRaceToTheFinishAndSendTheirResult) {
   // The host chooses race, mode and equipment; each side then waits for the other's blocks.
+  // Mid-race the host presses Esc and answers no to giving the match up.
   Match m = PlayMatch(std::string("1000 key Enter\n2000 key Enter\n3000 key Enter\n"
-                                  "3100 blocks 1\n3200 blocks 2\n") + kDriveAndSend + "56000 end\n",
-                      // The guest sets off 50 s late: it sends its result well after the host's
-                      // game and lobby client have gone.
+                                  "3100 blocks 1\n3200 blocks 2\n20000 answer 0\n20000 key Esc\n") +
+                          kDriveAndSend + "56000 end\n",
+                      // The guest sets off 50 s late and, past its line, waits (in real time) until
+                      // it has learnt that the host's game and lobby client are gone: it sends its
+                      // result after that, however the two clocks ran.
                       "500 blocks 1\n1500 key Enter\n2500 key Enter\n2600 blocks 2\n2700 blocks 3\n"
-                      "59000 hold Up 35000\n96000 key Enter\n98000 key Enter\n98500 answer 1\n106000 end\n",
+                      "59000 hold Up 35000\n95000 await NetLinkLost\n96000 key Enter\n98000 key Enter\n"
+                      "98500 answer 1\n106000 end\n",
                       "finish");
   const auto& h = m.host;
   const auto& g = m.guest;
@@ -226,6 +230,12 @@ TEST(NetMatchLoopback, BothGamesRaceToTheFinishAndSendTheirResult) {
     EXPECT_TRUE(Has(*t, "送信しました"));
     EXPECT_FALSE(Has(*t, "送信できませんでした"));
   }
+  EXPECT_TRUE(Has(h, "\"text\":\"対戦をやめますか？　やめると負けになります。\",\"caption\":\"ターベル２\",\"answer\":7"))
+      << "Esc asks; no goes on racing";
+  // One winner, the same in both games: the host, who set off 50 s earlier.
+  EXPECT_TRUE(Has(h, "でゴール！優勝です！"));
+  EXPECT_FALSE(Has(g, "優勝です"));
+  EXPECT_TRUE(Has(g, "でゴールしました"));
   // The guest's game learnt that the host had gone, and sent after that. Whether it still said so
   // depends on whether its own race was over by then, which the two clocks do not fix.
   const long told = FirstTime(g, "NetLinkLost");
@@ -234,10 +244,10 @@ TEST(NetMatchLoopback, BothGamesRaceToTheFinishAndSendTheirResult) {
 }
 
 TEST(NetMatchLoopback, WhenThePartnerLeavesTheRaceGoesOnAloneAndItsResultIsStillSent) {
-  // The guest leaves a little after its green light. The host's clock is held at 13 s (it waits,
-  // in real time, for blocks that no longer come) until the partner's leaving has reached it.
+  // The guest leaves a little after its green light. The host's clock is held at 13 s until the
+  // partner's leaving has reached it.
   Match m = PlayMatch(std::string("1000 key Enter\n2000 key Enter\n3000 key Enter\n"
-                                  "3100 blocks 1\n3200 blocks 2\n13000 blocks 100000\n") + kDriveAndSend +
+                                  "3100 blocks 1\n3200 blocks 2\n13000 await NetLinkLost\n") + kDriveAndSend +
                           "56000 end\n",
                       "500 blocks 1\n1500 key Enter\n2500 key Enter\n2600 blocks 2\n2700 blocks 3\n"
                       "12000 end\n",
@@ -320,14 +330,15 @@ TEST(NetMatchLoopback, AHostileSetupFromThePeerIsRefusedAloudAndTheRunEnds) {
   for (int i = 0; i < 100 && !(shared.Read(slots) && slots[0] && plat::ipc::IsWindow(slots[0])); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_NE(slots[0], 0u);
-  // The host's set-up with course -5: a game-data block of kind 0 and count 1.
+  // A set-up the host's menus cannot make (eight cars, 99 laps, car level 10), each value in
+  // range for a race: a game-data block of kind 0 and count 1.
   std::vector<uint8_t> block(68 + 300, 0);
   auto put = [&](size_t off, int v) {
     for (int i = 0; i < 4; ++i) block[off + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
   };
   put(12, 10);
   put(60, 1);
-  const int setup[6] = {0, 0, -5, 2, 1, 0};
+  const int setup[6] = {0, 0, 0, 8, 99, 10};
   for (size_t i = 0; i < 6; ++i) put(68 + 4 * i, setup[i]);
   ASSERT_TRUE(plat::ipc::SendCopyData(slots[0], lobby.Handle(), 100, block.data(), block.size(), 2000));
   EXPECT_EQ(WaitFor(game, 60), 0);
@@ -336,7 +347,10 @@ TEST(NetMatchLoopback, AHostileSetupFromThePeerIsRefusedAloudAndTheRunEnds) {
 
   auto t = Lines(guest.trace);
   EXPECT_TRUE(Has(t, "対戦相手から正しくない設定が届いたため、対戦を中止します")) << "said in a box";
-  EXPECT_FALSE(Has(t, "\"id\":31")) << "no course summary of a course that does not exist";
+  EXPECT_FALSE(Has(t, "\"id\":31")) << "no course summary of a race that will not be run";
+  int boxes = 0;
+  for (const auto& l : t) boxes += l.find("\"kind\":\"box\"") != std::string::npos;
+  EXPECT_EQ(boxes, 1) << "one box";
   std::string last;
   for (const auto& l : t)
     if (l.find("\"kind\":\"exit\"") != std::string::npos) last = l;

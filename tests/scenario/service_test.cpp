@@ -1,4 +1,5 @@
-// The update item of the main menu: the question, the updater's start and the game's end.
+// The update item of the main menu: the question, the updater's start and the game's end, or
+// the game going on after a no.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -36,13 +37,16 @@ TEST(UpdateCheck, YesStartsTheUpdaterWithItsOptionsAndEndsTheGame) {
   EXPECT_LT(run.Of("exit")[0].t, boxes[0].t + 5000) << "the game ends after the question";
 }
 
-TEST(UpdateCheck, NoStartsNothingAndTheGameStillEnds) {
+TEST(UpdateCheck, NoStartsNothingSaysSoAndTheGameGoesOn) {
   scenario::Run run = ChooseUpdate(0);
   ASSERT_EQ(run.exitCode, 0);
   ASSERT_EQ(run.Of("box").size(), 1u);
   EXPECT_TRUE(run.Of("process").empty());
+  bool said = false;
+  for (const auto& e : run.Of("speak")) said |= e.Get("text") == "アップデートを取りやめました";
+  EXPECT_TRUE(said);
   ASSERT_EQ(run.Of("exit").size(), 1u);
-  EXPECT_LT(run.Of("exit")[0].t, run.Of("box")[0].t + 5000);
+  EXPECT_GE(run.Of("exit")[0].t, run.Of("box")[0].t + 4900) << "the game ends only at the script's end";
 }
 
 }  // namespace

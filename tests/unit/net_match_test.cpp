@@ -16,6 +16,8 @@
 #include "platform/msgbox.h"
 #include "race/CarMaterial.h"
 #include "race/ObjectMaterial.h"
+#include "app/Scenes.h"
+#include "screens/ZuvRaceSelectOption.h"
 #include "standins/lobby/lobby_wire.h"
 
 namespace fs = std::filesystem;
@@ -489,4 +491,33 @@ TEST(LobbyWire, NamesPortsAndMatchMessagesAreChecked) {
   EXPECT_EQ(enemy, "hanako");
   auto bad = lobby::MatchFrame(false, 1, "x y");
   EXPECT_FALSE(lobby::ParseMatchFrame(bad, parent, no, enemy));
+}
+
+TEST_F(NetMatch, EscInTheRaceAsksAndGivesTheMatchUpOnlyOnYes) {
+  std::vector<std::string> boxes;
+  plat::BoxPresenter box;
+  box.open = [&](const std::string& text, const std::string&, unsigned) { boxes.push_back(text); };
+  plat::SetBoxPresenter(box);
+  dlg_.m_bNetRace = 1;
+  dlg_.m_nSeen = DEF_SEEN_RACE;
+  plat::detail::BoxScriptAnswer(0);
+  dlg_.OnRaceFinished(0, 0, 1, 0, 0, 0, 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "対戦をやめますか？　やめると負けになります。");
+  EXPECT_EQ(dlg_.m_nSeen, DEF_SEEN_RACE) << "no: the race goes on";
+  plat::detail::BoxScriptAnswer(1);
+  dlg_.OnRaceFinished(0, 0, 1, 0, 0, 0, 0);
+  EXPECT_EQ(dlg_.m_nSeen, DEF_SEEN_NETRECORD);
+  EXPECT_EQ(dlg_.m_nPlace, 2) << "given up: the partner wins";
+  plat::SetBoxPresenter({});
+}
+
+TEST(NetMatchMenus, TheHostIsOfferedOnlyTheCourseModesAMatchRuns) {
+  for (int net : {0, 1}) {
+    CZuvRaceSelectOption modes;
+    modes.m_bNetMatch = net;
+    modes.Init(CZuvRaceSelectOption::MODE_COURSEMODE);
+    ASSERT_EQ(modes.m_arItem.size(), net ? 5u : 6u);
+    EXPECT_EQ(modes.m_arItem.back(), net ? "スピード" : "耐久");
+  }
 }
