@@ -308,6 +308,7 @@ std::string EntrySpeech(plat::TextEvent ev, const std::string& piece) {
     case TextEvent::Accepted: return piece.empty() ? std::string("合言葉なし") : piece + "、決定";
     case TextEvent::Cancelled: return std::string();  // giving up is said next
     case TextEvent::Composing: return piece;
+    case TextEvent::Reread: return piece.empty() ? std::string("何も入力されていません") : "いまは、" + piece;
   }
   return std::string();
 }
