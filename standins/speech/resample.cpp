@@ -1,6 +1,8 @@
 #include "standins/speech/resample.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace zuvspeech {
@@ -76,6 +78,49 @@ std::vector<int16_t> Resampler::Process(const std::vector<int16_t>& in, float ga
     out[static_cast<size_t>(o)] = static_cast<int16_t>(v < 0 ? v - 0.5f : v + 0.5f);
   }
   return out;
+}
+
+namespace {
+
+constexpr double kGate = 32768.0 * 0.00316;   // -50 dBFS
+constexpr double kTarget = 32768.0 * 0.1;     // -20 dBFS
+
+template <class T>
+double ActiveRms(const std::vector<T>& s, int rate) {
+  const size_t frame = static_cast<size_t>(rate / 50);
+  double sum = 0;
+  size_t counted = 0;
+  for (size_t at = 0; frame && at + frame <= s.size(); at += frame) {
+    double e = 0;
+    for (size_t i = at; i < at + frame; ++i) e += static_cast<double>(s[i]) * s[i];
+    if (std::sqrt(e / static_cast<double>(frame)) < kGate) continue;
+    sum += e;
+    counted += frame;
+  }
+  return counted ? std::sqrt(sum / static_cast<double>(counted)) : 0.0;
+}
+
+}  // namespace
+
+double SpeechLevel(const std::vector<int16_t>& s, int rate) {
+  double rms = ActiveRms(s, rate);
+  return rms > 0 ? 20.0 * std::log10(rms / 32768.0) : -std::numeric_limits<double>::infinity();
+}
+
+void LevelSpeech(std::vector<int16_t>& s, int rate) {
+  if (ActiveRms(s, rate) <= 0) return;
+  const std::vector<int16_t> in = s;
+  double gain = 1.0;
+  for (int round = 0; round < 8; ++round) {
+    double rms = ActiveRms(s, rate);
+    if (rms <= 0) break;
+    double step = kTarget / rms;
+    if (std::fabs(20.0 * std::log10(step)) < 0.02) break;
+    gain = std::clamp(gain * step, 0.25, 8.0);
+    // Always from the line as it came, so rounding does not add up.
+    for (size_t i = 0; i < s.size(); ++i)
+      s[i] = static_cast<int16_t>(std::lround(std::clamp(in[i] * gain, -32767.0, 32767.0)));
+  }
 }
 
 }  // namespace zuvspeech

@@ -173,8 +173,9 @@ TEST(SpeechText, OpenJTalkGetsKanjiAndWordsAsWritten) {
       {"3万2千", "3万2千"},
       {"Version 2", "Version 2"},
       {"ＡＢ１", "AB1"},
-      {"タイム<NUMK VAL=1 COUNTER=ふん><NUMK VAL=23 COUNTER=びょう>", "タイムイップンニジュウサンビョウ"},
-      {"<NUMK VAL=12 COUNTER=てん><NUMK VAL=5 COUNTER=きろめーとる>", "ジュウニテンゴキロメートル"},
+      {"タイム<NUMK VAL=1 COUNTER=ふん><NUMK VAL=23 COUNTER=びょう>", "タイムイップンニジューサンビョー"},
+      {"<NUMK VAL=12 COUNTER=てん><NUMK VAL=5 COUNTER=きろめーとる>", "ジューニテンゴキロメートル"},
+      {"<NUMK VAL=0 COUNTER=てん><NUMK VAL=1 COUNTER=きろめーとる>", "ゼロテンイチキロメートル"},
       {"1キロメートル", "イッキロメートル"},
       {"1回分", "イッカイ分"},
       {"1ふんをけいか", "イップンをけいか"},
@@ -185,6 +186,15 @@ TEST(SpeechText, OpenJTalkGetsKanjiAndWordsAsWritten) {
       {"<FOO>あ・い", "あ、い"},
   };
   for (const TextCase& c : cases) EXPECT_EQ(zuvspeech::TextForJTalk(c.text), c.kana) << c.text;
+}
+
+// Kana as they sound, for the clips' readings: long vowels marked, は and へ as written.
+TEST(SpeechText, PhoneticKanaMarksLongVowels) {
+  const TextCase cases[] = {
+      {"じゅうびょう", "ジュービョー"}, {"けいこくおん", "ケーコクオン"}, {"はちごうしゃ", "ハチゴーシャ"},
+      {"とっぷわ、へあぴん", "トップワ、ヘアピン"}, {"おおかみ", "オーカミ"}, {"いう", "イウ"},
+  };
+  for (const TextCase& c : cases) EXPECT_EQ(zuvspeech::PhoneticKana(c.text), c.kana) << c.text;
 }
 
 TEST(SpeechText, InvalidCodePage932BytesAreDropped) {
