@@ -108,19 +108,40 @@ double SpeechLevel(const std::vector<int16_t>& s, int rate) {
 }
 
 void LevelSpeech(std::vector<int16_t>& s, int rate) {
-  if (ActiveRms(s, rate) <= 0) return;
-  const std::vector<int16_t> in = s;
-  double gain = 1.0;
-  for (int round = 0; round < 8; ++round) {
-    double rms = ActiveRms(s, rate);
-    if (rms <= 0) break;
-    double step = kTarget / rms;
-    if (std::fabs(20.0 * std::log10(step)) < 0.02) break;
-    gain = std::clamp(gain * step, 0.25, 8.0);
-    // Always from the line as it came, so rounding does not add up.
-    for (size_t i = 0; i < s.size(); ++i)
-      s[i] = static_cast<int16_t>(std::lround(std::clamp(in[i] * gain, -32767.0, 32767.0)));
+  // Which frames pass the gate depends on the gain, so the gain is found over the frames
+  // sorted by loudness: with the k loudest counted, the gain that brings them to -20 dBFS
+  // must keep exactly those k above the gate. Where no k allows that (a word whose quiet
+  // tail crosses the gate), the gain that comes closest.
+  const size_t frame = static_cast<size_t>(rate / 50);
+  std::vector<double> energy;
+  for (size_t at = 0; frame && at + frame <= s.size(); at += frame) {
+    double e = 0;
+    for (size_t i = at; i < at + frame; ++i) e += static_cast<double>(s[i]) * s[i];
+    energy.push_back(e / static_cast<double>(frame));
   }
+  std::sort(energy.begin(), energy.end(), std::greater<double>());
+  // A line that never reaches the gate has nothing that speaks: it is left as it is.
+  if (energy.empty() || energy[0] < kGate * kGate) return;
+  const double lowest = 0.05, highest = 8.0;
+  double best = 0, bestError = std::numeric_limits<double>::infinity(), sum = 0;
+  for (size_t k = 1; k <= energy.size() && energy[k - 1] > 0; ++k) {
+    sum += energy[k - 1];
+    // Gains for which the k loudest frames, and only they, pass the gate.
+    double from = kGate / std::sqrt(energy[k - 1]);
+    double to = k < energy.size() && energy[k] > 0 ? kGate / std::sqrt(energy[k]) : highest;
+    from = std::max(from, lowest);
+    to = std::min(to, highest);
+    if (from > to) continue;
+    double want = kTarget / std::sqrt(sum / static_cast<double>(k));
+    double g = std::clamp(want, from, to);
+    double error = std::fabs(std::log(g / want));
+    if (error < bestError) {
+      bestError = error;
+      best = g;
+    }
+  }
+  if (best <= 0) return;
+  for (int16_t& v : s) v = static_cast<int16_t>(std::lround(std::clamp(v * best, -32767.0, 32767.0)));
 }
 
 }  // namespace zuvspeech

@@ -27,7 +27,7 @@ class Resampler {
 double SpeechLevel(const std::vector<int16_t>& s, int rate);
 
 // Brings a line to -20 dBFS by SpeechLevel, the level the game's mix was set for. A gain
-// changes which quiet frames count, so it is measured again until it holds.
+// changes which quiet frames count, and the one chosen holds for the frames it counts.
 void LevelSpeech(std::vector<int16_t>& s, int rate);
 
 }  // namespace zuvspeech

@@ -219,6 +219,40 @@ double Rms(const int16_t* s, size_t n) {
   return n ? std::sqrt(sum / static_cast<double>(n)) : 0.0;
 }
 
+// Every line at -20 dBFS while it speaks, short words too: a gain moves quiet frames across
+// the -50 dBFS gate, so one measurement is not enough.
+TEST(SpeechLevel, LinesOfEveryShapeEndAtMinus20dBFS) {
+  auto join = [](std::vector<std::vector<int16_t>> parts) {
+    std::vector<int16_t> out;
+    for (auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  const std::vector<int16_t> silence(800, 0);
+  struct Line {
+    const char* what;
+    std::vector<int16_t> samples;
+  };
+  const Line lines[] = {
+      // loud and short, with a tail just above the gate that a lower gain pushes below it
+      {"short loud word", join({silence, Sine(300, 8000, 960, 20000), Sine(300, 8000, 640, 130), silence})},
+      // quiet, with a tail just below the gate that a higher gain lifts above it
+      {"quiet word", join({Sine(300, 8000, 1600, 800), Sine(300, 8000, 960, 95), silence})},
+      {"long even line", Sine(220, 8000, 40000, 6000)},
+      // peaks that the gain must not wrap round
+      {"loud peaks", join({Sine(300, 8000, 480, 32000), Sine(300, 8000, 4000, 300)})},
+  };
+  for (const Line& l : lines) {
+    std::vector<int16_t> s = l.samples;
+    zuvspeech::LevelSpeech(s, 8000);
+    EXPECT_NEAR(zuvspeech::SpeechLevel(s, 8000), -20.0, 0.1) << l.what;
+    EXPECT_EQ(s.size(), l.samples.size()) << l.what;
+  }
+  // Nothing above the gate: nothing to measure, left as it is.
+  std::vector<int16_t> hush = Sine(300, 8000, 1600, 50), kept = hush;
+  zuvspeech::LevelSpeech(hush, 8000);
+  EXPECT_EQ(hush, kept);
+}
+
 TEST(SpeechResample, KeepsTheSpeechBandAndRemovesWhatWouldFoldBack) {
   zuvspeech::Resampler r(22050, 8000);
   const int n = 22050;
