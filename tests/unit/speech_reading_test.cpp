@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "app/DXMenu.h"
+#include "app/TarvelDlg.h"
+#include "sound/AquesTalk.h"
 #include "standins/speech/speech_text.h"
 
 extern char** environ;
@@ -325,6 +328,33 @@ TEST(SpeechReading, EveryKanaOfTheDataSetReadsAsItsText) {
     // A text with nothing to say (the decimal point ".") leaves the clip to its kana.
     if (said.empty() && s.expectedIsReading) continue;
     EXPECT_EQ(Canonical(said), Canonical(expected)) << s.where << ": " << s.said << " -> " << said;
+  }
+}
+
+// The help pages as the library gets them from the window menu's page: no word misread,
+// and a pause at every line break.
+TEST(SpeechReading, HelpPagesAreReadRight) {
+  if (!HaveOpenJTalk()) GTEST_SKIP() << "Open JTalk or its voice is not installed";
+  const unsigned pages[] = {32791, 32792, 32793, 32824, 32825, 32826, 32827};
+  std::vector<std::string> texts;
+  std::vector<size_t> lineCount;
+  for (unsigned id : pages) {
+    std::vector<std::string> lines = CDXMenu::SplitLines(CTarvelDlg::HelpPageText(id));
+    texts.push_back(CZuvAquesTalkDll2::PrepareText(CDXMenu::PageSpeech(lines)));
+    size_t n = 0;
+    for (const std::string& l : lines) n += !l.empty() && l != "。";
+    lineCount.push_back(n);
+  }
+  std::vector<std::string> read = Readings(texts);
+  ASSERT_EQ(read.size(), texts.size());
+  for (size_t i = 0; i < read.size(); ++i) {
+    for (const char* wrong : {"キンズク", "イーエスシー", "ジョーヤジルシ", "カヤジルシ", "シモヤジルシ", "サンプンノイチ",
+                              "ジャクシノホー", "コースセツメーノーマル"})
+      EXPECT_EQ(read[i].find(wrong), std::string::npos) << pages[i] << ": " << wrong << "\n" << read[i];
+    size_t pauses = 0;
+    for (size_t p = 0; (p = read[i].find("。", p)) != std::string::npos; p += 3) ++pauses;
+    // one after each line, and one in the keys after the title
+    EXPECT_GE(pauses + 1, lineCount[i] + 1) << pages[i] << "\n" << read[i];
   }
 }
 
