@@ -357,7 +357,9 @@ bool Romaji(const std::string& w, std::string& out) {
     // ん: n before a consonant or at the end, "nn", or "n'" (no apostrophe reaches here).
     if (w[i] == 'n' && (i + 1 == w.size() || (vowel(w[i + 1]) < 0 && w[i + 1] != 'y'))) {
       kana += "ン";
-      i += (i + 1 < w.size() && w[i + 1] == 'n' && (i + 2 == w.size() || vowel(w[i + 2]) < 0)) ? 2 : 1;
+      const bool doubled = i + 1 < w.size() && w[i + 1] == 'n' &&
+                           (i + 2 == w.size() || (vowel(w[i + 2]) < 0 && w[i + 2] != 'y'));
+      i += doubled ? 2 : 1;
       continue;
     }
     // A doubled consonant (and "tch") is the small ッ.
@@ -513,8 +515,12 @@ class Scanner {
       }
       return;
     }
+    // A part of a file name or path ("image\\road.png") is no name typed in romaji.
+    const char32_t before = i_ > 0 ? s_[i_ - 1] : 0, after = At(end);
+    const bool filePart = before == '\\' || before == '/' || before == '.' || before == '_' || after == '\\' ||
+                          after == '/' || after == '_' || (after == '.' && IsAsciiLetter(At(end + 1)));
     std::string kana;
-    if (allLower && !PrevIsWordChar() && !IsDigit(At(end)) && Romaji(lower, kana)) {
+    if (allLower && !filePart && !PrevIsWordChar() && !IsDigit(after) && Romaji(lower, kana)) {
       Emit(kana);
       i_ = end;
       return;

@@ -184,6 +184,15 @@ TEST(SpeechText, OpenJTalkGetsKanjiAndWordsAsWritten) {
       {"007", "ゼロゼロナナ"},
       {"ゴール！！", "ゴール。"},
       {"<FOO>あ・い", "あ、い"},
+      // the game's words and typed names in romaji; a file name stays as written
+      {"Tarvel2とESCAPE", "ターベルツーとエスケープ"},
+      {"taro、konnyaku、shinnosuke", "タロ、コンニャク、シンノスケ"},
+      {"image\\road.png", "image road、png"},
+      {"Version", "Version"},
+      // fractions, spans and the digits after a point
+      {"4分の1", "ヨンブンの1"},
+      {"10分間", "ジュップンカン"},
+      {"0.1キロ", "ゼロテンイチキロ"},
   };
   for (const TextCase& c : cases) EXPECT_EQ(zuvspeech::TextForJTalk(c.text), c.kana) << c.text;
 }
