@@ -55,7 +55,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--readings") == 0) {
-    for (std::string line; std::getline(std::cin, line);) std::printf("%s\n", zuvspeech::Reading(line).c_str());
+    // Each reading as soon as it is made: a reader waiting on a pipe sees them come.
+    for (std::string line; std::getline(std::cin, line);) {
+      std::printf("%s\n", zuvspeech::Reading(line).c_str());
+      std::fflush(stdout);
+    }
     return 0;
   }
   if (argc == 4 && std::strcmp(argv[1], "--wav") == 0) {

@@ -60,7 +60,9 @@ Result ZuvSpeak(const std::vector<std::string>& args, const std::vector<std::str
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* into[2] = {&r.out, &r.err};
     int open = 2;
-    while (open > 0 && poll(fds, 2, 30000) > 0) {
+    // No time limit of its own: on a busy machine a reading can take long, and ctest's
+    // timeout ends a program that hangs.
+    while (open > 0 && poll(fds, 2, -1) > 0) {
       for (int k = 0; k < 2; ++k) {
         if (fds[k].fd < 0 || !fds[k].revents) continue;
         char buf[4096];
