@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -283,12 +284,16 @@ std::vector<std::pair<std::string, std::string>> Pairs(const std::string& path, 
 
 // Each line of `texts` read by ZuvSpeak in one run.
 std::vector<std::string> Readings(const std::vector<std::string>& texts) {
-  std::string path = testing::TempDir() + "speech_readings.txt";
+  // A file of this process's own: ctest runs the tests side by side.
+  static int calls = 0;
+  std::string path = testing::TempDir() + "speech_readings_" + std::to_string(getpid()) + "_" +
+                     std::to_string(++calls) + ".txt";
   {
     std::ofstream f(path, std::ios::binary);
     for (const std::string& t : texts) f << t << "\n";
   }
   Result r = ZuvSpeak({"--readings"}, {}, path);
+  std::remove(path.c_str());
   EXPECT_EQ(r.status, 0) << r.err;
   std::vector<std::string> out;
   std::istringstream lines(r.out);
