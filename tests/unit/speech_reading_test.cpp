@@ -261,9 +261,11 @@ struct Spoken {
   bool expectedIsReading;             // expected is already a reading (the clips' kana)
 };
 
-// Every line of the given files that has both tags, as pairs of (kana, text).
+// Every record of a list or course file (ended by `endTag`) that has both tags, as pairs of
+// ("name kana", text), the name from `nameTag`.
 std::vector<std::pair<std::string, std::string>> Pairs(const std::string& path, const char* kanaTag,
-                                                       const char* textTag, const char* nameTag) {
+                                                       const char* textTag, const char* nameTag,
+                                                       const std::string& endTag) {
   std::ifstream in(path, std::ios::binary);
   std::vector<std::pair<std::string, std::string>> out;
   std::string line, kana, text, name;
@@ -273,7 +275,7 @@ std::vector<std::pair<std::string, std::string>> Pairs(const std::string& path, 
     if (TagValue(u, nameTag, v)) name = v;
     if (TagValue(u, textTag, v)) text = v;
     if (TagValue(u, kanaTag, v)) kana = v;
-    if (u.find(std::string("</") + (std::string(nameTag) == "NAME" ? "DATA" : "MAPPOINT") + ">") != std::string::npos) {
+    if (u.find(endTag) != std::string::npos) {
       if (!kana.empty() && !text.empty()) out.emplace_back(name + " " + kana, text);
       kana.clear();
       text.clear();
@@ -307,17 +309,17 @@ std::vector<std::string> Readings(const std::vector<std::string>& texts) {
 TEST(SpeechReading, EveryKanaOfTheDataSetReadsAsItsText) {
   if (!HaveOpenJTalk()) GTEST_SKIP() << "Open JTalk or its voice is not installed";
   std::vector<Spoken> all;
-  for (auto& [kana, text] : Pairs(TARVEL_SOURCE_DIR "/data/voice/list.zxm", "KANA", "TEXT", "NAME")) {
+  for (auto& [kana, text] : Pairs(TARVEL_SOURCE_DIR "/data/voice/list.zxm", "KANA", "TEXT", "NAME", "</DATA>")) {
     size_t space = kana.find(' ');
     all.push_back({"voice " + kana, zuvspeech::PhoneticKana(kana.substr(space + 1)), text, true});
   }
-  for (auto& [kana, text] : Pairs(TARVEL_SOURCE_DIR "/data/voiceh/list.zxm", "KANA", "TEXT", "NAME")) {
+  for (auto& [kana, text] : Pairs(TARVEL_SOURCE_DIR "/data/voiceh/list.zxm", "KANA", "TEXT", "NAME", "</DATA>")) {
     size_t space = kana.find(' ');
     all.push_back({"help " + kana, kana.substr(space + 1), text, false});
   }
   for (int m = 1; m <= 7; ++m) {
     std::string path = TARVEL_SOURCE_DIR "/data/map4/map" + std::to_string(m) + ".xml";
-    for (auto& [kana, text] : Pairs(path, "TEXT2", "TEXT1", "X"))
+    for (auto& [kana, text] : Pairs(path, "TEXT2", "TEXT1", "X", "</MAPPOINT>"))
       all.push_back({"course " + kana, kana.substr(kana.find(' ') + 1), text, false});
   }
   ASSERT_GT(all.size(), 550u);
