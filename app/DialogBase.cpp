@@ -16,10 +16,13 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/ipc.h"
+#include "platform/keys.h"
+#include "platform/loop.h"
 #include "platform/msgbox.h"
 #include "platform/platform.h"
 #include "platform/random.h"
 #include "platform/text.h"
+#include "platform/trace.h"
 #include "platform/window.h"
 
 std::string CZuvGameDirectXNetBace::s_strCommandLine;
@@ -113,6 +116,40 @@ void CZuvGameDirectXNetBace::OnMenuSelect(unsigned item, unsigned flags, MenuHan
   if (m_bUseD3D) m_DXMenu.SetText(std::string());
   m_bMenuOpen = 0;
   OnMenuMode(0);
+}
+
+namespace {
+struct PageKeys : plat::KeySink {
+  CDXMenu* page = nullptr;
+  void OnModalKey(int vk, bool down) override {
+    if (!down) return;
+    if (vk == plat::VK_RETURN || vk == plat::VK_ESCAPE) {
+      plat::EndModal(plat::IDOK);
+      return;
+    }
+    if (vk == plat::VK_UP || vk == 'I') page->MoveCursor(-1);
+    else if (vk == plat::VK_DOWN || vk == 'K') page->MoveCursor(1);
+    // At either end the cursor stays, and its line is said again: the player hears where
+    // the page ends.
+    frame_hooks::Speak(page->CursorLine());
+  }
+};
+}  // namespace
+
+void CZuvGameDirectXNetBace::ReadPage(const std::string& text) {
+  m_DXMenu.OpenPage(text);
+  plat::Trace("page").Int("lines", static_cast<long long>(m_DXMenu.PageLines().size())).Emit();
+  // The page stands in for the scene, as the menu's items do.
+  const int wasOpen = m_bMenuOpen;
+  m_bMenuOpen = 1;
+  frame_hooks::Speak(CDXMenu::PageSpeech(m_DXMenu.PageLines()));
+  plat::ShowMainWindow();
+  PageKeys keys;
+  keys.page = &m_DXMenu;
+  plat::RunModal(keys, plat::IDCANCEL);
+  m_DXMenu.ClosePage();
+  m_bMenuOpen = wasOpen;
+  frame_hooks::StopSpeech();
 }
 
 std::string CZuvGameDirectXNetBace::TextFileAfterMarker(const std::string& path) {

@@ -48,6 +48,10 @@ class CZuvGameDirectXNetBace : public plat::MessageHandler, public CWindowMenuOw
   void OnMenuSelect(unsigned item, unsigned flags, MenuHandle menu) override;
   // Runs the window menu from the keyboard and then the command chosen.
   void OpenWindowMenu();
+  // A long text (a help page) on the read-aloud page, a screenful at a time: spoken whole
+  // with a pause at each line break, then line by line as Up and Down (I, K) move the
+  // cursor; any other key says the line again, Enter or Esc closes it. Waits until closed.
+  void ReadPage(const std::string& text);
   // Part of a text file in the library's text window: what follows its "********" line.
   void ShowTextFile(const std::string& path);
   // That text; "ファイルがありません" when the file does not open.

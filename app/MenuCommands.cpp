@@ -310,7 +310,9 @@ void CTarvelDlg::ShowScoreList(int kind) {
              g_Ini.blind_mode, 0, g_Ini.game_net_mode, 0, "");
 }
 
+// A help page is read on the window menu's page rather than the library's text window:
+// that one speaks a page as one breathless line and cannot show a long one.
 void CTarvelDlg::ShowHelpPage(unsigned id) {
   std::string text = HelpPageText(id);
-  if (!text.empty()) DllInfo(text);
+  if (!text.empty()) ReadPage(text);
 }

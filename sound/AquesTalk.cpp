@@ -88,8 +88,8 @@ std::string CZuvAquesTalkDll2::PrepareText(const std::string& textUtf8) {
   if (textUtf8.empty() || textUtf8 == "。") return {};
   std::string t = plat::RemoveCrLf(textUtf8);
   if (t.empty() || t == " " || t == "　") return {};
-  // Sounds the voice reads badly, replaced on whole characters.
-  ReplaceAll(t, "づ", "ず");
+  // Sounds the voice reads badly, replaced on whole characters. "づ" is left as written:
+  // the voice reads it right in its words, and "近ずく" would be another word (キンズク).
   ReplaceAll(t, "ぢ", "じ");
   ReplaceAll(t, "ヂ", "ジ");
   ReplaceAll(t, "グァ", "ガ");

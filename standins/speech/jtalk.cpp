@@ -49,22 +49,22 @@ std::vector<std::string> Section(const std::string& trace, const char* title) {
   return out;
 }
 
-// The pronunciation field of each word of the text analysis, the accent marks left out.
-std::string Pronunciation(const std::string& trace) {
-  std::string out;
+// The words of the text analysis: surface, 6 part-of-speech and form fields, base form,
+// reading, pronunciation, ... on a line each; the pronunciation without its accent marks.
+std::vector<JTalk::Word> Words(const std::string& trace) {
+  std::vector<JTalk::Word> out;
   for (const std::string& line : Section(trace, "[Text analysis result]")) {
-    // surface, 6 part-of-speech and form fields, base form, reading, pronunciation, ...
-    size_t field = 0, pos = 0;
-    while (field < 9 && pos != std::string::npos) {
-      pos = line.find(',', pos);
-      if (pos != std::string::npos) ++pos;
-      ++field;
+    std::vector<std::string> fields;
+    for (size_t at = 0;;) {
+      size_t comma = line.find(',', at);
+      fields.push_back(line.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+      if (comma == std::string::npos) break;
+      at = comma + 1;
     }
-    if (pos != std::string::npos) {
-      std::string pron = line.substr(pos, line.find(',', pos) - pos);
-      for (size_t k; (k = pron.find("’")) != std::string::npos;) pron.erase(k, std::strlen("’"));
-      out += pron;
-    }
+    if (fields.size() < 10) continue;
+    JTalk::Word w{fields[0], fields[1], fields[7], fields[9]};
+    for (size_t k; (k = w.pronunciation.find("’")) != std::string::npos;) w.pronunciation.erase(k, std::strlen("’"));
+    out.push_back(std::move(w));
   }
   return out;
 }
@@ -240,7 +240,8 @@ std::vector<JTalk::Analysis> JTalk::Analyse(const std::vector<std::string>& line
   }
   std::vector<std::string> traces = Run(workers, lines);
   for (size_t i = 0; i < lines.size(); ++i) {
-    out[i].pronunciation = Pronunciation(traces[i]);
+    out[i].words = Words(traces[i]);
+    for (const Word& w : out[i].words) out[i].pronunciation += w.pronunciation;
     out[i].labels = Labels(traces[i]);
   }
   return out;

@@ -25,9 +25,14 @@ class JTalk {
 
   const std::string& VoicePath() const { return voice_; }
 
+  // One word of the text analysis.
+  struct Word {
+    std::string surface, pos, base, pronunciation;
+  };
   struct Analysis {
     std::string pronunciation;        // in katakana
     std::vector<std::string> labels;  // the full-context labels, for the voice
+    std::vector<Word> words;
   };
   // Reads each line on a process of its own, all at once; an empty analysis for a line it
   // can make nothing of.

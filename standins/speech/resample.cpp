@@ -1,6 +1,8 @@
 #include "standins/speech/resample.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace zuvspeech {
@@ -76,6 +78,70 @@ std::vector<int16_t> Resampler::Process(const std::vector<int16_t>& in, float ga
     out[static_cast<size_t>(o)] = static_cast<int16_t>(v < 0 ? v - 0.5f : v + 0.5f);
   }
   return out;
+}
+
+namespace {
+
+constexpr double kGate = 32768.0 * 0.00316;   // -50 dBFS
+constexpr double kTarget = 32768.0 * 0.1;     // -20 dBFS
+
+template <class T>
+double ActiveRms(const std::vector<T>& s, int rate) {
+  const size_t frame = static_cast<size_t>(rate / 50);
+  double sum = 0;
+  size_t counted = 0;
+  for (size_t at = 0; frame && at + frame <= s.size(); at += frame) {
+    double e = 0;
+    for (size_t i = at; i < at + frame; ++i) e += static_cast<double>(s[i]) * s[i];
+    if (std::sqrt(e / static_cast<double>(frame)) < kGate) continue;
+    sum += e;
+    counted += frame;
+  }
+  return counted ? std::sqrt(sum / static_cast<double>(counted)) : 0.0;
+}
+
+}  // namespace
+
+double SpeechLevel(const std::vector<int16_t>& s, int rate) {
+  double rms = ActiveRms(s, rate);
+  return rms > 0 ? 20.0 * std::log10(rms / 32768.0) : -std::numeric_limits<double>::infinity();
+}
+
+void LevelSpeech(std::vector<int16_t>& s, int rate) {
+  // Which frames pass the gate depends on the gain, so the gain is found over the frames
+  // sorted by loudness: with the k loudest counted, the gain that brings them to -20 dBFS
+  // must keep exactly those k above the gate. Where no k allows that (a word whose quiet
+  // tail crosses the gate), the gain that comes closest.
+  const size_t frame = static_cast<size_t>(rate / 50);
+  std::vector<double> energy;
+  for (size_t at = 0; frame && at + frame <= s.size(); at += frame) {
+    double e = 0;
+    for (size_t i = at; i < at + frame; ++i) e += static_cast<double>(s[i]) * s[i];
+    energy.push_back(e / static_cast<double>(frame));
+  }
+  std::sort(energy.begin(), energy.end(), std::greater<double>());
+  // A line that never reaches the gate has nothing that speaks: it is left as it is.
+  if (energy.empty() || energy[0] < kGate * kGate) return;
+  const double lowest = 0.05, highest = 8.0;
+  double best = 0, bestError = std::numeric_limits<double>::infinity(), sum = 0;
+  for (size_t k = 1; k <= energy.size() && energy[k - 1] > 0; ++k) {
+    sum += energy[k - 1];
+    // Gains for which the k loudest frames, and only they, pass the gate.
+    double from = kGate / std::sqrt(energy[k - 1]);
+    double to = k < energy.size() && energy[k] > 0 ? kGate / std::sqrt(energy[k]) : highest;
+    from = std::max(from, lowest);
+    to = std::min(to, highest);
+    if (from > to) continue;
+    double want = kTarget / std::sqrt(sum / static_cast<double>(k));
+    double g = std::clamp(want, from, to);
+    double error = std::fabs(std::log(g / want));
+    if (error < bestError) {
+      bestError = error;
+      best = g;
+    }
+  }
+  if (best <= 0) return;
+  for (int16_t& v : s) v = static_cast<int16_t>(std::lround(std::clamp(v * best, -32767.0, 32767.0)));
 }
 
 }  // namespace zuvspeech

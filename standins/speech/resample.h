@@ -22,4 +22,12 @@ class Resampler {
   std::vector<float> table_;     // up_ phases of 2 * half_ taps each
 };
 
+// The level of a line while it speaks, in dBFS: the RMS of its 20 ms frames (from the
+// first sample) that reach -50 dBFS; -inf when none does.
+double SpeechLevel(const std::vector<int16_t>& s, int rate);
+
+// Brings a line to -20 dBFS by SpeechLevel, the level the game's mix was set for. A gain
+// changes which quiet frames count, and the one chosen holds for the frames it counts.
+void LevelSpeech(std::vector<int16_t>& s, int rate);
+
 }  // namespace zuvspeech

@@ -189,11 +189,12 @@ struct Counter {
 
 // Longer surfaces first where one starts another.
 const Counter kCounters[] = {
-    {"ふん", "ふん", Rule::kFun}, {"ぷん", "ふん", Rule::kFun}, {"分", "ふん", Rule::kFun},
+    {"ふん", "ふん", Rule::kFun}, {"ぷん", "ふん", Rule::kFun}, {"分間", "ふんかん", Rule::kFun},
+    {"分", "ふん", Rule::kFun},
     {"びょう", "びょう", Rule::kPlain}, {"秒", "びょう", Rule::kPlain},
     {"てん", "てん", Rule::kTa}, {"点", "てん", Rule::kTa},
     {"きろめーとる", "きろめーとる", Rule::kKa}, {"キロメートル", "きろめーとる", Rule::kKa},
-    {"km", "きろめーとる", Rule::kKa}, {"cm", "せんちめーとる", Rule::kSa},
+    {"km", "きろめーとる", Rule::kKa}, {"キロ", "きろ", Rule::kKa}, {"cm", "せんちめーとる", Rule::kSa},
     {"kg", "きろぐらむ", Rule::kKa}, {"m", "めーとる", Rule::kPlain},
     {"めーとる", "めーとる", Rule::kPlain}, {"メートル", "めーとる", Rule::kPlain},
     {"ぱーせんと", "ぱーせんと", Rule::kPa}, {"パーセント", "ぱーせんと", Rule::kPa},
@@ -305,6 +306,98 @@ const char* const kLetterName[26] = {
     "けー", "える", "えむ", "えぬ", "おー", "ぴー", "きゅー", "あーる", "えす", "てぃー",
     "ゆー", "ぶい", "だぶりゅ", "えっくす", "わい", "ぜっと"};
 
+// The Latin words of the game that Open JTalk would spell, lower-cased.
+struct LatinReading {
+  const char* word;
+  const char* reading;
+};
+const LatinReading kLatinWords[] = {
+    {"tarvel", "ターベル"}, {"esc", "エスケープ"}, {"escape", "エスケープ"}, {"wav", "ウェーブ"},
+};
+
+// Romaji (Hepburn or kunrei) to katakana; false when the word is not romaji throughout.
+bool Romaji(const std::string& w, std::string& out) {
+  static const char* const kVowelKana[] = {"ア", "イ", "ウ", "エ", "オ"};
+  struct Row {
+    const char* consonant;
+    const char* kana[5];  // a i u e o; null where the syllable does not exist
+  };
+  static const Row kRows[] = {
+      {"k", {"カ", "キ", "ク", "ケ", "コ"}}, {"g", {"ガ", "ギ", "グ", "ゲ", "ゴ"}},
+      {"s", {"サ", "シ", "ス", "セ", "ソ"}}, {"z", {"ザ", "ジ", "ズ", "ゼ", "ゾ"}},
+      {"t", {"タ", "チ", "ツ", "テ", "ト"}}, {"d", {"ダ", "ヂ", "ヅ", "デ", "ド"}},
+      {"n", {"ナ", "ニ", "ヌ", "ネ", "ノ"}}, {"h", {"ハ", "ヒ", "フ", "ヘ", "ホ"}},
+      {"b", {"バ", "ビ", "ブ", "ベ", "ボ"}}, {"p", {"パ", "ピ", "プ", "ペ", "ポ"}},
+      {"m", {"マ", "ミ", "ム", "メ", "モ"}}, {"y", {"ヤ", nullptr, "ユ", nullptr, "ヨ"}},
+      {"r", {"ラ", "リ", "ル", "レ", "ロ"}}, {"w", {"ワ", nullptr, nullptr, nullptr, "ヲ"}},
+      {"f", {"ファ", "フィ", "フ", "フェ", "フォ"}}, {"j", {"ジャ", "ジ", "ジュ", "ジェ", "ジョ"}},
+      {"sh", {"シャ", "シ", "シュ", "シェ", "ショ"}}, {"ch", {"チャ", "チ", "チュ", "チェ", "チョ"}},
+      {"ts", {nullptr, nullptr, "ツ", nullptr, nullptr}},
+      {"ky", {"キャ", nullptr, "キュ", nullptr, "キョ"}}, {"gy", {"ギャ", nullptr, "ギュ", nullptr, "ギョ"}},
+      {"sy", {"シャ", nullptr, "シュ", nullptr, "ショ"}}, {"zy", {"ジャ", nullptr, "ジュ", nullptr, "ジョ"}},
+      {"jy", {"ジャ", nullptr, "ジュ", nullptr, "ジョ"}}, {"ty", {"チャ", nullptr, "チュ", nullptr, "チョ"}},
+      {"cy", {"チャ", nullptr, "チュ", nullptr, "チョ"}}, {"ny", {"ニャ", nullptr, "ニュ", nullptr, "ニョ"}},
+      {"hy", {"ヒャ", nullptr, "ヒュ", nullptr, "ヒョ"}}, {"by", {"ビャ", nullptr, "ビュ", nullptr, "ビョ"}},
+      {"py", {"ピャ", nullptr, "ピュ", nullptr, "ピョ"}}, {"my", {"ミャ", nullptr, "ミュ", nullptr, "ミョ"}},
+      {"ry", {"リャ", nullptr, "リュ", nullptr, "リョ"}},
+  };
+  auto vowel = [](char c) {
+    const char* v = std::strchr("aiueo", c);
+    return c && v ? static_cast<int>(v - "aiueo") : -1;
+  };
+  std::string kana;
+  size_t i = 0;
+  while (i < w.size()) {
+    int v = vowel(w[i]);
+    if (v >= 0) {
+      kana += kVowelKana[v];
+      ++i;
+      continue;
+    }
+    // ん: n before a consonant or at the end, "nn", or "n'" (no apostrophe reaches here).
+    if (w[i] == 'n' && (i + 1 == w.size() || (vowel(w[i + 1]) < 0 && w[i + 1] != 'y'))) {
+      kana += "ン";
+      const bool doubled = i + 1 < w.size() && w[i + 1] == 'n' &&
+                           (i + 2 == w.size() || (vowel(w[i + 2]) < 0 && w[i + 2] != 'y'));
+      i += doubled ? 2 : 1;
+      continue;
+    }
+    // A doubled consonant (and "tch") is the small ッ.
+    if (i + 1 < w.size() && w[i] != 'n' && (w[i] == w[i + 1] || (w[i] == 't' && w[i + 1] == 'c'))) {
+      kana += "ッ";
+      ++i;
+      continue;
+    }
+    bool matched = false;
+    for (size_t len = 2; len >= 1 && !matched; --len) {
+      if (i + len >= w.size()) continue;
+      int v2 = vowel(w[i + len]);
+      if (v2 < 0) continue;
+      for (const Row& r : kRows) {
+        if (std::strlen(r.consonant) != len || w.compare(i, len, r.consonant) != 0 || !r.kana[v2]) continue;
+        kana += r.kana[v2];
+        i += len + 1;
+        matched = true;
+        break;
+      }
+    }
+    if (!matched) return false;
+  }
+  out = kana;
+  return true;
+}
+
+// Words Open JTalk gives another reading than the one meant here, with the reading meant.
+struct WordReading {
+  const char32_t* surface;
+  const char32_t* reading;
+};
+const WordReading kWordReadings[] = {
+    {U"上矢印", U"ウエヤジルシ"}, {U"下矢印", U"シタヤジルシ"},
+    {U"弱視の方", U"ジャクシノカタ"}, {U"初めての方", U"ハジメテノカタ"},
+    {U"ターベル2", U"ターベルツー"}, {U"番手", U"バンテ"}, {U"由比", U"ユイ"},
+};
+
 // ---------------------------------------------------------------------------------------
 // The scanner.
 
@@ -326,9 +419,10 @@ class Scanner {
   void Emit(const std::string& utf8) {
     for (char32_t c : Decode(utf8)) out_.push_back(c);
   }
-  // A reading made here: katakana for Open JTalk, which reads it as it stands (a hiragana
-  // "は" there could be taken for the particle).
-  void EmitReading(const std::string& utf8) { Emit(forJTalk_ ? ToKatakana(utf8) : utf8); }
+  // A reading made here: katakana with its long vowels marked for Open JTalk, which reads
+  // it as it stands (a hiragana "は" there could be taken for the particle, and a katakana
+  // "ビョウ" is said with its "ウ").
+  void EmitReading(const std::string& utf8) { Emit(forJTalk_ ? PhoneticKana(utf8) : utf8); }
 
   bool Matches(size_t at, const char* surface, size_t& len) const {
     U32 w = Decode(surface);
@@ -363,11 +457,7 @@ class Scanner {
       ++i_;
       return Number(true);
     }
-    if (IsAsciiLetter(c) && forJTalk_) {
-      out_.push_back(c);
-      ++i_;
-      return;
-    }
+    if (IsAsciiLetter(c) && forJTalk_) return LatinWord();
     if (IsAsciiLetter(c)) {
       // Spelled letters are words of their own: "GP" is "じー ぴー".
       if (letterEnd_ == out_.size() && !out_.empty()) out_.push_back(' ');
@@ -401,6 +491,44 @@ class Scanner {
     }
   }
 
+  // A Latin word for Open JTalk, which spells every word it does not know: the game's own
+  // words are given their reading, a lower-case word that is romaji is read as the romaji
+  // say (a typed name), anything else goes on as written.
+  void LatinWord() {
+    size_t end = i_;
+    while (end < s_.size() && IsAsciiLetter(s_[end])) ++end;
+    std::string word, lower;
+    bool allLower = true;
+    for (size_t k = i_; k < end; ++k) {
+      word += static_cast<char>(s_[k]);
+      lower += static_cast<char>(s_[k] | 0x20);
+      allLower = allLower && s_[k] >= 'a';
+    }
+    for (const auto& known : kLatinWords) {
+      if (lower != known.word) continue;
+      Emit(known.reading);
+      i_ = end;
+      // The game's name: "Tarvel2" is ターベルツー.
+      if (lower == "tarvel" && At(i_) == '2' && !IsDigit(At(i_ + 1))) {
+        Emit("ツー");
+        ++i_;
+      }
+      return;
+    }
+    // A part of a file name or path ("image\\road.png") is no name typed in romaji.
+    const char32_t before = i_ > 0 ? s_[i_ - 1] : 0, after = At(end);
+    const bool filePart = before == '\\' || before == '/' || before == '.' || before == '_' || after == '\\' ||
+                          after == '/' || after == '_' || (after == '.' && IsAsciiLetter(At(end + 1)));
+    std::string kana;
+    if (allLower && !filePart && !PrevIsWordChar() && !IsDigit(after) && Romaji(lower, kana)) {
+      Emit(kana);
+      i_ = end;
+      return;
+    }
+    Emit(word);
+    i_ = end;
+  }
+
   bool PrevIsWordChar() const {
     if (i_ == 0) return false;
     char32_t p = s_[i_ - 1];
@@ -417,6 +545,7 @@ class Scanner {
 
   // "<NUMK VAL=n>" or "<NUMK VAL=n COUNTER=word>"; any other tag of plain ASCII is dropped.
   bool Tag() {
+    const size_t tagStart = i_;
     size_t close = i_ + 1;
     while (close < s_.size() && s_[close] != '>' && s_[close] != '<' && close - i_ < 200) ++close;
     if (close >= s_.size() || s_[close] != '>') return false;
@@ -457,6 +586,16 @@ class Scanner {
     if (digits.size() > 16) {
       EmitReading((val[0] == '-' ? "まいなす" : "") + DigitByDigit(digits));
       EmitReading(counter);
+      return true;
+    }
+    // The tag after a "てん" tag holds the digits after the point: said one by one, with
+    // no sound change before the counter.
+    const bool fraction = pointEnd_ == tagStart && val[0] != '-' && val[0] != '+';
+    std::string hira;
+    for (char32_t ch : Decode(counter)) Put(hira, ToHiragana(ch));
+    pointEnd_ = hira == "てん" ? i_ : static_cast<size_t>(-1);
+    if (fraction) {
+      EmitReading(DigitByDigit(val) + counter);
       return true;
     }
     long long v = std::stoll(digits);
@@ -513,6 +652,12 @@ class Scanner {
     const Counter* counter = nullptr;
     size_t clen = MatchCounter(i_, counter);
     std::string cword = counter ? counter->reading : "";
+    // "4分の1" is a fraction: ぶん, with no sound change.
+    static const Counter kFraction = {"分", "ぶん", Rule::kPlain};
+    if (counter && std::strcmp(counter->reading, "ふん") == 0 && At(i_ + clen) == U'の') {
+      counter = &kFraction;
+      cword = counter->reading;
+    }
     i_ += clen;
     numberEnd_ = i_;
 
@@ -532,8 +677,9 @@ class Scanner {
     } else if (!fraction.empty()) {
       text += ApplyCounter(value, ReadNumber(value), "てん");
       text += DigitByDigit(fraction.substr(0, fraction.size() - 1));
-      int lastDigit = fraction.back() - '0';
-      text += ApplyCounter(static_cast<unsigned long long>(lastDigit), ReadNumber(static_cast<unsigned long long>(lastDigit)), cword);
+      // The digits after the point are said one by one, with no sound change before the
+      // counter: 0.1キロ is ぜろてんいちきろ.
+      text += kDigitName[fraction.back() - '0'] + cword;
     } else {
       text += ApplyCounter(value, ReadNumber(value), cword);
     }
@@ -545,6 +691,7 @@ class Scanner {
   size_t i_ = 0;
   size_t numberEnd_ = static_cast<size_t>(-1);  // where the last number read ended
   size_t letterEnd_ = static_cast<size_t>(-1);  // where the last letter name ended in out_
+  size_t pointEnd_ = static_cast<size_t>(-1);   // where the last "てん" number tag ended
   U32 out_;
 };
 
@@ -730,7 +877,14 @@ std::string MendWords(const std::string& kana, const std::function<bool(const st
 namespace {
 
 U32 Prepare(std::string_view utf8, bool forJTalk) {
-  U32 text = Scanner(Normalize(Decode(utf8)), forJTalk).Run();
+  U32 in = Normalize(Decode(utf8));
+  if (forJTalk) {
+    for (const WordReading& w : kWordReadings) ReplaceAll(in, w.surface, w.reading);
+    // "三分の一" is a fraction, not minutes.
+    for (size_t p = 0; (p = in.find(U"分の", p)) != U32::npos; p += 2)
+      if (p > 0 && U32(U"一二三四五六七八九十百").find(in[p - 1]) != U32::npos) in.replace(p, 2, U"ブンノ");
+  }
+  U32 text = Scanner(in, forJTalk).Run();
   // The game builds spoken minutes from kana tens and hundreds ("じゅう" + "ふん"):
   // give those their sound change as well.
   ReplaceAll(text, U"じゅうふん", U"じゅっぷん");
@@ -743,6 +897,26 @@ U32 Prepare(std::string_view utf8, bool forJTalk) {
 std::string TextToKana(std::string_view utf8) { return Encode(Prepare(utf8, false)); }
 
 std::string TextForJTalk(std::string_view utf8) { return Encode(Prepare(utf8, true)); }
+
+std::string PhoneticKana(std::string_view utf8) {
+  U32 w = Decode(ToKatakana(utf8));
+  // The vowel a kana ends in: 0..4 for a i u e o, -1 for none.
+  auto vowelOf = [](char32_t c) -> int {
+    static const std::u32string kRows[5] = {
+        U"アァカガサザタダナハバパマヤャラワ", U"イィキギシジチヂニヒビピミリ",
+        U"ウゥクグスズツヅヌフブプムユュルヴ", U"エェケゲセゼテデネヘベペメレ",
+        U"オォコゴソゾトドノホボポモヨョロヲ"};
+    for (int v = 0; v < 5; ++v)
+      if (kRows[v].find(c) != std::u32string::npos) return v;
+    return -1;
+  };
+  for (size_t k = 1; k < w.size(); ++k) {
+    int v = vowelOf(w[k - 1]);
+    if ((w[k] == U'ウ' && (v == 2 || v == 4)) || (w[k] == U'オ' && v == 4) || (w[k] == U'イ' && v == 3))
+      w[k] = 0x30FC;
+  }
+  return Encode(w);
+}
 
 std::string ToKatakana(std::string_view utf8) {
   std::string out;

@@ -32,6 +32,9 @@ std::string TextToKana(std::string_view utf8);
 std::string TextForJTalk(std::string_view utf8);
 // Hiragana to katakana; everything else kept.
 std::string ToKatakana(std::string_view utf8);
+// Kana as they sound: katakana, with the long vowels written "ー" ("びょう" -> "ビョー",
+// "けい" -> "ケー", "おお" -> "オー"); a "は" is ハ and a "へ" is ヘ wherever they stand.
+std::string PhoneticKana(std::string_view utf8);
 
 // Splits a kana word into its morae: a kana with the small kana and "ー" that lean on it.
 std::vector<std::string> Morae(const std::string& word);

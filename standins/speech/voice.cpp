@@ -268,25 +268,6 @@ void Trim(std::vector<int16_t>& s, size_t margin) {
   s = std::vector<int16_t>(s.begin() + static_cast<long>(from), s.begin() + static_cast<long>(to));
 }
 
-// Brings the line to -20 dBFS while it speaks (the 20 ms frames above -50 dBFS), the level
-// the game's mix was set for; Open JTalk's own level varies from line to line.
-void Level(std::vector<int16_t>& s) {
-  const size_t frame = kOutRate / 50;
-  const double floor = 32768.0 * 0.00316, target = 32768.0 * 0.1;
-  double sum = 0;
-  size_t counted = 0;
-  for (size_t at = 0; at + frame <= s.size(); at += frame) {
-    double e = 0;
-    for (size_t i = at; i < at + frame; ++i) e += static_cast<double>(s[i]) * s[i];
-    if (std::sqrt(e / frame) < floor) continue;
-    sum += e;
-    counted += frame;
-  }
-  if (!counted) return;
-  double gain = std::clamp(target / std::sqrt(sum / static_cast<double>(counted)), 0.25, 8.0);
-  for (int16_t& v : s) v = static_cast<int16_t>(std::lround(std::clamp(v * gain, -32767.0, 32767.0)));
-}
-
 // Open JTalk's reading and the voice, or null (and a line on stderr, once) where either
 // is missing.
 struct JapaneseVoice {
@@ -337,12 +318,56 @@ JapaneseVoice* OpenJTalk() {
   return jtalk;
 }
 
+// Open JTalk reads a kana word it does not know that starts with は or へ as that particle
+// and the rest ("はち" as は + ち). Its analysis shows it where a particle cannot stand:
+// at the start of a sentence or clause, before a lone kana taken for an adverb, or before
+// a "しれる" (はしれる, 走れる, read as は + 知れる or は + し + れる).
+bool MisreadParticle(const std::vector<JTalk::Word>& w, size_t i) {
+  if (w[i].pos != "助詞" || (w[i].surface != "は" && w[i].surface != "へ") || i + 1 >= w.size()) return false;
+  const JTalk::Word& next = w[i + 1];
+  if (next.pos == "記号") return false;
+  if (i == 0 || w[i - 1].surface == "、" || w[i - 1].pos == "記号") return true;
+  if (next.pos == "副詞" && Morae(next.surface).size() == 1) return true;
+  if (next.pos == "動詞" && next.base == "しれる") return true;
+  return next.surface == "し" && next.base == "する" && i + 2 < w.size() && w[i + 2].base == "れる";
+}
+
+// Each sentence as Open JTalk reads it; one it misread as above is read again with that
+// word in katakana, which it reads as written.
+std::vector<JTalk::Analysis> AnalyseSentences(JapaneseVoice& jtalk, const std::vector<std::string>& sentences) {
+  std::vector<JTalk::Analysis> read = jtalk.reader.Analyse(sentences);
+  std::vector<std::string> again;
+  std::vector<size_t> which;
+  for (size_t i = 0; i < read.size(); ++i) {
+    const std::vector<JTalk::Word>& w = read[i].words;
+    std::string text;
+    bool mended = false;
+    for (size_t k = 0; k < w.size(); ++k) {
+      if (MisreadParticle(w, k)) {
+        text += ToKatakana(w[k].surface) + ToKatakana(w[k + 1].surface);
+        ++k;
+        mended = true;
+      } else {
+        text += w[k].surface;
+      }
+    }
+    if (!mended) continue;
+    again.push_back(text);
+    which.push_back(i);
+  }
+  if (again.empty()) return read;
+  std::vector<JTalk::Analysis> reread = jtalk.reader.Analyse(again);
+  for (size_t n = 0; n < reread.size(); ++n)
+    if (!reread[n].labels.empty()) read[which[n]] = std::move(reread[n]);
+  return read;
+}
+
 std::vector<int16_t> JTalkSpeak(JapaneseVoice& jtalk, const std::string& utf8, int speed) {
   std::vector<int16_t> out;
   std::vector<std::string> sentences = Sentences(TextForJTalk(utf8));
   if (sentences.empty()) return out;
   double rate = std::clamp((speed > 0 ? speed : 100) / 100.0, 0.25, 4.0);
-  std::vector<JTalk::Analysis> read = jtalk.reader.Analyse(sentences);
+  std::vector<JTalk::Analysis> read = AnalyseSentences(jtalk, sentences);
   struct Job {
     size_t sentence;
     std::vector<std::string> labels;
@@ -381,13 +406,13 @@ std::vector<int16_t> JTalkSpeak(JapaneseVoice& jtalk, const std::string& utf8, i
     if (!out.empty()) out.insert(out.end(), static_cast<size_t>(kSentencePause / rate * kOutRate), 0);
     out.insert(out.end(), sentence.begin(), sentence.end());
   }
-  Level(out);
+  LevelSpeech(out, kOutRate);
   return out;
 }
 
 std::string JTalkReading(JapaneseVoice& jtalk, const std::string& utf8) {
   std::string out;
-  for (const JTalk::Analysis& a : jtalk.reader.Analyse(Sentences(TextForJTalk(utf8)))) {
+  for (const JTalk::Analysis& a : AnalyseSentences(jtalk, Sentences(TextForJTalk(utf8)))) {
     if (a.pronunciation.empty()) continue;
     if (!out.empty()) out += "。";
     out += a.pronunciation;

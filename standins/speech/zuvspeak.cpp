@@ -1,8 +1,10 @@
 // A small command over the speech library, for checking what it says.
 //   ZuvSpeak --reading TEXT    prints in katakana what the library says for TEXT (UTF-8)
+//   ZuvSpeak --readings        the same for each line of stdin, a line each
 //   ZuvSpeak --wav FILE TEXT   writes the library's wave for TEXT to FILE
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -40,7 +42,8 @@ bool WriteWave(const char* path, const std::vector<int16_t>& pcm) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: ZuvSpeak --reading TEXT\n       ZuvSpeak --wav FILE TEXT\n");
+  std::fprintf(stderr, "usage: ZuvSpeak --reading TEXT\n       ZuvSpeak --readings < LINES\n"
+                       "       ZuvSpeak --wav FILE TEXT\n");
   return 2;
 }
 
@@ -49,6 +52,14 @@ int Usage() {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--reading") == 0) {
     std::printf("%s\n", zuvspeech::Reading(argv[2]).c_str());
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--readings") == 0) {
+    // Each reading as soon as it is made: a reader waiting on a pipe sees them come.
+    for (std::string line; std::getline(std::cin, line);) {
+      std::printf("%s\n", zuvspeech::Reading(line).c_str());
+      std::fflush(stdout);
+    }
     return 0;
   }
   if (argc == 4 && std::strcmp(argv[1], "--wav") == 0) {

@@ -122,21 +122,57 @@ TEST(WindowMenu, ExitEndsTheGameThroughTheNormalShutdown) {
 }
 
 // バージョン情報 (the last item of ヘルプ) shows the version box; the game goes on after OK.
-// A help page opens in the library's text window with its title first.
-TEST(WindowMenu, VersionBoxAndAHelpPage) {
+TEST(WindowMenu, VersionBoxThenTheGameGoesOn) {
   scenario::Run run = scenario::RunGame(
-      "500 key F10\n700 key Left\n900 key Up\n1100 key Enter\n1200 answer 1\n"
-      "2000 key F10\n2200 key Left\n2400 key Down\n2600 key Down\n2800 key Enter\n2900 answer 1\n"
-      "4000 key Down\n5000 end\n");
+      "500 key F10\n700 key Left\n900 key Up\n1100 key Enter\n1200 answer 1\n4000 key Down\n5000 end\n");
   ASSERT_EQ(run.exitCode, 0);
   auto boxes = run.Of("box");
-  ASSERT_EQ(boxes.size(), 2u);
+  ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Get("text").rfind("Tarvel2 Version 2.001", 0), 0u) << boxes[0].Get("text");
-  EXPECT_EQ(boxes[1].Get("text").rfind("本ゲームのルール", 0), 0u) << boxes[1].Get("text");
-  EXPECT_NE(boxes[1].Get("text").find("○アイテム説明。"), std::string::npos);
   EXPECT_EQ(SpokenBetween(run, 900, 900), (std::vector<std::string>{"バージョン情報"}));
   EXPECT_EQ(SpokenBetween(run, 4000, 4000), (std::vector<std::string>{"レースに"}));
   EXPECT_TRUE(run.Of("exit").size() == 1 && run.Of("exit")[0].t == 5000);
+}
+
+// The rules page, far longer than a screen: heard whole with a pause at every line break,
+// then a line at a time as Down and Up move through it; shown a screenful at a time, the
+// line being read in yellow; Esc gives the menu back.
+TEST(WindowMenu, ALongHelpPageIsReadALineAtATime) {
+  std::string script = "500 key F10\n700 key Left\n900 key Down\n1100 key Down\n1300 key Enter\n1500 shot first\n";
+  long t = 2000;
+  for (int i = 0; i < 21; ++i, t += 200) script += std::to_string(t) + " key Down\n";
+  script += std::to_string(t) + " shot second\n" + std::to_string(t + 200) + " key Up\n" +
+            std::to_string(t + 400) + " key Esc\n" + std::to_string(t + 1400) + " key Down\n" +
+            std::to_string(t + 2000) + " end\n";
+  scenario::Run run = scenario::RunGame(script);
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(run.Of("box").empty());
+  std::vector<std::string> opened = SpokenBetween(run, 1300, 1300);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].rfind("本ゲームのルール。上下キーで一行ずつ読みます、エスケープで閉じます。○概要。決められた", 0), 0u)
+      << opened[0];
+  EXPECT_NE(opened[0].find("○コース説明。ノーマル　普通の路面だけのコースです。"), std::string::npos) << opened[0];
+  // Each Down the next line, alone.
+  std::vector<std::string> lines = SpokenBetween(run, 2000, 2400);
+  EXPECT_EQ(lines, (std::vector<std::string>{"○概要。", "決められた周回数を走り、順位を競います。",
+                                             "耐久レースは十分間に走った距離を競います。"}));
+  EXPECT_EQ(SpokenBetween(run, t + 200, t + 200), (std::vector<std::string>{"耐久　十分間走り続けます。"}));
+  // Closed, the menu is back and reads its own line again.
+  EXPECT_EQ(SpokenBetween(run, t + 1400, t + 1400), (std::vector<std::string>{"レースに"}));
+
+  // A screenful each: the second shows lines the first did not, and neither runs off the
+  // bottom (the lowest rows stay black).
+  plat::gfx::Picture first, second;
+  ASSERT_TRUE(plat::gfx::LoadPicture(run.dir + "/frames/first.png", &first));
+  ASSERT_TRUE(plat::gfx::LoadPicture(run.dir + "/frames/second.png", &second));
+  auto black = [](uint32_t c) { return c == 0; };
+  EXPECT_TRUE(Opaque(first, 0, first.height - 40, first.width, first.height, black));
+  EXPECT_TRUE(Opaque(second, 0, second.height - 40, second.width, second.height, black));
+  EXPECT_NE(first.pixels, second.pixels);
+  // The line being read is yellow, on either screenful.
+  auto yellow = [](uint32_t c) { return (c & 0xFFFF00u) == 0xFFFF00u && (c & 0xFFu) < 0x40u; };
+  EXPECT_GT(Count(first, 0, 0, first.width, first.height, yellow), 50);
+  EXPECT_GT(Count(second, 0, 0, second.width, second.height, yellow), 50);
 }
 
 // ハイスコア asks race, mode and course in the library's pick lists, preset to the game's

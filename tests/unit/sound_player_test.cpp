@@ -238,7 +238,8 @@ TEST(Speech, TextsWithNothingToSayReachNoLibrary) {
 }
 
 TEST(Speech, ReplacementsWorkOnWholeCharacters) {
-  EXPECT_EQ(CZuvAquesTalkDll2::PrepareText("ぢづヂ\r\nグァグォ"), "じずジガゴ");
+  EXPECT_EQ(CZuvAquesTalkDll2::PrepareText("ぢづヂ\r\nグァグォ"), "じづジガゴ");
+  EXPECT_EQ(CZuvAquesTalkDll2::PrepareText("近づく"), "近づく");
   // "ヂ" in code page 932 is 0x83 0x61: a byte match could take the tail of another
   // character and the "a" after it; on decoded text it cannot.
   EXPECT_EQ(CZuvAquesTalkDll2::PrepareText("aヂa"), "aジa");

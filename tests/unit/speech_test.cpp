@@ -173,8 +173,9 @@ TEST(SpeechText, OpenJTalkGetsKanjiAndWordsAsWritten) {
       {"3万2千", "3万2千"},
       {"Version 2", "Version 2"},
       {"ＡＢ１", "AB1"},
-      {"タイム<NUMK VAL=1 COUNTER=ふん><NUMK VAL=23 COUNTER=びょう>", "タイムイップンニジュウサンビョウ"},
-      {"<NUMK VAL=12 COUNTER=てん><NUMK VAL=5 COUNTER=きろめーとる>", "ジュウニテンゴキロメートル"},
+      {"タイム<NUMK VAL=1 COUNTER=ふん><NUMK VAL=23 COUNTER=びょう>", "タイムイップンニジューサンビョー"},
+      {"<NUMK VAL=12 COUNTER=てん><NUMK VAL=5 COUNTER=きろめーとる>", "ジューニテンゴキロメートル"},
+      {"<NUMK VAL=0 COUNTER=てん><NUMK VAL=1 COUNTER=きろめーとる>", "ゼロテンイチキロメートル"},
       {"1キロメートル", "イッキロメートル"},
       {"1回分", "イッカイ分"},
       {"1ふんをけいか", "イップンをけいか"},
@@ -183,8 +184,26 @@ TEST(SpeechText, OpenJTalkGetsKanjiAndWordsAsWritten) {
       {"007", "ゼロゼロナナ"},
       {"ゴール！！", "ゴール。"},
       {"<FOO>あ・い", "あ、い"},
+      // the game's words and typed names in romaji; a file name stays as written
+      {"Tarvel2とESCAPE", "ターベルツーとエスケープ"},
+      {"taro、konnyaku、shinnosuke", "タロ、コンニャク、シンノスケ"},
+      {"image\\road.png", "image road、png"},
+      {"Version", "Version"},
+      // fractions, spans and the digits after a point
+      {"4分の1", "ヨンブンの1"},
+      {"10分間", "ジュップンカン"},
+      {"0.1キロ", "ゼロテンイチキロ"},
   };
   for (const TextCase& c : cases) EXPECT_EQ(zuvspeech::TextForJTalk(c.text), c.kana) << c.text;
+}
+
+// Kana as they sound, for the clips' readings: long vowels marked, は and へ as written.
+TEST(SpeechText, PhoneticKanaMarksLongVowels) {
+  const TextCase cases[] = {
+      {"じゅうびょう", "ジュービョー"}, {"けいこくおん", "ケーコクオン"}, {"はちごうしゃ", "ハチゴーシャ"},
+      {"とっぷわ、へあぴん", "トップワ、ヘアピン"}, {"おおかみ", "オーカミ"}, {"いう", "イウ"},
+  };
+  for (const TextCase& c : cases) EXPECT_EQ(zuvspeech::PhoneticKana(c.text), c.kana) << c.text;
 }
 
 TEST(SpeechText, InvalidCodePage932BytesAreDropped) {
@@ -207,6 +226,40 @@ double Rms(const int16_t* s, size_t n) {
   double sum = 0;
   for (size_t i = 0; i < n; ++i) sum += static_cast<double>(s[i]) * s[i];
   return n ? std::sqrt(sum / static_cast<double>(n)) : 0.0;
+}
+
+// Every line at -20 dBFS while it speaks, short words too: a gain moves quiet frames across
+// the -50 dBFS gate, so one measurement is not enough.
+TEST(SpeechLevel, LinesOfEveryShapeEndAtMinus20dBFS) {
+  auto join = [](std::vector<std::vector<int16_t>> parts) {
+    std::vector<int16_t> out;
+    for (auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  const std::vector<int16_t> silence(800, 0);
+  struct Line {
+    const char* what;
+    std::vector<int16_t> samples;
+  };
+  const Line lines[] = {
+      // loud and short, with a tail just above the gate that a lower gain pushes below it
+      {"short loud word", join({silence, Sine(300, 8000, 960, 20000), Sine(300, 8000, 640, 130), silence})},
+      // quiet, with a tail just below the gate that a higher gain lifts above it
+      {"quiet word", join({Sine(300, 8000, 1600, 800), Sine(300, 8000, 960, 95), silence})},
+      {"long even line", Sine(220, 8000, 40000, 6000)},
+      // peaks that the gain must not wrap round
+      {"loud peaks", join({Sine(300, 8000, 480, 32000), Sine(300, 8000, 4000, 300)})},
+  };
+  for (const Line& l : lines) {
+    std::vector<int16_t> s = l.samples;
+    zuvspeech::LevelSpeech(s, 8000);
+    EXPECT_NEAR(zuvspeech::SpeechLevel(s, 8000), -20.0, 0.1) << l.what;
+    EXPECT_EQ(s.size(), l.samples.size()) << l.what;
+  }
+  // Nothing above the gate: nothing to measure, left as it is.
+  std::vector<int16_t> hush = Sine(300, 8000, 1600, 50), kept = hush;
+  zuvspeech::LevelSpeech(hush, 8000);
+  EXPECT_EQ(hush, kept);
 }
 
 TEST(SpeechResample, KeepsTheSpeechBandAndRemovesWhatWouldFoldBack) {

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "app/DXMenu.h"
 #include "app/DialogBase.h"
 #include "app/TarvelDlg.h"
 #include "app/TarvelIni.h"
@@ -140,6 +142,69 @@ TEST(HelpPages, TitlesAndLineCounts) {
   ASSERT_GE(drive.size(), tail.size());
   EXPECT_EQ(drive.substr(drive.size() - tail.size()), tail);
   EXPECT_EQ(CTarvelDlg::HelpPageText(1), "");
+}
+
+// Every help page as spoken: each line that says something once, in order, followed by a
+// pause, so no two lines run together; the keys after the title.
+TEST(HelpPages, SpokenWithAPauseAtEveryLineBreak) {
+  for (unsigned id : {32791u, 32792u, 32793u, 32824u, 32825u, 32826u, 32827u}) {
+    std::vector<std::string> lines = CDXMenu::SplitLines(CTarvelDlg::HelpPageText(id));
+    std::string said = CDXMenu::PageSpeech(lines);
+    size_t at = 0;
+    bool first = true;
+    for (const std::string& line : lines) {
+      if (line.empty() || line == "。") continue;
+      ASSERT_EQ(said.compare(at, line.size(), line), 0) << id << ": " << line << "\n" << said;
+      at += line.size();
+      if (said.compare(at, 3, "。") == 0) at += 3;
+      else EXPECT_EQ(line.substr(line.size() - 3), "。") << id << ": " << line;
+      if (first) {
+        const std::string keys = "上下キーで一行ずつ読みます、エスケープで閉じます。";
+        EXPECT_EQ(said.compare(at, keys.size(), keys), 0) << id;
+        at += keys.size();
+      }
+      first = false;
+    }
+    EXPECT_EQ(at, said.size()) << id;
+  }
+  EXPECT_EQ(CDXMenu::PageSpeech({"", "。", "　"}), "");
+}
+
+// A page longer than a screen: the cursor steps over empty lines, turns to the next
+// screenful when it leaves the last line shown and back when it leaves the first, and
+// stays at either end.
+TEST(HelpPages, ALongPageTurnsAScreenfulAtATime) {
+  CDXMenu page;
+  page.Init();
+  std::string text = "\r\n";
+  for (int i = 1; i <= 60; ++i) text += (i == 5 ? std::string() : "行" + std::to_string(i)) + "\r\n";
+  page.OpenPage(text);
+  ASSERT_TRUE(page.PageOpen());
+  EXPECT_EQ(page.CursorLine(), "行1");  // the empty first line is passed over
+  EXPECT_FALSE(page.MoveCursor(-1));
+  EXPECT_EQ(page.CursorIndex(), 1);
+  const int firstEnd = page.EndLine();
+  ASSERT_GT(firstEnd, 5);
+  ASSERT_LT(firstEnd, 61);
+  for (int k = 0; k < 3; ++k) EXPECT_TRUE(page.MoveCursor(1));
+  EXPECT_EQ(page.CursorLine(), "行4");
+  EXPECT_TRUE(page.MoveCursor(1));
+  EXPECT_EQ(page.CursorLine(), "行6");  // the empty line 5 says nothing
+  while (page.CursorIndex() + 1 < firstEnd) EXPECT_TRUE(page.MoveCursor(1));
+  EXPECT_EQ(page.TopLine(), 0);
+  EXPECT_TRUE(page.MoveCursor(1));
+  EXPECT_EQ(page.TopLine(), firstEnd);  // the next screenful starts at the cursor
+  EXPECT_TRUE(page.MoveCursor(-1));
+  EXPECT_LE(page.TopLine(), page.CursorIndex());
+  EXPECT_EQ(page.EndLine(), page.CursorIndex() + 1);  // the screenful before ends with it
+  while (page.MoveCursor(1)) {
+    EXPECT_GE(page.CursorIndex(), page.TopLine());
+    EXPECT_LT(page.CursorIndex(), page.EndLine());
+  }
+  EXPECT_EQ(page.CursorLine(), "行60");
+  page.ClosePage();
+  EXPECT_FALSE(page.PageOpen());
+  EXPECT_EQ(page.CursorLine(), "");
 }
 
 TEST(WindowMenuBar, TheMainWindowsMenuInOrder) {

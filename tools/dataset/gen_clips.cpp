@@ -1,4 +1,5 @@
-// Speaks one clip per record of the voice list into <data>/voice, plus "mem.zwv", the
+// Speaks one clip per record of the voice list into <data>/voice (its TEXT, or its KANA
+// where the text says nothing), plus "mem.zwv", the
 // phrase buffer, in the same format (16-bit mono 8000 Hz, the speech library's output).
 // Usage: tarvel_gen_clips <program folder> <voice list> <speech library or -> <part> <parts>
 // The records are shared out over `parts` runs so the build can speak them in parallel.
@@ -93,10 +94,12 @@ int main(int argc, char** argv) {
     if (int(i % parts) != part) continue;
     const Record& r = recs[i];
     std::vector<int16_t> pcm;
-    if (synthe && freeWave) {
+    // A clip says what its text says: the text, with its kanji, is read with the accents of
+    // the words; the kana reading stands in only where the text has nothing to say (".").
+    for (const std::string* say : {&r.text, &r.kana}) {
+      if (!synthe || !freeWave || say->empty() || !pcm.empty()) continue;
       int size = 0;
-      const std::string& say = r.kana.empty() ? r.text : r.kana;
-      unsigned char* wave = synthe(say.c_str(), 100, &size);
+      unsigned char* wave = synthe(say->c_str(), 100, &size);
       if (wave && size > 0) {
         pcm.resize(size_t(size) / 2);
         for (size_t k = 0; k < pcm.size(); ++k) pcm[k] = int16_t(wave[2 * k] | (wave[2 * k + 1] << 8));
