@@ -79,6 +79,7 @@ void CZuvRaceGame::LoadRace() {
   const CoursePoint* start = m_pStartMapPos;
   if (!start && m_arMapPoint.size() >= 2) start = m_arMapPoint[1].get();
   if (start) m_StartPole.m_vPos = plat::Vec3{start->x, 0.0f, start->z};
+  m_StartPole.m_fHeading = StartGateHeading();
   // 12. Speedometer and car icons.
   m_SpeedMeter.LoadBoard("image", "meter.png", kRedKey);
   m_SpeedNeedle.LoadBoard("image", "meterhari.png", kRedKey);
@@ -114,6 +115,20 @@ void CZuvRaceGame::LoadRace() {
   m_BgmPlayer.InitSound(m_hWnd, "");
   g_AquesTalkDll.StopSpeech();
   LoadSurfaceSounds();
+}
+
+float CZuvRaceGame::StartGateHeading() const {
+  // The gate's beam lies along its model's x axis: facing along the road it spans the road,
+  // as the grid does, whichever way the course leaves the start.
+  const int n = static_cast<int>(m_arRoadPiece.size());
+  if (n < 2) return 0.0f;
+  const int a = std::clamp(m_nStartPiece, 0, n - 1), b = a + 1 < n ? a + 1 : 0;
+  CMaterial pieceA, pieceB;
+  pieceA.SetRoadPiece(*m_arRoadPiece[static_cast<size_t>(a)]);
+  pieceB.SetRoadPiece(*m_arRoadPiece[static_cast<size_t>(b)]);
+  const plat::Vec3 pa = pieceA.GetLanePos(0), pb = pieceB.GetLanePos(0);
+  if (pa.x == pb.x && pa.z == pb.z) return 0.0f;
+  return std::atan2(pb.x - pa.x, pb.z - pa.z);
 }
 
 void CZuvRaceGame::ShareRoadPieces() {

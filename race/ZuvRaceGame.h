@@ -53,6 +53,8 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   void SetupCars();
   // Every car gets the race's road pieces as its lap (the race keeps them).
   void ShareRoadPieces();
+  // The start gate's heading: along the road at the start piece, so it stands across it.
+  float StartGateHeading() const;
   // Start and goal pieces (and every sign's piece) from the road pieces.
   void SetObjectPos();
   void PlaceTrees();
