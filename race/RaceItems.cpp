@@ -8,6 +8,7 @@
 #include "platform/random.h"
 #include "race/ItemKinds.h"
 #include "race/ZuvRaceGame.h"
+#include "sound/AquesTalk.h"
 #include "sound/SoundVolume.h"
 
 int g_nWeaponSerial = 0;
@@ -193,6 +194,46 @@ void CZuvRaceGame::FireWeapon(int kind, CCarMaterial& car, int serial) {
   }
   m_strComment = SayComment(RaceComment::ItemEvent, 1, kind, car.m_nCarNo);
   m_MessagePanel.SetText(m_strComment);
+}
+
+namespace {
+const char* WeaponName(int kind) {
+  switch (kind) {
+    case kLaser: return "レーザー";
+    case kMissile: return "ミサイル";
+    case kOil: return "オイル";
+    default: return "";
+  }
+}
+}  // namespace
+
+void CZuvRaceGame::SayLine(const std::string& text) {
+  g_AquesTalkDll.Speak(text);
+  m_MessagePanel.SetText(text);
+}
+
+void CZuvRaceGame::PlayerWeapon(int kind) {
+  CCarMaterial* player = PlayerCar();
+  if (!player) return;
+  // A key that launches nothing says why, so a player by ear does not wait for a shot.
+  if (player->m_nAmmo[kind] < 1) {
+    SayLine(std::string(WeaponName(kind)) + "が、ありません");
+    return;
+  }
+  if (kind == kMissile && FindTargetCar(*player) < 0) {
+    SayLine("まえに、くるまが、いません");
+    return;
+  }
+  FireWeapon(kind, *player, 0);
+}
+
+void CZuvRaceGame::SayStock() {
+  CCarMaterial* player = PlayerCar();
+  if (!player) return;
+  std::string text;
+  for (int kind : {kLaser, kMissile, kOil}) text += std::string(WeaponName(kind)) + std::to_string(player->m_nAmmo[kind]) + "、";
+  text += "ターボ" + std::to_string(std::max(player->m_Param.nTurbo, 0));
+  SayLine(text);
 }
 
 void CZuvRaceGame::MoveProjectiles() {

@@ -107,6 +107,12 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   void AnnounceElapsedTime(CCarMaterial& car);
   void LoadCommentary();
   void FireWeapon(int kind, CCarMaterial& car, int serial);
+  // The player's weapon keys: a launch, or a word on why nothing leaves.
+  void PlayerWeapon(int kind);
+  // Every stock of the player's car in one line.
+  void SayStock();
+  // A synthesised line, also shown in the message panel.
+  void SayLine(const std::string& text);
   void UseTurbo();
   void MoveProjectiles();
   void ThunderStrike();

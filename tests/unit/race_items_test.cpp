@@ -424,14 +424,32 @@ TEST_F(ItemRace, TheWeaponKeysFireFromThePlayersCar) {
   Car(0).m_nAmmo[kLaser] = 1;
   Car(0).m_nAmmo[kMissile] = 1;
   Car(0).m_nAmmo[kOil] = 0;
+  Car(0).m_Param.nTurbo = 3;
+  const std::string& panel = race_->m_MessagePanel.m_strLine[0];
+  // One key tells every stock at once.
+  EXPECT_EQ(race_->OnKey('Z'), 0);
+  EXPECT_EQ(panel, "レーザー1、ミサイル1、オイル0、ターボ3");
   EXPECT_EQ(race_->OnKey('A'), 0);
   EXPECT_EQ(race_->OnKey('S'), 0);
-  EXPECT_EQ(race_->OnKey('D'), 0);  // nothing left: nothing happens
+  // Nothing left: nothing leaves, and the key says so.
+  EXPECT_EQ(race_->OnKey('D'), 0);
+  EXPECT_EQ(panel, "オイルが、ありません");
   EXPECT_EQ(race_->OnKey('A'), 0);
+  EXPECT_EQ(panel, "レーザーが、ありません");
   ASSERT_EQ(race_->m_arProjectile.size(), 2u);
   EXPECT_EQ(Shot(0).m_nKind, kLaser);
   EXPECT_EQ(Shot(1).m_nKind, kMissile);
   EXPECT_EQ(Shot(1).m_nTarget, 1);
+  race_->OnKey('Z');
+  EXPECT_EQ(panel, "レーザー0、ミサイル0、オイル0、ターボ3");
+  // In the lead a missile has nobody to go for, and is kept.
+  Car(0).m_nPlace = 1;
+  Car(1).m_nPlace = 2;
+  Car(0).m_nAmmo[kMissile] = 1;
+  race_->OnKey('S');
+  EXPECT_EQ(panel, "まえに、くるまが、いません");
+  EXPECT_EQ(Car(0).m_nAmmo[kMissile], 1);
+  EXPECT_EQ(race_->m_arProjectile.size(), 2u);
 }
 
 TEST_F(ItemRace, ANetRaceQueuesItsOwnLaunchesOnceAndReplaysThePeersWithTheirSerials) {
