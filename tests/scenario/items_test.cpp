@@ -76,10 +76,11 @@ TEST(ItemCourse, ABoxAheadIsHeardTakenWhereTheCarIsAndTheTurboWorksThreeTimes) {
   ASSERT_GE(loopStop, pickup);
   EXPECT_LE(loopStop - pickup, 200);
 
-  // The listener rides on the player's car: at the pick-up it is at the box.
+  // The listener rides on the player's car: as it runs over the box it is at the box (the
+  // frame before the pick-up, since a spin box throws the car back where it came from).
   Pos car;
   for (const auto& e : run.Of("listener"))
-    if (e.t <= pickup) car = scenario::PosOf(e);
+    if (e.t < pickup) car = scenario::PosOf(e);
   EXPECT_LT(std::hypot(car.x - boxAt.x, car.z - boxAt.z), 20.0);
 
   fs::remove_all(run.dir);
