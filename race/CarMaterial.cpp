@@ -300,7 +300,12 @@ void CCarMaterial::UpdateListener() {
   plat::Vec3 f = GetVelocity(10);
   // A standing car still faces somewhere: along its heading.
   if (f.x == 0 && f.z == 0) f = plat::Vec3(std::sin(m_fHeading), 0, std::cos(m_fHeading));
-  m_Sound.SetListener(m_vPos.x, m_vPos.y, m_vPos.z, f.x, f.y, f.z);
+  // The car's velocity as its engine is given it, so Doppler follows the speed between cars.
+  const float v = static_cast<float>(m_dSpeed);
+  const float vx = std::sin(m_fHeading) * v, vz = std::cos(m_fHeading) * v;
+  m_Sound.SetListener(m_vPos.x, m_vPos.y, m_vPos.z, f.x, f.y, f.z, vx, 0.0f, vz);
+  // The own engine rides with the listener: it keeps its pitch between throttle presses.
+  if (m_Sound.Has3DBuffer(GetEngineSoundNo())) SetSoundVelocity(GetEngineSoundNo(), vx, 0.0f, vz);
 }
 
 // ---- camera and texts

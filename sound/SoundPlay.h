@@ -52,7 +52,8 @@ class CSoundPlay {
   void SetVolume(int slot, int volume);
   void SetFrequency(int slot, uint32_t hz);
   // 0 without a listener or on the stereo device; else moves the listener and returns 1.
-  int SetListener(float x, float y, float z, float fx, float fy, float fz);
+  // The velocity is the listener's own, in the units of SetVelocity; still unless given.
+  int SetListener(float x, float y, float z, float fx, float fy, float fz, float vx = 0, float vy = 0, float vz = 0);
   int FindKey(unsigned key) const;
   // The registered file of `key`, read and trimmed; empty when there is none.
   std::vector<uint8_t> ReadTrimmedWav(unsigned key, size_t& length);
