@@ -3,6 +3,7 @@
 // their hits on cars and box pick-ups, the approach sounds of boxes ahead, and their drawing.
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "platform/clock.h"
 #include "platform/random.h"
@@ -36,6 +37,29 @@ const std::array<ItemKindFiles, 7> kItemKinds = {{
     {kOil, "box_oile.PNG", "sound\\powerupwhile.zwv", "sound\\speedup.zwv"},
     {kSpinBox, "box_spin.PNG", "sound\\powerdownwhile.zwv", "sound\\bom.zwv"},
 }};
+
+// What a box of each kind is called as it comes within hearing; the box of unknown content
+// shows a question mark.
+const char* BoxName(int kind) {
+  switch (kind) {
+    case kRepairBox: return "しゅうりボックス";
+    case kDamageBox: return "はてなボックス";
+    case kSpeedUpBox: return "スピードボックス";
+    case kSpeedDownBox: return "ダメージボックス";
+    case kMissile: return "ミサイルボックス";
+    case kOil: return "オイルボックス";
+    case kSpinBox: return "スピンボックス";
+    default: return "";
+  }
+}
+
+// The approach loop of a box starts this many pieces ahead: some seconds at race speed.
+constexpr int kBoxHeardPieces = 12;
+// Its distance law: full level from here in, 1/d out to the far limit.
+constexpr float kBoxNear = 60.0f, kBoxFar = 2000.0f;
+// Far off, the side of a box would be a fraction of a degree: its loop is heard in the
+// direction it would have this far ahead, so the ear can aim for it early.
+constexpr float kBoxAimDistance = 15.0f;
 
 struct WeaponFiles {
   int nKind;
@@ -108,6 +132,9 @@ void CZuvRaceGame::LoadWeapons() {
 void CZuvRaceGame::PlaceItemBoxes() {
   for (const ItemKindFiles& k : kItemKinds) {
     auto t = MakeTemplate("box_item.x", k.picture, k.nKind);
+    // A box is heard from seconds ahead, and grows louder all the way in.
+    t->m_Sound.m_fMinDistance = kBoxNear;
+    t->m_Sound.m_fMaxDistance = kBoxFar;
     t->AddSound(1, k.loop, 0);
     t->AddSound(2, k.pickup, 0);
     m_arItemKind.push_back(std::move(t));
@@ -312,14 +339,21 @@ void CZuvRaceGame::ItemApproachSounds() {
   if (!player) return;
   std::array<int, 100> near{};
   const int ahead = player->GetPieceAhead(0, 0);
+  CObjectMaterial* heard = nullptr;
   for (auto& box : m_arItemBox) {
     const int g = box->m_nPiece - ahead;
-    if (g < 0 || g >= 4) continue;
+    if (g < 0 || g >= kBoxHeardPieces) continue;
     if (box->m_nKind >= 0 && box->m_nKind < 100) near[static_cast<size_t>(box->m_nKind)] = 1;
     // The template sounds from the box ahead, not from wherever it was last tested.
     if (CObjectMaterial* t = FindKind(m_arItemKind, box->m_nKind)) {
       TakePlace(*t, *box);
       t->Move();
+      heard = t;
+    }
+    if (box->m_nPiece != m_nApproachPiece && m_nCommentPhase != 0) {
+      // Its kind in a word as it comes within hearing; the loop alone tells only good from bad.
+      m_nApproachPiece = box->m_nPiece;
+      m_Announcer.SpeakLine(std::string("まえに、") + BoxName(box->m_nKind));
     }
     break;
   }
@@ -335,6 +369,16 @@ void CZuvRaceGame::ItemApproachSounds() {
     } else {
       t->SetSoundOff(1);
     }
+  }
+  if (heard) {
+    // Along the road as far as it is, across it as if it were near.
+    const plat::Vec3 fwd{std::sin(player->m_fHeading), 0, std::cos(player->m_fHeading)};
+    const plat::Vec3 right{fwd.z, 0, -fwd.x};
+    const plat::Vec3 rel = heard->m_vPos - player->m_vPos;
+    const float along = rel.x * fwd.x + rel.z * fwd.z, across = rel.x * right.x + rel.z * right.z;
+    const float widen = std::max(1.0f, along / kBoxAimDistance);
+    const plat::Vec3 at = player->m_vPos + fwd * along + right * (across * widen);
+    heard->SetSoundPos(1, at.x, heard->m_vPos.y, at.z);
   }
 }
 

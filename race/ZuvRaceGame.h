@@ -187,6 +187,7 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   CMaterial m_StartPole;
   CMaterial m_SignModel;
   int m_nSignShown = -1;  // the sign whose text the sign model's textures hold
+  int m_nApproachPiece = -1;  // the piece of the box whose kind was said last
   std::vector<std::unique_ptr<RoadPiece>> m_arSign;
   // Item-box kind templates, the boxes on the course, the projectile templates (100 thunder,
   // 6 laser, 5 missile, 7 oil), the projectiles in flight, and the launches a net race sends.

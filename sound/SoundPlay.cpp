@@ -162,7 +162,7 @@ HRESULT CSoundPlay::LoadSound(const std::string& file, int slot, int trim) {
 
   if (!stereo) {
     m_pDS3DBuffer[slot] = true;
-    m_pDSBuffer[slot].SetDistances(1.0f, 3.0f);
+    m_pDSBuffer[slot].SetDistances(m_fMinDistance, m_fMaxDistance);
     if (!g_pListener) {
       g_pListener = plat::GetAudioListener();
       if (g_pListener) {

@@ -92,6 +92,10 @@ class CSoundPlay {
   void AddFile(unsigned key, const std::string& file, unsigned value);
 
   int m_nDevice = 0;
+  // The distance law of this player's positional slots, set as each loads: full level up to
+  // the first, falling as 1/d to the second, and no quieter beyond it. A nearer sound is
+  // louder over all the distances a race hears things at.
+  float m_fMinDistance = 5.0f, m_fMaxDistance = 400.0f;
   // The phrase buffer's changes are heard only from its next play: a phrase can be put
   // together while the last one still sounds (the commentary sets it).
   bool m_bHoldPhrase = false;

@@ -310,32 +310,51 @@ TEST_F(ItemPickup, ARivalTakesBoxesSilentlyAndEveryBoxInReachCounts) {
   EXPECT_EQ(Car(0).m_nAmmo[kOil], 0);
 }
 
-TEST_F(ItemPickup, TheBoxAheadLoopsItsKindsSoundFromWhereItStands) {
-  Build(60, {10});
+TEST_F(ItemPickup, TheBoxAheadLoopsItsKindsSoundFromTwelvePiecesOnItsSideAndLouderAsItNears) {
+  Build(60, {1});
   race_->m_arItemBox.clear();
   Sounded();
-  AddBox(kMissile, 13).m_vPos.x += 4.5f;
-  AddBox(8, 12);  // also in reach, but the first box in the list is the one that counts
-  AddBox(3, 40);
+  // A high tone for the missile box: the ears tell its side by level, as with the real loop.
   CObjectMaterial* missile = CZuvRaceGame::FindKind(race_->m_arItemKind, kMissile);
   CObjectMaterial* spin = CZuvRaceGame::FindKind(race_->m_arItemKind, 8);
-  race_->ItemApproachSounds();
-  EXPECT_EQ(missile->m_bSoundOff, 0);
-  EXPECT_TRUE(Playing(missile, 1));
-  EXPECT_NE(missile->m_Sound.GetStatus(1) & plat::SOUND_STATUS_LOOPING, 0u);
-  EXPECT_FLOAT_EQ(missile->m_vPos.x, kCx + 4.5f);
-  EXPECT_FLOAT_EQ(missile->m_vPos.z, PieceMidZ(13));
-  EXPECT_EQ(spin->m_bSoundOff, 1);
-  EXPECT_FALSE(Playing(spin, 1));
-  // Piece 13 is three ahead of 10, so still near; from piece 14 on it is behind.
-  Car(0).m_nPiece = 14;
-  race_->ItemApproachSounds();
-  EXPECT_EQ(missile->m_bSoundOff, 1);
-  EXPECT_FALSE(Playing(missile, 1));
-  Car(0).m_nPiece = 9;  // four pieces short of the box: not yet
+  missile->m_Sound.m_strFiles[0] = dir_.Write("high.wav", soundtest::MonoWave16(soundtest::Sine(1500, 22050, 2.0, 6000), 22050));
+  AddBox(kMissile, 13).m_vPos.x += 4.5f;  // to the right of the car, which faces +z
+  AddBox(8, 12);  // also in reach, but the first box in the list is the one that counts
+  AddBox(3, 40);
+  CCarMaterial& p = Car(0);
+  // Twelve pieces short of the missile box it is not heard yet; the spin box, one nearer, is.
   race_->ItemApproachSounds();
   EXPECT_FALSE(Playing(missile, 1));
   EXPECT_TRUE(Playing(spin, 1));
+  struct Heard {
+    double left, right;
+  };
+  auto hearFrom = [&](int piece) {
+    Place(p, piece, 0.0);
+    p.UpdateListener();
+    race_->ItemApproachSounds();
+    EXPECT_TRUE(Playing(missile, 1)) << piece;
+    EXPECT_NE(missile->m_Sound.GetStatus(1) & plat::SOUND_STATUS_LOOPING, 0u);
+    EXPECT_FALSE(Playing(spin, 1)) << piece;
+    soundtest::Mix::Render(0.05);
+    const soundtest::Mix m = soundtest::Mix::Render(0.3);
+    return Heard{soundtest::Rms(m.left), soundtest::Rms(m.right)};
+  };
+  const Heard far = hearFrom(2), mid = hearFrom(7), near = hearFrom(12);
+  // On its side from the first, though 4.5 across is under 3 degrees at 110 ahead.
+  EXPECT_GT(soundtest::Db(far.right, far.left), 3.0);
+  EXPECT_GT(soundtest::Db(near.right, near.left), 3.0);
+  // Louder at every step in.
+  EXPECT_GT(soundtest::Db(mid.right, far.right), 2.0);
+  EXPECT_GT(soundtest::Db(near.right, mid.right), 0.5);
+  // The template stands where the box is, for the hit test.
+  EXPECT_FLOAT_EQ(missile->m_vPos.x, kCx + 4.5f);
+  EXPECT_FLOAT_EQ(missile->m_vPos.z, PieceMidZ(13));
+  // From piece 14 on the box is behind.
+  Place(p, 14, 0.0);
+  race_->ItemApproachSounds();
+  EXPECT_EQ(missile->m_bSoundOff, 1);
+  EXPECT_FALSE(Playing(missile, 1));
 }
 
 // ---- launches

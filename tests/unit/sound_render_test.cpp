@@ -56,16 +56,18 @@ TEST_F(SoundRender, PositionalSourceOnTheRightIsLouderOnTheRight) {
   m = Mix::Render(0.3);
   EXPECT_GT(Db(Rms(m.left, from), Rms(m.right, from)), 3.0);
 
-  // Farther than the maximum distance it is no quieter than at the maximum: clamped 1/d.
+  // Nearer is louder: full level within 5 units, 1/d from there out to 400, and no quieter
+  // beyond, where a rival engine is no longer played anyway.
   p.SetListener(0, 0, 0, 0, 0, 1);
-  p.SetPosition(3, 0, 0, 3);
-  double at3 = Rms(Mix::Render(0.3).left, from);
-  p.SetPosition(3, 0, 0, 30);
-  double at30 = Rms(Mix::Render(0.3).left, from);
-  p.SetPosition(3, 0, 0, 1);
-  double at1 = Rms(Mix::Render(0.3).left, from);
-  EXPECT_NEAR(Db(at30, at3), 0.0, 0.5);
-  EXPECT_NEAR(Db(at1, at3), 20 * std::log10(3.0), 1.5);
+  auto levelAt = [&](float z) {
+    p.SetPosition(3, 0, 0, z);
+    return Rms(Mix::Render(0.3).left, from);
+  };
+  const double at1 = levelAt(1), at5 = levelAt(5), at40 = levelAt(40), at400 = levelAt(400), at4000 = levelAt(4000);
+  EXPECT_NEAR(Db(at1, at5), 0.0, 0.5);
+  EXPECT_NEAR(Db(at5, at40), 20 * std::log10(8.0), 1.5);
+  EXPECT_GT(Db(at40, at400), 15.0);
+  EXPECT_NEAR(Db(at400, at4000), 0.0, 0.5);
   p.StopSlot(3);
 }
 
