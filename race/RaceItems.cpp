@@ -55,8 +55,10 @@ const char* BoxName(int kind) {
 
 // The approach loop of a box starts this many pieces ahead: some seconds at race speed.
 constexpr int kBoxHeardPieces = 12;
+// Nearer than this its name would come after the box.
+constexpr int kBoxNamedPieces = 4;
 // Its distance law: full level from here in, 1/d out to the far limit.
-constexpr float kBoxNear = 60.0f, kBoxFar = 2000.0f;
+constexpr float kBoxNear = 250.0f, kBoxFar = 2000.0f;
 // Far off, the side of a box would be a fraction of a degree: its loop is heard in the
 // direction it would have this far ahead, so the ear can aim for it early.
 constexpr float kBoxAimDistance = 15.0f;
@@ -321,7 +323,7 @@ void CZuvRaceGame::HitObjects(CCarMaterial& car) {
     CObjectMaterial* t = FindKind(m_arItemKind, box->m_nKind);
     if (!t) continue;
     TakePlace(*t, *box);
-    if (!t->HitTest(car)) continue;
+    if (!SweptHit(*t, car)) continue;
     CCarMaterial::TakeItem(*t, car);
     box->m_bUnspent = 0;
     box->m_bOver = 1;
@@ -330,6 +332,24 @@ void CZuvRaceGame::HitObjects(CCarMaterial& car) {
       if (commenting) m_strComment = SayComment(RaceComment::ItemEvent, 0, box->m_nKind, car.m_nCarNo);
     }
   }
+}
+
+bool CZuvRaceGame::SweptHit(CObjectMaterial& tmpl, CCarMaterial& car) {
+  // At race speed a car moves further in a frame than a box is deep: the way it came is
+  // tested in steps, or a box aimed for dead ahead could be passed through untouched. A jump
+  // much longer than any frame's drive (carried back to the road) is tested where it ends.
+  constexpr float kStep = 2.0f, kLongest = 80.0f;
+  const plat::Vec3 end = car.m_vPos, from = car.m_vPrevPos;
+  const plat::Vec3 way = end - from;
+  const float len = std::sqrt(way.x * way.x + way.z * way.z);
+  const int steps = len > kLongest ? 1 : std::max(1, static_cast<int>(std::ceil(len / kStep)));
+  bool hit = false;
+  for (int k = 1; k <= steps && !hit; ++k) {
+    car.m_vPos = k == steps ? end : from + way * (static_cast<float>(k) / static_cast<float>(steps));
+    hit = tmpl.HitTest(car) != 0;
+  }
+  car.m_vPos = end;
+  return hit;
 }
 
 // ---- the approach sounds of boxes just ahead of the player
@@ -351,9 +371,16 @@ void CZuvRaceGame::ItemApproachSounds() {
       heard = t;
     }
     if (box->m_nPiece != m_nApproachPiece && m_nCommentPhase != 0) {
-      // Its kind in a word as it comes within hearing; the loop alone tells only good from bad.
-      m_nApproachPiece = box->m_nPiece;
-      m_Announcer.SpeakLine(std::string("まえに、") + BoxName(box->m_nKind));
+      // Its kind in a word as it comes within hearing (the loop alone tells only good from
+      // bad), in the first pause of the commentary; a word too late to steer by is not said.
+      const bool voiceFree = !(m_Announcer.m_Sound.GetStatus(PhraseBuffer) & plat::SOUND_STATUS_PLAYING) &&
+                             !g_AquesTalkDll.IsSpeaking();
+      if (g < kBoxNamedPieces) {
+        m_nApproachPiece = box->m_nPiece;
+      } else if (voiceFree) {
+        m_nApproachPiece = box->m_nPiece;
+        SayLine(std::string("まえに、") + BoxName(box->m_nKind));
+      }
     }
     break;
   }

@@ -329,8 +329,11 @@ TEST_F(ItemPickup, TheBoxAheadLoopsItsKindsSoundFromTwelvePiecesOnItsSideAndLoud
   struct Heard {
     double left, right;
   };
-  auto hearFrom = [&](int piece) {
+  // The road here has 10-unit pieces: the car is put as far back as a race's pieces would
+  // have it, on the piece that counts.
+  auto hearFrom = [&](int piece, float back) {
     Place(p, piece, 0.0);
+    p.m_vPos.z = p.m_vPrevPos.z = PieceMidZ(13) - back;
     p.UpdateListener();
     race_->ItemApproachSounds();
     EXPECT_TRUE(Playing(missile, 1)) << piece;
@@ -340,13 +343,13 @@ TEST_F(ItemPickup, TheBoxAheadLoopsItsKindsSoundFromTwelvePiecesOnItsSideAndLoud
     const soundtest::Mix m = soundtest::Mix::Render(0.3);
     return Heard{soundtest::Rms(m.left), soundtest::Rms(m.right)};
   };
-  const Heard far = hearFrom(2), mid = hearFrom(7), near = hearFrom(12);
-  // On its side from the first, though 4.5 across is under 3 degrees at 110 ahead.
+  const Heard far = hearFrom(2, 600), mid = hearFrom(7, 250), near = hearFrom(12, 10);
+  // On its side from the first, though 4.5 across is under half a degree at 600 ahead.
   EXPECT_GT(soundtest::Db(far.right, far.left), 3.0);
   EXPECT_GT(soundtest::Db(near.right, near.left), 3.0);
-  // Louder at every step in.
-  EXPECT_GT(soundtest::Db(mid.right, far.right), 2.0);
-  EXPECT_GT(soundtest::Db(near.right, mid.right), 0.5);
+  // Louder on the way in, and at full level over the last stretch.
+  EXPECT_GT(soundtest::Db(mid.right, far.right), 4.0);
+  EXPECT_GT(soundtest::Db(near.right, mid.right), -0.5);
   // The template stands where the box is, for the hit test.
   EXPECT_FLOAT_EQ(missile->m_vPos.x, kCx + 4.5f);
   EXPECT_FLOAT_EQ(missile->m_vPos.z, PieceMidZ(13));
