@@ -317,11 +317,13 @@ void CCarMaterial::SetCameraBehind(float mode) {
     m_fOrbitAngle += 0.1f;
   }
   const float x = m_vPos.x, y = m_vPos.y, z = m_vPos.z;
-  // The eye stands above a car's roof: the last grid slot is exactly 25 behind the player, and
-  // an eye at roof height would sit inside that car and see black all through the countdown.
-  constexpr float kEyeHeight = 4.0f;
-  SetCamera(x - 25 * std::sin(a), y + kEyeHeight, z - 25 * std::cos(a), x - 3 * std::sin(a), y + 1,
-            z - 3 * std::cos(a));
+  // A wide view from a little behind and above: the own car takes a small part of the
+  // picture and the road is seen far ahead, bends in time to steer for them. The eye stays
+  // above a car's roof, so a car on the grid behind never fills the picture.
+  constexpr float kEyeBehind = 14.0f, kEyeHeight = 4.5f, kLookAhead = 5.0f;
+  constexpr float kFieldOfView = 0.8f;  // about 46 degrees from top to bottom
+  SetCamera(x - kEyeBehind * std::sin(a), y + kEyeHeight, z - kEyeBehind * std::cos(a), x + kLookAhead * std::sin(a),
+            y + 1, z + kLookAhead * std::cos(a), kFieldOfView);
 }
 
 std::string CCarMaterial::GetRaceTimeTextAt(uint32_t now) const {

@@ -85,6 +85,11 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
 
   // ---- drawing (RaceDraw.cpp)
   void Draw();
+  // The heads-up display's size against the 1280 x 1024 it was laid out for (the smaller of
+  // the two ratios), and the picture's width, from the back buffer or else the window.
+  void HudLayout();
+  float m_fHudScale = 1.0f;
+  int m_nHudWidth = 1280;
   void DrawSignal(int step);
   void DrawMiniMap();
   // Where a world point lands on the window's minimap, in back-buffer pixels.
