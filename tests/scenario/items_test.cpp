@@ -83,6 +83,13 @@ TEST(ItemCourse, ABoxAheadIsHeardTakenWhereTheCarIsAndTheTurboWorksThreeTimes) {
     if (e.t < pickup) car = scenario::PosOf(e);
   EXPECT_LT(std::hypot(car.x - boxAt.x, car.z - boxAt.z), 20.0);
 
+  // A rival's launch is told once: the first course of a race now stocks one of each weapon.
+  std::map<long, int> launchPhrases;
+  for (const auto& e : run.Of("phrase"))
+    if (e.raw.find("発射") != std::string::npos) ++launchPhrases[e.t];
+  EXPECT_FALSE(launchPhrases.empty()) << "no rival fired";
+  for (const auto& [t, n] : launchPhrases) EXPECT_EQ(n, 1) << "a launch told " << n << " times at " << t;
+
   fs::remove_all(run.dir);
 }
 
