@@ -12,7 +12,6 @@ using namespace plat::gfx;
 
 namespace {
 void Box(const std::string& text) { plat::MessageBox(text, plat::ProgramName(), plat::MB_OK); }
-constexpr float kFieldOfView = 0.15707964f;  // pi / 20
 constexpr float kNearPlane = 1.0f, kFarPlane = 4000.0f;
 }  // namespace
 
@@ -124,11 +123,11 @@ void CMaterial::Draw() {
   }
 }
 
-void CMaterial::SetCamera(float ex, float ey, float ez, float tx, float ty, float tz) {
-  SetView(plat::Vec3{ex, ey, ez}, plat::Vec3{tx, ty, tz}, plat::Vec3{0, 1, 0});
+void CMaterial::SetCamera(float ex, float ey, float ez, float tx, float ty, float tz, float fov) {
+  SetView(plat::Vec3{ex, ey, ez}, plat::Vec3{tx, ty, tz}, plat::Vec3{0, 1, 0}, fov);
 }
 
-int CMaterial::SetView(const plat::Vec3& eye, const plat::Vec3& target, const plat::Vec3& up) {
+int CMaterial::SetView(const plat::Vec3& eye, const plat::Vec3& target, const plat::Vec3& up, float fov) {
   m_mView = plat::LookAtLH(eye, target, up);
   // The picture's own shape, so a wide window shows more road instead of stretching it;
   // 4:3 (the view fields) only while there is no device to ask.
@@ -136,7 +135,7 @@ int CMaterial::SetView(const plat::Vec3& eye, const plat::Vec3& target, const pl
   Device* dev = g_pD3DDevice.get();
   if (dev && dev->BackBufferWidth() > 0 && dev->BackBufferHeight() > 0)
     aspect = static_cast<float>(dev->BackBufferWidth()) / dev->BackBufferHeight();
-  m_mProj = plat::PerspectiveFovLH(kFieldOfView, aspect, kNearPlane, kFarPlane);
+  m_mProj = plat::PerspectiveFovLH(fov, aspect, kNearPlane, kFarPlane);
   if (dev) {
     dev->SetTransform(TransformType::View, m_mView);
     dev->SetTransform(TransformType::Projection, m_mProj);

@@ -39,8 +39,10 @@ class CMaterial {
 
   // Drawing and camera.
   void Draw();
-  void SetCamera(float ex, float ey, float ez, float tx, float ty, float tz);
-  int SetView(const plat::Vec3& eye, const plat::Vec3& target, const plat::Vec3& up);
+  // The vertical field of view in radians; the narrow default is the menus' and tools' one.
+  static constexpr float kNarrowFieldOfView = 0.15707964f;  // pi / 20
+  void SetCamera(float ex, float ey, float ez, float tx, float ty, float tz, float fov = kNarrowFieldOfView);
+  int SetView(const plat::Vec3& eye, const plat::Vec3& target, const plat::Vec3& up, float fov = kNarrowFieldOfView);
 
   // Collision box, board and lane tests (display/Geometry.h does the geometry).
   // The box from the mesh's vertices, with its own box mesh and material; E_FAIL without a mesh.

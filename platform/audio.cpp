@@ -796,6 +796,13 @@ void AudioListener::SetOrientation(float fx, float fy, float fz, float tx, float
   alListenerfv(AL_ORIENTATION, o);
 }
 
+void AudioListener::SetVelocity(float x, float y, float z) {
+  std::lock_guard g(S().lock);
+  if (!S().dev.context) return;
+  ToAl(z);
+  alListener3f(AL_VELOCITY, x, y, z);
+}
+
 void AudioListener::SetDopplerFactor(float f) {
   std::lock_guard g(S().lock);
   if (!S().dev.context) return;

@@ -152,6 +152,9 @@ class AudioListener {
  public:
   void SetPosition(float x, float y, float z);
   void SetOrientation(float frontX, float frontY, float frontZ, float topX, float topY, float topZ);
+  // In the units of SoundBuffer::SetVelocity: the Doppler shift follows the speed of a source
+  // relative to the listener, so a car driving alongside keeps its pitch.
+  void SetVelocity(float x, float y, float z);
   void SetDopplerFactor(float f);
   void SetDistanceFactor(float f);
 };

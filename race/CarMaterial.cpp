@@ -300,7 +300,12 @@ void CCarMaterial::UpdateListener() {
   plat::Vec3 f = GetVelocity(10);
   // A standing car still faces somewhere: along its heading.
   if (f.x == 0 && f.z == 0) f = plat::Vec3(std::sin(m_fHeading), 0, std::cos(m_fHeading));
-  m_Sound.SetListener(m_vPos.x, m_vPos.y, m_vPos.z, f.x, f.y, f.z);
+  // The car's velocity as its engine is given it, so Doppler follows the speed between cars.
+  const float v = static_cast<float>(m_dSpeed);
+  const float vx = std::sin(m_fHeading) * v, vz = std::cos(m_fHeading) * v;
+  m_Sound.SetListener(m_vPos.x, m_vPos.y, m_vPos.z, f.x, f.y, f.z, vx, 0.0f, vz);
+  // The own engine rides with the listener: it keeps its pitch between throttle presses.
+  if (m_Sound.Has3DBuffer(GetEngineSoundNo())) SetSoundVelocity(GetEngineSoundNo(), vx, 0.0f, vz);
 }
 
 // ---- camera and texts
@@ -312,11 +317,13 @@ void CCarMaterial::SetCameraBehind(float mode) {
     m_fOrbitAngle += 0.1f;
   }
   const float x = m_vPos.x, y = m_vPos.y, z = m_vPos.z;
-  // The eye stands above a car's roof: the last grid slot is exactly 25 behind the player, and
-  // an eye at roof height would sit inside that car and see black all through the countdown.
-  constexpr float kEyeHeight = 4.0f;
-  SetCamera(x - 25 * std::sin(a), y + kEyeHeight, z - 25 * std::cos(a), x - 3 * std::sin(a), y + 1,
-            z - 3 * std::cos(a));
+  // A wide view from a little behind and above: the own car takes a small part of the
+  // picture and the road is seen far ahead, bends in time to steer for them. The eye stays
+  // above a car's roof, so a car on the grid behind never fills the picture.
+  constexpr float kEyeBehind = 14.0f, kEyeHeight = 4.5f, kLookAhead = 5.0f;
+  constexpr float kFieldOfView = 0.8f;  // about 46 degrees from top to bottom
+  SetCamera(x - kEyeBehind * std::sin(a), y + kEyeHeight, z - kEyeBehind * std::cos(a), x + kLookAhead * std::sin(a),
+            y + 1, z + kLookAhead * std::cos(a), kFieldOfView);
 }
 
 std::string CCarMaterial::GetRaceTimeTextAt(uint32_t now) const {

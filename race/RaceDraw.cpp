@@ -69,7 +69,8 @@ void CZuvRaceGame::Draw() {
     for (int i = 3; i <= 12; ++i) m_MsgLine[i].Draw();
   // 2. Camera: behind the car while racing, circling it after the finish.
   p->SetCameraBehind(finished ? 1.0f : -1.0f);
-  // 3. Heads-up display.
+  // 3. Heads-up display, laid out from the picture's size.
+  HudLayout();
   if (g_pD3DSprite) {
     g_pD3DSprite->Begin(0);
     DrawSignal(m_nCountdownStep);
@@ -158,29 +159,33 @@ void CZuvRaceGame::DrawSignal(int step) {
   if (step < 1 || step > 4) return;
   const Rect src{0, 0, 500, 300};
   const plat::Vec3 centre{-200, -100, 0};
-  DrawBoard(m_SignalBoard[step - 1], &src, &centre, plat::Scaling(1.5f, 1.5f, 1.0f));
+  const float k = 1.5f * m_fHudScale;
+  DrawBoard(m_SignalBoard[step - 1], &src, &centre, plat::Scaling(k, k, 1.0f));
 }
 
 // The minimap picture is 100 pixels for the span E, stretched into its texture and drawn at
-// 1.5 times from (10, 10); the icons go through the same mapping so they sit on the line.
+// 1.5 times from (10, 10) on a full-size picture; the icons go through the same mapping so
+// they sit on the line.
 constexpr float kMapScale = 1.5f, kMapLeft = 10.0f, kMapTop = 10.0f;
 
 plat::Vec3 CZuvRaceGame::MiniMapPoint(const plat::Vec3& world) const {
   const float E = static_cast<float>(std::max(m_nMapMaxX - m_nMapMinX, m_nMapMaxZ - m_nMapMinZ));
-  if (E <= 0) return {kMapLeft, kMapTop, 0};
+  const float k = m_fHudScale, left = kMapLeft * k, top = kMapTop * k;
+  if (E <= 0) return {left, top, 0};
   const Texture* t = m_MiniMap.m_pBoardTexture.get();
   const float sx = t && t->SourceWidth() > 0 ? static_cast<float>(t->Width()) / t->SourceWidth() : 1.3f;
   const float sy = t && t->SourceHeight() > 0 ? static_cast<float>(t->Height()) / t->SourceHeight() : 1.3f;
   // The line is plotted through the middle of each picture pixel.
   const float px = std::floor(100.0f * (world.x - m_nMapMinX) / E) + 0.5f;
   const float py = std::floor(100.0f * (m_nMapMaxZ - world.z) / E) + 0.5f;
-  return {kMapLeft + kMapScale * sx * px, kMapTop + kMapScale * sy * py, 0};
+  return {left + kMapScale * k * sx * px, top + kMapScale * k * sy * py, 0};
 }
 
 void CZuvRaceGame::DrawMiniMap() {
   const Rect src{0, 0, 130, 130};
+  const float k = m_fHudScale;
   DrawBoard(m_MiniMap, &src, nullptr,
-            plat::Scaling(kMapScale, kMapScale, 1.0f) * plat::Translation(kMapLeft, kMapTop, 0));
+            plat::Scaling(kMapScale * k, kMapScale * k, 1.0f) * plat::Translation(kMapLeft * k, kMapTop * k, 0));
   Widen(m_nMapMinZ, m_nMapMaxZ);
   Widen(m_nMapMinX, m_nMapMaxX);
   for (int i = static_cast<int>(m_arCar.size()) - 1; i >= 0; --i) {
@@ -198,12 +203,15 @@ void CZuvRaceGame::DrawMiniMap() {
 void CZuvRaceGame::DrawSpeedMeter() {
   CCarMaterial* p = PlayerCar();
   if (!p) return;
+  // 320 from the right edge on a full-size picture, as the text lines leave it room.
+  const float k = m_fHudScale, dialX = static_cast<float>(m_nHudWidth) - 320.0f * k, dialY = 90.0f * k;
   const Rect dial{0, 0, 500, 300};
   const plat::Vec3 dialCentre{250, 150, 0};
-  DrawBoard(m_SpeedMeter, &dial, &dialCentre, plat::Scaling(0.6f, 0.6f, 1.0f) * plat::Translation(960, 90, 0));
+  DrawBoard(m_SpeedMeter, &dial, &dialCentre,
+            plat::Scaling(0.6f * k, 0.6f * k, 1.0f) * plat::Translation(dialX, dialY, 0));
   const Rect needle{0, 0, 64, 294};
   const plat::Vec3 foot{32, 294, 0};
   DrawBoard(m_SpeedNeedle, &needle, &foot,
-            plat::Scaling(0.6f, 0.6f, 1.0f) * plat::RotationZ(NeedleAngle(p->m_dSpeed)) *
-                plat::Translation(974.5f, 139.5f, 0));
+            plat::Scaling(0.6f * k, 0.6f * k, 1.0f) * plat::RotationZ(NeedleAngle(p->m_dSpeed)) *
+                plat::Translation(dialX + 14.5f * k, dialY + 49.5f * k, 0));
 }

@@ -3,11 +3,13 @@
 // their hits on cars and box pick-ups, the approach sounds of boxes ahead, and their drawing.
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "platform/clock.h"
 #include "platform/random.h"
 #include "race/ItemKinds.h"
 #include "race/ZuvRaceGame.h"
+#include "sound/AquesTalk.h"
 #include "sound/SoundVolume.h"
 
 int g_nWeaponSerial = 0;
@@ -35,6 +37,31 @@ const std::array<ItemKindFiles, 7> kItemKinds = {{
     {kOil, "box_oile.PNG", "sound\\powerupwhile.zwv", "sound\\speedup.zwv"},
     {kSpinBox, "box_spin.PNG", "sound\\powerdownwhile.zwv", "sound\\bom.zwv"},
 }};
+
+// What a box of each kind is called as it comes within hearing; the box of unknown content
+// shows a question mark.
+const char* BoxName(int kind) {
+  switch (kind) {
+    case kRepairBox: return "しゅうりボックス";
+    case kDamageBox: return "はてなボックス";
+    case kSpeedUpBox: return "スピードボックス";
+    case kSpeedDownBox: return "ダメージボックス";
+    case kMissile: return "ミサイルボックス";
+    case kOil: return "オイルボックス";
+    case kSpinBox: return "スピンボックス";
+    default: return "";
+  }
+}
+
+// The approach loop of a box starts this many pieces ahead: some seconds at race speed.
+constexpr int kBoxHeardPieces = 12;
+// Nearer than this its name would come after the box.
+constexpr int kBoxNamedPieces = 4;
+// Its distance law: full level from here in, 1/d out to the far limit.
+constexpr float kBoxNear = 250.0f, kBoxFar = 2000.0f;
+// Far off, the side of a box would be a fraction of a degree: its loop is heard in the
+// direction it would have this far ahead, so the ear can aim for it early.
+constexpr float kBoxAimDistance = 15.0f;
 
 struct WeaponFiles {
   int nKind;
@@ -107,6 +134,9 @@ void CZuvRaceGame::LoadWeapons() {
 void CZuvRaceGame::PlaceItemBoxes() {
   for (const ItemKindFiles& k : kItemKinds) {
     auto t = MakeTemplate("box_item.x", k.picture, k.nKind);
+    // A box is heard from seconds ahead, and grows louder all the way in.
+    t->m_Sound.m_fMinDistance = kBoxNear;
+    t->m_Sound.m_fMaxDistance = kBoxFar;
     t->AddSound(1, k.loop, 0);
     t->AddSound(2, k.pickup, 0);
     m_arItemKind.push_back(std::move(t));
@@ -195,6 +225,46 @@ void CZuvRaceGame::FireWeapon(int kind, CCarMaterial& car, int serial) {
   m_MessagePanel.SetText(m_strComment);
 }
 
+namespace {
+const char* WeaponName(int kind) {
+  switch (kind) {
+    case kLaser: return "レーザー";
+    case kMissile: return "ミサイル";
+    case kOil: return "オイル";
+    default: return "";
+  }
+}
+}  // namespace
+
+void CZuvRaceGame::SayLine(const std::string& text) {
+  g_AquesTalkDll.Speak(text);
+  m_MessagePanel.SetText(text);
+}
+
+void CZuvRaceGame::PlayerWeapon(int kind) {
+  CCarMaterial* player = PlayerCar();
+  if (!player) return;
+  // A key that launches nothing says why, so a player by ear does not wait for a shot.
+  if (player->m_nAmmo[kind] < 1) {
+    SayLine(std::string(WeaponName(kind)) + "が、ありません");
+    return;
+  }
+  if (kind == kMissile && FindTargetCar(*player) < 0) {
+    SayLine("まえに、くるまが、いません");
+    return;
+  }
+  FireWeapon(kind, *player, 0);
+}
+
+void CZuvRaceGame::SayStock() {
+  CCarMaterial* player = PlayerCar();
+  if (!player) return;
+  std::string text;
+  for (int kind : {kLaser, kMissile, kOil}) text += std::string(WeaponName(kind)) + std::to_string(player->m_nAmmo[kind]) + "、";
+  text += "ターボ" + std::to_string(std::max(player->m_Param.nTurbo, 0));
+  SayLine(text);
+}
+
 void CZuvRaceGame::MoveProjectiles() {
   const int cars = static_cast<int>(m_arCar.size());
   CCarMaterial* player = PlayerCar();
@@ -253,7 +323,7 @@ void CZuvRaceGame::HitObjects(CCarMaterial& car) {
     CObjectMaterial* t = FindKind(m_arItemKind, box->m_nKind);
     if (!t) continue;
     TakePlace(*t, *box);
-    if (!t->HitTest(car)) continue;
+    if (!SweptHit(*t, car)) continue;
     CCarMaterial::TakeItem(*t, car);
     box->m_bUnspent = 0;
     box->m_bOver = 1;
@@ -264,6 +334,24 @@ void CZuvRaceGame::HitObjects(CCarMaterial& car) {
   }
 }
 
+bool CZuvRaceGame::SweptHit(CObjectMaterial& tmpl, CCarMaterial& car) {
+  // At race speed a car moves further in a frame than a box is deep: the way it came is
+  // tested in steps, or a box aimed for dead ahead could be passed through untouched. A jump
+  // much longer than any frame's drive (carried back to the road) is tested where it ends.
+  constexpr float kStep = 2.0f, kLongest = 80.0f;
+  const plat::Vec3 end = car.m_vPos, from = car.m_vPrevPos;
+  const plat::Vec3 way = end - from;
+  const float len = std::sqrt(way.x * way.x + way.z * way.z);
+  const int steps = len > kLongest ? 1 : std::max(1, static_cast<int>(std::ceil(len / kStep)));
+  bool hit = false;
+  for (int k = 1; k <= steps && !hit; ++k) {
+    car.m_vPos = k == steps ? end : from + way * (static_cast<float>(k) / static_cast<float>(steps));
+    hit = tmpl.HitTest(car) != 0;
+  }
+  car.m_vPos = end;
+  return hit;
+}
+
 // ---- the approach sounds of boxes just ahead of the player
 
 void CZuvRaceGame::ItemApproachSounds() {
@@ -271,14 +359,28 @@ void CZuvRaceGame::ItemApproachSounds() {
   if (!player) return;
   std::array<int, 100> near{};
   const int ahead = player->GetPieceAhead(0, 0);
+  CObjectMaterial* heard = nullptr;
   for (auto& box : m_arItemBox) {
     const int g = box->m_nPiece - ahead;
-    if (g < 0 || g >= 4) continue;
+    if (g < 0 || g >= kBoxHeardPieces) continue;
     if (box->m_nKind >= 0 && box->m_nKind < 100) near[static_cast<size_t>(box->m_nKind)] = 1;
     // The template sounds from the box ahead, not from wherever it was last tested.
     if (CObjectMaterial* t = FindKind(m_arItemKind, box->m_nKind)) {
       TakePlace(*t, *box);
       t->Move();
+      heard = t;
+    }
+    if (box->m_nPiece != m_nApproachPiece && m_nCommentPhase != 0) {
+      // Its kind in a word as it comes within hearing (the loop alone tells only good from
+      // bad), in the first pause of the commentary; a word too late to steer by is not said.
+      const bool voiceFree = !(m_Announcer.m_Sound.GetStatus(PhraseBuffer) & plat::SOUND_STATUS_PLAYING) &&
+                             !g_AquesTalkDll.IsSpeaking();
+      if (g < kBoxNamedPieces) {
+        m_nApproachPiece = box->m_nPiece;
+      } else if (voiceFree) {
+        m_nApproachPiece = box->m_nPiece;
+        SayLine(std::string("まえに、") + BoxName(box->m_nKind));
+      }
     }
     break;
   }
@@ -294,6 +396,16 @@ void CZuvRaceGame::ItemApproachSounds() {
     } else {
       t->SetSoundOff(1);
     }
+  }
+  if (heard) {
+    // Along the road as far as it is, across it as if it were near.
+    const plat::Vec3 fwd{std::sin(player->m_fHeading), 0, std::cos(player->m_fHeading)};
+    const plat::Vec3 right{fwd.z, 0, -fwd.x};
+    const plat::Vec3 rel = heard->m_vPos - player->m_vPos;
+    const float along = rel.x * fwd.x + rel.z * fwd.z, across = rel.x * right.x + rel.z * right.z;
+    const float widen = std::max(1.0f, along / kBoxAimDistance);
+    const plat::Vec3 at = player->m_vPos + fwd * along + right * (across * widen);
+    heard->SetSoundPos(1, at.x, heard->m_vPos.y, at.z);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "display/ZuvDirectX.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "race/CarParam.h"
@@ -36,20 +37,28 @@ void CZuvRaceGame::LoadRace() {
   if (m_nCourseMode == 4) m_fSpeedBonus = 50.0f;
   // 2.-3. Message panel and text lines.
   SetupMessageArea();
-  m_MsgLine[0].m_nSize = 50;
+  // The text lines are laid out for 1280 x 1024 and scaled to the window, so a smaller one
+  // keeps them clear of the speedometer and the message panel.
+  HudLayout();
+  const float s = m_fHudScale;
+  const int size = std::max(12, static_cast<int>(std::lround(50 * s)));
+  m_MsgLine[0].m_nSize = size;
   m_MsgLine[0].m_fScale = 1.0f;
   m_MsgLine[0].m_bOutline = 1;
   m_MsgLine[0].CreateFont();
-  m_MsgLine[0].m_nX = 150;
-  m_MsgLine[0].m_nY = 25;
+  m_MsgLine[0].m_nX = static_cast<int>(150 * s);
+  m_MsgLine[0].m_nY = static_cast<int>(25 * s);
+  // Below the speedometer (which reaches y 180 over x 810 to 1110 at full size, where the time
+  // column of a result line falls) and above the message panel, as far apart as both allow.
+  const int top = static_cast<int>(190 * s);
+  const int room = (m_MessagePanel.m_rcPanel.top - top) / 10;
+  const int step = std::max(size + 2, std::min(static_cast<int>(60 * s), room));
   for (int i = 3; i <= 12; ++i) {
-    m_MsgLine[i].m_nSize = 50;
+    m_MsgLine[i].m_nSize = size;
     m_MsgLine[i].m_bOutline = 1;
     m_MsgLine[i].CreateFont();
-    m_MsgLine[i].m_nX = 200;
-    // Below the speedometer (which reaches y 180 over x 810 to 1110, where the time column of
-    // a result line falls) and above the message panel, 60 apart for the 50-pixel text.
-    m_MsgLine[i].m_nY = 190 + 60 * (i - 3);
+    m_MsgLine[i].m_nX = static_cast<int>(200 * s);
+    m_MsgLine[i].m_nY = top + step * (i - 3);
   }
   // 4. Road and wall boards, by surface and wall kind.
   for (int i = 1; i <= 5; ++i) {
@@ -79,6 +88,7 @@ void CZuvRaceGame::LoadRace() {
   const CoursePoint* start = m_pStartMapPos;
   if (!start && m_arMapPoint.size() >= 2) start = m_arMapPoint[1].get();
   if (start) m_StartPole.m_vPos = plat::Vec3{start->x, 0.0f, start->z};
+  m_StartPole.m_fHeading = StartGateHeading();
   // 12. Speedometer and car icons.
   m_SpeedMeter.LoadBoard("image", "meter.png", kRedKey);
   m_SpeedNeedle.LoadBoard("image", "meterhari.png", kRedKey);
@@ -116,11 +126,34 @@ void CZuvRaceGame::LoadRace() {
   LoadSurfaceSounds();
 }
 
+float CZuvRaceGame::StartGateHeading() const {
+  // The gate's beam lies along its model's x axis: facing along the road it spans the road,
+  // as the grid does, whichever way the course leaves the start.
+  const int n = static_cast<int>(m_arRoadPiece.size());
+  if (n < 2) return 0.0f;
+  const int a = std::clamp(m_nStartPiece, 0, n - 1), b = a + 1 < n ? a + 1 : 0;
+  CMaterial pieceA, pieceB;
+  pieceA.SetRoadPiece(*m_arRoadPiece[static_cast<size_t>(a)]);
+  pieceB.SetRoadPiece(*m_arRoadPiece[static_cast<size_t>(b)]);
+  const plat::Vec3 pa = pieceA.GetLanePos(0), pb = pieceB.GetLanePos(0);
+  if (pa.x == pb.x && pa.z == pb.z) return 0.0f;
+  return std::atan2(pb.x - pa.x, pb.z - pa.z);
+}
+
 void CZuvRaceGame::ShareRoadPieces() {
   std::vector<RoadPiece*> pieces;
   pieces.reserve(m_arRoadPiece.size());
   for (auto& p : m_arRoadPiece) pieces.push_back(p.get());
   for (auto& car : m_arCar) car->m_arPiece = pieces;
+}
+
+void CZuvRaceGame::HudLayout() {
+  plat::Size size = plat::WindowSize();
+  if (const plat::gfx::Device* dev = g_pD3DDevice.get(); dev && dev->BackBufferWidth() > 0 && dev->BackBufferHeight() > 0)
+    size = plat::Size{dev->BackBufferWidth(), dev->BackBufferHeight()};
+  if (size.cx <= 0 || size.cy <= 0) return;
+  m_nHudWidth = size.cx;
+  m_fHudScale = std::min(static_cast<float>(size.cx) / 1280.0f, static_cast<float>(size.cy) / 1024.0f);
 }
 
 void CZuvRaceGame::SetupMessageArea() {

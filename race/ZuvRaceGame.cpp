@@ -55,7 +55,9 @@ void CZuvRaceGame::StartRace() {
   for (auto& car : m_arCar) {
     car->m_dwStartTick = car->m_dwEndTick = t;
     if (m_bItems)
-      for (int& a : car->m_nAmmo) a = m_nCourse;
+      // One of each on the first course, where the course number gives none: the laser has
+      // no box and could never be fired there.
+      for (int& a : car->m_nAmmo) a = std::max(m_nCourse, 1);
     car->Update();
   }
   m_strComment = SayComment(RaceComment::RaceStart, 0);
@@ -187,9 +189,8 @@ void CZuvRaceGame::DriveCars() {
       m_strComment = SayComment(RaceComment::RivalMove, 2, static_cast<int>(i));
     }
     car.Update();
+    // The launch itself tells of it, once.
     if (action == kCpuMissile || action == kCpuOil) FireWeapon(action, car, 0);
-    if (action > kCpuNoWeapon && m_nCommentPhase != 0)
-      m_strComment = SayComment(RaceComment::ItemEvent, 1, action, car.m_nCarNo);
   }
 }
 
@@ -553,9 +554,10 @@ int CZuvRaceGame::OnKey(int code) {
     case 'K':
       if (!m_bKeyDevice) Throttle(-0.2f);
       break;
-    case 'A': FireWeapon(kLaser, *player, 0); break;
-    case 'S': FireWeapon(kMissile, *player, 0); break;
-    case 'D': FireWeapon(kOil, *player, 0); break;
+    case 'A': PlayerWeapon(kLaser); break;
+    case 'S': PlayerWeapon(kMissile); break;
+    case 'D': PlayerWeapon(kOil); break;
+    case 'Z': SayStock(); break;
     case 'X': CycleGuideMode(); break;
     case 'C': UseTurbo(); break;
     case plat::VK_ESCAPE:

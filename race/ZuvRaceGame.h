@@ -53,6 +53,8 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   void SetupCars();
   // Every car gets the race's road pieces as its lap (the race keeps them).
   void ShareRoadPieces();
+  // The start gate's heading: along the road at the start piece, so it stands across it.
+  float StartGateHeading() const;
   // Start and goal pieces (and every sign's piece) from the road pieces.
   void SetObjectPos();
   void PlaceTrees();
@@ -105,6 +107,11 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
 
   // ---- drawing (RaceDraw.cpp)
   void Draw();
+  // The heads-up display's size against the 1280 x 1024 it was laid out for (the smaller of
+  // the two ratios), and the picture's width, from the back buffer or else the window.
+  void HudLayout();
+  float m_fHudScale = 1.0f;
+  int m_nHudWidth = 1280;
   void DrawSignal(int step);
   void DrawMiniMap();
   // Where a world point lands on the window's minimap, in back-buffer pixels.
@@ -127,11 +134,19 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   void AnnounceElapsedTime(CCarMaterial& car);
   void LoadCommentary();
   void FireWeapon(int kind, CCarMaterial& car, int serial);
+  // The player's weapon keys: a launch, or a word on why nothing leaves.
+  void PlayerWeapon(int kind);
+  // Every stock of the player's car in one line.
+  void SayStock();
+  // A synthesised line, also shown in the message panel.
+  void SayLine(const std::string& text);
   void UseTurbo();
   void MoveProjectiles();
   void ThunderStrike();
   void RemoveSpentObjects();
   void HitObjects(CCarMaterial& car);  // projectiles and item boxes against one car
+  // Whether the car met the standing object anywhere on its way through this frame.
+  bool SweptHit(CObjectMaterial& tmpl, CCarMaterial& car);
   void ItemApproachSounds();
   void LoadWeapons();
   void PlaceItemBoxes();
@@ -201,6 +216,7 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   CMaterial m_StartPole;
   CMaterial m_SignModel;
   int m_nSignShown = -1;  // the sign whose text the sign model's textures hold
+  int m_nApproachPiece = -1;  // the piece of the box whose kind was said last
   std::vector<std::unique_ptr<RoadPiece>> m_arSign;
   // Item-box kind templates, the boxes on the course, the projectile templates (100 thunder,
   // 6 laser, 5 missile, 7 oil), the projectiles in flight, and the launches a net race sends.

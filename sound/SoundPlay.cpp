@@ -162,7 +162,7 @@ HRESULT CSoundPlay::LoadSound(const std::string& file, int slot, int trim) {
 
   if (!stereo) {
     m_pDS3DBuffer[slot] = true;
-    m_pDSBuffer[slot].SetDistances(1.0f, 3.0f);
+    m_pDSBuffer[slot].SetDistances(m_fMinDistance, m_fMaxDistance);
     if (!g_pListener) {
       g_pListener = plat::GetAudioListener();
       if (g_pListener) {
@@ -230,10 +230,11 @@ void CSoundPlay::SetFrequency(int slot, uint32_t hz) {
     plat::Trace("sound").Str("op", "freq").Str("file", SlotFile(slot)).Int("slot", slot).Int("freq", b.GetFrequency()).Emit();
 }
 
-int CSoundPlay::SetListener(float x, float y, float z, float fx, float fy, float fz) {
+int CSoundPlay::SetListener(float x, float y, float z, float fx, float fy, float fz, float vx, float vy, float vz) {
   if (!g_pListener || m_nDevice == 1 || !plat::CurrentAudioDevice()) return 0;
   g_pListener->SetPosition(x, y, z);
   g_pListener->SetOrientation(fx, fy, fz, 0, 1, 0);
+  g_pListener->SetVelocity(vx, vy, vz);
   static float last[3] = {NAN, NAN, NAN};
   if (last[0] != x || last[1] != y || last[2] != z) {
     last[0] = x, last[1] = y, last[2] = z;

@@ -52,7 +52,8 @@ class CSoundPlay {
   void SetVolume(int slot, int volume);
   void SetFrequency(int slot, uint32_t hz);
   // 0 without a listener or on the stereo device; else moves the listener and returns 1.
-  int SetListener(float x, float y, float z, float fx, float fy, float fz);
+  // The velocity is the listener's own, in the units of SetVelocity; still unless given.
+  int SetListener(float x, float y, float z, float fx, float fy, float fz, float vx = 0, float vy = 0, float vz = 0);
   int FindKey(unsigned key) const;
   // The registered file of `key`, read and trimmed; empty when there is none.
   std::vector<uint8_t> ReadTrimmedWav(unsigned key, size_t& length);
@@ -91,6 +92,10 @@ class CSoundPlay {
   void AddFile(unsigned key, const std::string& file, unsigned value);
 
   int m_nDevice = 0;
+  // The distance law of this player's positional slots, set as each loads: full level up to
+  // the first, falling as 1/d to the second, and no quieter beyond it. A nearer sound is
+  // louder over all the distances a race hears things at.
+  float m_fMinDistance = 5.0f, m_fMaxDistance = 400.0f;
   // The phrase buffer's changes are heard only from its next play: a phrase can be put
   // together while the last one still sounds (the commentary sets it).
   bool m_bHoldPhrase = false;

@@ -76,11 +76,19 @@ TEST(ItemCourse, ABoxAheadIsHeardTakenWhereTheCarIsAndTheTurboWorksThreeTimes) {
   ASSERT_GE(loopStop, pickup);
   EXPECT_LE(loopStop - pickup, 200);
 
-  // The listener rides on the player's car: at the pick-up it is at the box.
+  // The listener rides on the player's car: as it runs over the box it is at the box (the
+  // frame before the pick-up, since a spin box throws the car back where it came from).
   Pos car;
   for (const auto& e : run.Of("listener"))
-    if (e.t <= pickup) car = scenario::PosOf(e);
+    if (e.t < pickup) car = scenario::PosOf(e);
   EXPECT_LT(std::hypot(car.x - boxAt.x, car.z - boxAt.z), 20.0);
+
+  // A rival's launch is told once: the first course of a race now stocks one of each weapon.
+  std::map<long, int> launchPhrases;
+  for (const auto& e : run.Of("phrase"))
+    if (e.raw.find("発射") != std::string::npos) ++launchPhrases[e.t];
+  EXPECT_FALSE(launchPhrases.empty()) << "no rival fired";
+  for (const auto& [t, n] : launchPhrases) EXPECT_EQ(n, 1) << "a launch told " << n << " times at " << t;
 
   fs::remove_all(run.dir);
 }

@@ -222,14 +222,15 @@ TEST_F(CarTest, ChaseCameraBehindOrCircling) {
   car.m_vPos = plat::Vec3(100, 0, 200);
   car.m_fHeading = 0;
   car.SetCameraBehind(-1);
-  plat::Matrix behind = plat::LookAtLH({100, 4, 175}, {100, 1, 197}, {0, 1, 0});
+  // From 14 behind and 4.5 up, looking at the road 5 ahead of the car.
+  plat::Matrix behind = plat::LookAtLH({100, 4.5f, 186}, {100, 1, 205}, {0, 1, 0});
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) EXPECT_NEAR(car.m_mView.m[r][c], behind.m[r][c], 1e-4);
   EXPECT_FLOAT_EQ(car.m_fOrbitAngle, 0.0f);
 
   car.m_fOrbitAngle = 1.5707963f;
   car.SetCameraBehind(0);
-  plat::Matrix side = plat::LookAtLH({75, 4, 200}, {97, 1, 200}, {0, 1, 0});
+  plat::Matrix side = plat::LookAtLH({86, 4.5f, 200}, {105, 1, 200}, {0, 1, 0});
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) EXPECT_NEAR(car.m_mView.m[r][c], side.m[r][c], 1e-3);
   EXPECT_NEAR(car.m_fOrbitAngle, 1.6707963f, 1e-6);

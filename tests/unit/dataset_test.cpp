@@ -170,6 +170,25 @@ TEST(DataSet, LoopsJoinWithoutAClick) {
   }
 }
 
+TEST(DataSet, TheGoodBoxLoopHasNothingAtTheGuideBeepsNote) {
+  // Heard together on the road, the two must not be mistaken for each other: the good box's
+  // figure is bright too, but every note of it stays well away from the beep's 1320 Hz.
+  Wave w = ReadWave(Bytes("sound\\powerupwhile.zwv"));
+  ASSERT_EQ(w.error, "");
+  auto level = [&](double hz) {
+    const double k = 2 * M_PI * hz / w.rate, c = 2 * std::cos(k);
+    double s1 = 0, s2 = 0;
+    for (int x : w.samples) {
+      const double s0 = x + c * s1 - s2;
+      s2 = s1, s1 = s0;
+    }
+    return std::sqrt(s1 * s1 + s2 * s2 - c * s1 * s2);
+  };
+  double strongest = 0;
+  for (double hz = 200; hz < 4000; hz += 5) strongest = std::max(strongest, level(hz));
+  for (double hz = 1260; hz <= 1380; hz += 5) EXPECT_LT(20 * std::log10(level(hz) / strongest), -20.0) << hz << " Hz";
+}
+
 // ------------------------------------------------------------------ voice list
 struct VoiceRecord {
   std::string name, text, title, kana;

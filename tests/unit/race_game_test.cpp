@@ -127,6 +127,11 @@ TEST_F(RaceFixture, StartWaitsForTimerTwoAndGivesAmmunitionByCourse) {
     EXPECT_EQ(car->m_nAmmo[5], 2);
     EXPECT_EQ(car->m_nAmmo[7], 2);
   }
+  // The first course gives one of each, so the laser, which no box gives, can be fired there.
+  race_->m_nCourse = 0;
+  race_->StartRace();
+  for (auto& car : race_->m_arCar)
+    for (int kind : {5, 6, 7}) EXPECT_EQ(car->m_nAmmo[kind], 1);
   // State 0 frames do nothing until the owner's timer 2 sets the countdown.
   Advance(3000);
   race_->Tick();

@@ -310,32 +310,54 @@ TEST_F(ItemPickup, ARivalTakesBoxesSilentlyAndEveryBoxInReachCounts) {
   EXPECT_EQ(Car(0).m_nAmmo[kOil], 0);
 }
 
-TEST_F(ItemPickup, TheBoxAheadLoopsItsKindsSoundFromWhereItStands) {
-  Build(60, {10});
+TEST_F(ItemPickup, TheBoxAheadLoopsItsKindsSoundFromTwelvePiecesOnItsSideAndLouderAsItNears) {
+  Build(60, {1});
   race_->m_arItemBox.clear();
   Sounded();
-  AddBox(kMissile, 13).m_vPos.x += 4.5f;
-  AddBox(8, 12);  // also in reach, but the first box in the list is the one that counts
-  AddBox(3, 40);
+  // A high tone for the missile box: the ears tell its side by level, as with the real loop.
   CObjectMaterial* missile = CZuvRaceGame::FindKind(race_->m_arItemKind, kMissile);
   CObjectMaterial* spin = CZuvRaceGame::FindKind(race_->m_arItemKind, 8);
-  race_->ItemApproachSounds();
-  EXPECT_EQ(missile->m_bSoundOff, 0);
-  EXPECT_TRUE(Playing(missile, 1));
-  EXPECT_NE(missile->m_Sound.GetStatus(1) & plat::SOUND_STATUS_LOOPING, 0u);
-  EXPECT_FLOAT_EQ(missile->m_vPos.x, kCx + 4.5f);
-  EXPECT_FLOAT_EQ(missile->m_vPos.z, PieceMidZ(13));
-  EXPECT_EQ(spin->m_bSoundOff, 1);
-  EXPECT_FALSE(Playing(spin, 1));
-  // Piece 13 is three ahead of 10, so still near; from piece 14 on it is behind.
-  Car(0).m_nPiece = 14;
-  race_->ItemApproachSounds();
-  EXPECT_EQ(missile->m_bSoundOff, 1);
-  EXPECT_FALSE(Playing(missile, 1));
-  Car(0).m_nPiece = 9;  // four pieces short of the box: not yet
+  missile->m_Sound.m_strFiles[0] = dir_.Write("high.wav", soundtest::MonoWave16(soundtest::Sine(1500, 22050, 2.0, 6000), 22050));
+  AddBox(kMissile, 13).m_vPos.x += 4.5f;  // to the right of the car, which faces +z
+  AddBox(8, 12);  // also in reach, but the first box in the list is the one that counts
+  AddBox(3, 40);
+  CCarMaterial& p = Car(0);
+  // Twelve pieces short of the missile box it is not heard yet; the spin box, one nearer, is.
   race_->ItemApproachSounds();
   EXPECT_FALSE(Playing(missile, 1));
   EXPECT_TRUE(Playing(spin, 1));
+  struct Heard {
+    double left, right;
+  };
+  // The road here has 10-unit pieces: the car is put as far back as a race's pieces would
+  // have it, on the piece that counts.
+  auto hearFrom = [&](int piece, float back) {
+    Place(p, piece, 0.0);
+    p.m_vPos.z = p.m_vPrevPos.z = PieceMidZ(13) - back;
+    p.UpdateListener();
+    race_->ItemApproachSounds();
+    EXPECT_TRUE(Playing(missile, 1)) << piece;
+    EXPECT_NE(missile->m_Sound.GetStatus(1) & plat::SOUND_STATUS_LOOPING, 0u);
+    EXPECT_FALSE(Playing(spin, 1)) << piece;
+    soundtest::Mix::Render(0.05);
+    const soundtest::Mix m = soundtest::Mix::Render(0.3);
+    return Heard{soundtest::Rms(m.left), soundtest::Rms(m.right)};
+  };
+  const Heard far = hearFrom(2, 600), mid = hearFrom(7, 250), near = hearFrom(12, 10);
+  // On its side from the first, though 4.5 across is under half a degree at 600 ahead.
+  EXPECT_GT(soundtest::Db(far.right, far.left), 3.0);
+  EXPECT_GT(soundtest::Db(near.right, near.left), 3.0);
+  // Louder on the way in, and at full level over the last stretch.
+  EXPECT_GT(soundtest::Db(mid.right, far.right), 4.0);
+  EXPECT_GT(soundtest::Db(near.right, mid.right), -0.5);
+  // The template stands where the box is, for the hit test.
+  EXPECT_FLOAT_EQ(missile->m_vPos.x, kCx + 4.5f);
+  EXPECT_FLOAT_EQ(missile->m_vPos.z, PieceMidZ(13));
+  // From piece 14 on the box is behind.
+  Place(p, 14, 0.0);
+  race_->ItemApproachSounds();
+  EXPECT_EQ(missile->m_bSoundOff, 1);
+  EXPECT_FALSE(Playing(missile, 1));
 }
 
 // ---- launches
@@ -424,14 +446,32 @@ TEST_F(ItemRace, TheWeaponKeysFireFromThePlayersCar) {
   Car(0).m_nAmmo[kLaser] = 1;
   Car(0).m_nAmmo[kMissile] = 1;
   Car(0).m_nAmmo[kOil] = 0;
+  Car(0).m_Param.nTurbo = 3;
+  const std::string& panel = race_->m_MessagePanel.m_strLine[0];
+  // One key tells every stock at once.
+  EXPECT_EQ(race_->OnKey('Z'), 0);
+  EXPECT_EQ(panel, "レーザー1、ミサイル1、オイル0、ターボ3");
   EXPECT_EQ(race_->OnKey('A'), 0);
   EXPECT_EQ(race_->OnKey('S'), 0);
-  EXPECT_EQ(race_->OnKey('D'), 0);  // nothing left: nothing happens
+  // Nothing left: nothing leaves, and the key says so.
+  EXPECT_EQ(race_->OnKey('D'), 0);
+  EXPECT_EQ(panel, "オイルが、ありません");
   EXPECT_EQ(race_->OnKey('A'), 0);
+  EXPECT_EQ(panel, "レーザーが、ありません");
   ASSERT_EQ(race_->m_arProjectile.size(), 2u);
   EXPECT_EQ(Shot(0).m_nKind, kLaser);
   EXPECT_EQ(Shot(1).m_nKind, kMissile);
   EXPECT_EQ(Shot(1).m_nTarget, 1);
+  race_->OnKey('Z');
+  EXPECT_EQ(panel, "レーザー0、ミサイル0、オイル0、ターボ3");
+  // In the lead a missile has nobody to go for, and is kept.
+  Car(0).m_nPlace = 1;
+  Car(1).m_nPlace = 2;
+  Car(0).m_nAmmo[kMissile] = 1;
+  race_->OnKey('S');
+  EXPECT_EQ(panel, "まえに、くるまが、いません");
+  EXPECT_EQ(Car(0).m_nAmmo[kMissile], 1);
+  EXPECT_EQ(race_->m_arProjectile.size(), 2u);
 }
 
 TEST_F(ItemRace, ANetRaceQueuesItsOwnLaunchesOnceAndReplaysThePeersWithTheirSerials) {

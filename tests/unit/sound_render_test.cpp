@@ -56,16 +56,54 @@ TEST_F(SoundRender, PositionalSourceOnTheRightIsLouderOnTheRight) {
   m = Mix::Render(0.3);
   EXPECT_GT(Db(Rms(m.left, from), Rms(m.right, from)), 3.0);
 
-  // Farther than the maximum distance it is no quieter than at the maximum: clamped 1/d.
+  // Nearer is louder: full level within 5 units, 1/d from there out to 400, and no quieter
+  // beyond, where a rival engine is no longer played anyway.
   p.SetListener(0, 0, 0, 0, 0, 1);
-  p.SetPosition(3, 0, 0, 3);
-  double at3 = Rms(Mix::Render(0.3).left, from);
-  p.SetPosition(3, 0, 0, 30);
-  double at30 = Rms(Mix::Render(0.3).left, from);
-  p.SetPosition(3, 0, 0, 1);
-  double at1 = Rms(Mix::Render(0.3).left, from);
-  EXPECT_NEAR(Db(at30, at3), 0.0, 0.5);
-  EXPECT_NEAR(Db(at1, at3), 20 * std::log10(3.0), 1.5);
+  auto levelAt = [&](float z) {
+    p.SetPosition(3, 0, 0, z);
+    return Rms(Mix::Render(0.3).left, from);
+  };
+  const double at1 = levelAt(1), at5 = levelAt(5), at40 = levelAt(40), at400 = levelAt(400), at4000 = levelAt(4000);
+  EXPECT_NEAR(Db(at1, at5), 0.0, 0.5);
+  EXPECT_NEAR(Db(at5, at40), 20 * std::log10(8.0), 1.5);
+  EXPECT_GT(Db(at40, at400), 15.0);
+  EXPECT_NEAR(Db(at400, at4000), 0.0, 0.5);
+  p.StopSlot(3);
+}
+
+TEST_F(SoundRender, DopplerFollowsTheSpeedBetweenSourceAndListener) {
+  // Velocities in units per update along +z, as the cars give them.
+  struct Case {
+    float listenerV, sourceZ, sourceV;
+    double lo, hi;  // the heard pitch over the tone's own
+    const char* what;
+  } cases[] = {
+      {9.5f, 40, 9.5f, 0.97, 1.03, "a rival ahead at the player's speed"},
+      {58.0f, 40, 58.0f, 0.97, 1.03, "the same at the speed mode's top speed"},
+      {9.5f, -40, 9.5f, 0.97, 1.03, "a rival behind at the player's speed"},
+      {9.5f, 40, 0.0f, 1.1, 2.0, "driving up to a car that stands"},
+      {9.5f, -40, 0.0f, 0.5, 0.9, "pulling away from a car that stands"},
+      {9.5f, 40, 12.0f, 0.5, 0.99, "a faster car drawing away ahead"},
+  };
+  CSoundPlay p;
+  ASSERT_EQ(p.OpenDevice(Window()), 1);
+  p.AddFile(3, tone_, 0);
+  ASSERT_EQ(p.Play(3, 1, 0), 1);
+  // The game's factor, set at its first positional load (which an earlier test's device had).
+  ASSERT_NE(plat::GetAudioListener(), nullptr);
+  plat::GetAudioListener()->SetDopplerFactor(10.0f);
+  const size_t from = kRate / 10;
+  for (const Case& c : cases) {
+    ASSERT_EQ(p.SetListener(0, 0, 0, 0, 0, 1, 0, 0, c.listenerV), 1);
+    p.SetPosition(3, 2, 0, c.sourceZ);
+    p.SetVelocity(3, 0, 0, c.sourceV);
+    const Mix m = Mix::Render(0.5);
+    const std::vector<float>& louder = Rms(m.left, from) > Rms(m.right, from) ? m.left : m.right;
+    const double ratio = Pitch(louder, from, louder.size(), kRate) / 441.0;
+    EXPECT_GE(ratio, c.lo) << c.what;
+    EXPECT_LE(ratio, c.hi) << c.what;
+  }
+  p.SetListener(0, 0, 0, 0, 0, 1);
   p.StopSlot(3);
 }
 

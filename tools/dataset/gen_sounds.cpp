@@ -391,7 +391,8 @@ void Loops() {
   {
     size_t n = size_t(rate);  // a good box ahead: a bright four-note figure
     Buf b(n);
-    const double notes[4] = {1046.5, 1318.5, 1568.0, 2093.0};
+    // No note near the guide beep's 1320 Hz, so the two are never taken for each other.
+    const double notes[4] = {783.99, 1046.5, 1568.0, 2093.0};
     for (size_t i = 0; i < n; ++i) {
       double s = double(i) / rate;
       int k = int(s / 0.25);

@@ -1,0 +1,139 @@
+// Item boxes found by ear: race 1, course 1 in the item mode over the control socket, with a
+// driver that hears only the mix. It keeps to the road by the guide beep as the ear driver
+// does, and when the bright figure of a good box comes in it steers toward the side it is
+// heard on, until it runs over the box. The trace is read only afterwards, to count.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "control_client.h"
+#include "ear_driver.h"
+#include "harness.h"
+
+namespace {
+
+constexpr double kRate = 48000;
+constexpr double kPi = 3.14159265358979323846;
+// The good box's figure, one note every quarter second.
+constexpr double kGoodBoxNotes[] = {783.99, 1046.5, 1568.0, 2093.0};
+constexpr size_t kHeardFrames = 4800;
+constexpr int kNoBox = 9;
+
+struct Bin {
+  double re = 0, im = 0;
+};
+
+// One frequency of a block, per channel, through a Hann window: the guide beep's short
+// clicks must not spill into the box's notes.
+void Goertzel(const int16_t* s, size_t frames, double hz, Bin* left, Bin* right) {
+  const double w = 2 * kPi * hz / kRate, c = 2 * std::cos(w);
+  double l1 = 0, l2 = 0, r1 = 0, r2 = 0;
+  for (size_t i = 0; i < frames; ++i) {
+    const double win = 0.5 - 0.5 * std::cos(2 * kPi * static_cast<double>(i) / static_cast<double>(frames));
+    const double l0 = win * s[2 * i] + c * l1 - l2, r0 = win * s[2 * i + 1] + c * r1 - r2;
+    l2 = l1, l1 = l0, r2 = r1, r1 = r0;
+  }
+  left->re = l1 - l2 * std::cos(w), left->im = l2 * std::sin(w);
+  right->re = r1 - r2 * std::cos(w), right->im = r2 * std::sin(w);
+}
+
+// The side a good box is heard on in a block of the mix: -1 left, +1 right, 0 dead ahead,
+// kNoBox when none is heard. A note of its figure stands out of what sounds a semitone off
+// (the engines and the road noise spread over both); its two sides tell where it is.
+int GoodBoxSide(const int16_t* s, size_t frames) {
+  auto level = [&](double hz, double* l, double* r) {
+    Bin bl, br;
+    Goertzel(s, frames, hz, &bl, &br);
+    *l = std::hypot(bl.re, bl.im) / std::max<size_t>(frames, 1);
+    *r = std::hypot(br.re, br.im) / std::max<size_t>(frames, 1);
+  };
+  double best = 0, l = 0, r = 0;
+  for (double hz : kGoodBoxNotes) {
+    double nl = 0, nr = 0, ol = 0, orr = 0;
+    level(hz, &nl, &nr);
+    level(hz * 1.0595, &ol, &orr);
+    const double stand = (nl + nr) / (ol + orr + 1);
+    if (stand > 4 && nl + nr > best) best = nl + nr, l = nl, r = nr;
+  }
+  const double db = 20 * std::log10((r + 0.1) / (l + 0.1));
+  if (best < 10) return kNoBox;
+  // A box dead ahead sounds nearly alike on both sides: hold the course for it.
+  return db > 1.5 ? 1 : db < -1.5 ? -1 : 0;
+}
+
+struct BoxRun {
+  int goodHeard = 0;  // good boxes whose approach loop began
+  int goodTaken = 0;  // good boxes the player's car ran over
+  bool raced = false;
+};
+
+bool Press(scenario::Controller& c, const std::string& how, const char* key) {
+  return c.Command(how + " " + key) == "ok";
+}
+
+BoxRun DriveForBoxes(bool seekBoxes, long raceMs) {
+  BoxRun out;
+  scenario::Run run = scenario::RunControlled({}, [&](scenario::Controller& c, const std::string&) {
+    std::vector<int16_t> mix;
+    // Race 1; the course mode two down is the item mode; the first equipment.
+    const std::pair<uint32_t, const char*> menu[] = {{1000, "Enter"}, {1500, "Down"}, {500, "Down"},
+                                                     {500, "Enter"}, {2500, "Enter"}};
+    for (const auto& [wait, key] : menu)
+      if (!c.Step(wait, &mix) || !Press(c, "key", key)) return;
+    out.raced = true;
+    if (!Press(c, "down", "Up")) return;
+    for (int i = 0; i < 3; ++i)  // the long-range guide, as the ear driver has it
+      if (!Press(c, "key", "X")) return;
+    scenario::EarDriver ear;
+    std::vector<int16_t> heard;
+    int steer = 0;
+    const char* steerKey[] = {"Left", "", "Right"};
+    for (long t = 0; t < raceMs; t += 20) {
+      if (!c.Step(20, &mix)) return;
+      const size_t frames = mix.size() / 2;
+      ear.Hear(mix.data(), frames);
+      int want = ear.Steer();
+      if (seekBoxes) {
+        // The box's notes are a quarter second each: the last tenth of a second is heard whole.
+        heard.insert(heard.end(), mix.begin(), mix.end());
+        if (heard.size() > 2 * kHeardFrames) heard.erase(heard.begin(), heard.end() - 2 * kHeardFrames);
+        const int box = GoodBoxSide(heard.data(), heard.size() / 2);
+        if (box != kNoBox) want = box;
+      }
+      if (want != steer) {
+        if (steer && !Press(c, "up", steerKey[steer + 1])) return;
+        steer = want;
+        if (steer && !Press(c, "down", steerKey[steer + 1])) return;
+      }
+    }
+    c.Command("end");
+    c.ClosedByGame();
+  });
+  for (const auto& e : run.events) {
+    if (e.kind != "sound") continue;
+    const std::string f = scenario::BaseName(e.Get("file")), op = e.Get("op");
+    if (f == "powerupwhile.zwv" && op == "loop") ++out.goodHeard;
+    // Only the player's own pick-ups are played; these are the good kinds' sounds.
+    if (op == "play" && e.Int("slot") == 2 && (f == "kaihuku.zwv" || f == "speedup.zwv" || f == "getmissile.zwv"))
+      ++out.goodTaken;
+  }
+  return out;
+}
+
+TEST(BoxesByEar, ADriverWhoAimsForTheGoodBoxesItHearsTakesThem) {
+  const long raceMs = 150000;
+  const BoxRun seeker = DriveForBoxes(true, raceMs);
+  const BoxRun roadOnly = DriveForBoxes(false, raceMs);
+  std::printf("aiming for boxes: %d of %d good boxes heard taken; keeping to the road only: %d of %d\n",
+              seeker.goodTaken, seeker.goodHeard, roadOnly.goodTaken, roadOnly.goodHeard);
+  ASSERT_TRUE(seeker.raced);
+  ASSERT_GE(seeker.goodHeard, 4);
+  EXPECT_GE(2 * seeker.goodTaken, seeker.goodHeard);
+  EXPECT_GT(seeker.goodTaken, roadOnly.goodTaken);
+}
+
+}  // namespace
