@@ -5,7 +5,6 @@
 // One phrase of the lesson's recorded sentences: a step that ends a phase says that phase's
 // last sentence and the next one's first together, so neither cuts the other off.
 std::string CZuvRaceGameSchool::SayLessonLines(const std::vector<std::pair<int, int>>& lines) {
-  m_Announcer.StopAllVoices(true);
   m_Announcer.m_Sound.ClearPhraseBuffer();
   std::string text;
   for (const auto& [phase, step] : lines) text += m_Announcer.SayPart(step, 200 + phase, 1);

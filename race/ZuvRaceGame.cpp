@@ -153,6 +153,7 @@ void CZuvRaceGame::Tick() {
   // 10. Commentary.
   if (m_nCommentPhase == 2) {
     player->PlaySkidSound();
+    CommentEvents(order);
     ScheduledCommentary(order);
     ShowComment();
   }
@@ -567,5 +568,6 @@ void CZuvRaceGame::CycleGuideMode() {
   if (m_nGuideMode > 3) m_nGuideMode = 0;
   static const char* const kModeText[4] = {"せっきんモードにへんこう", "ちゅうきょりモードにへんこう",
                                            "ちょうきょりモードにへんこう", "おまかせモードにへんこう"};
-  g_AquesTalkDll.Speak(kModeText[m_nGuideMode]);
+  // Its turn like any line of the commentary: at once when nothing sounds.
+  m_Announcer.SpeakLine(kModeText[m_nGuideMode]);
 }

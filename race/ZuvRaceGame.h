@@ -101,6 +101,9 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   //      the loading use them (commentary: RaceCommentary.cpp; the rest: RaceItems.cpp)
   std::string SayComment(RaceComment what, int a = 0, int b = 0, int c = 0);
   void ScheduledCommentary(const std::vector<int>& order);
+  // Every commenting frame: bends ahead by the time the car takes to reach them, marks and
+  // laps as the car passes them, and a new place once it has held for a moment.
+  void CommentEvents(const std::vector<int>& order);
   void CourseSections();
   void AnnounceElapsedTime(CCarMaterial& car);
   void LoadCommentary();
@@ -197,6 +200,16 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   std::vector<int> m_arFinishOrder;
   CStaticMessage m_MessagePanel;
   CVoiceAnnouncement m_Announcer;
+  // A bend of the road: the last straight piece before it turns, its last turning piece, the
+  // lane (-3..3, as the road-ahead comment takes it) and the lap it was last warned of.
+  struct Bend {
+    int nStart = 0, nEnd = 0, nLane = 0, nWarnedLap = -1;
+  };
+  std::vector<Bend> m_arBend;
+  std::vector<float> m_arPieceRun;  // distance from each piece's centre to the next one's
+  int m_nWatchPiece = -1, m_nWatchLap = 0;  // where the player was when last looked at
+  int m_nPlaceSeen = 0;                     // the place the player has held since ...
+  uint32_t m_dwPlaceSince = 0;              // ... this tick
   // The road piece under test: one object re-pointed at each piece (an object with its
   // sound player is too heavy to build per car and frame).
   CMaterial m_TestPiece;

@@ -125,7 +125,9 @@ TEST(SpeechFlow, TheEnduranceStartIsHeardInOrderAndLinesWaitForPhrases) {
   std::filesystem::remove_all(run.dir);
 }
 
-TEST(SpeechFlow, TheTestCourseThatOnlyBendsRightHasItsBendsAnnounced) {
+// The test course bends right, right, then back left by some 55 degrees (pieces 117 to 135):
+// each bend is called on the side it turns.
+TEST(SpeechFlow, TheTestCourseHasItsBendsAnnouncedOnTheSideTheyTurn) {
   const long enter = 2500;
   std::ostringstream script;
   script << "100 answer 1\n";  // the box that says the display could not be made
@@ -141,9 +143,10 @@ TEST(SpeechFlow, TheTestCourseThatOnlyBendsRightHasItsBendsAnnounced) {
   for (const auto& v : Voices(run))
     for (const auto& c : v.clips)
       if (c.rfind("13-", 0) == 0) bends.push_back(v.text);
-  ASSERT_FALSE(bends.empty());
-  for (const auto& b : bends) EXPECT_EQ(b.find("左"), std::string::npos) << b;
+  ASSERT_EQ(bends.size(), 3u) << ::testing::PrintToString(bends);
   EXPECT_NE(bends[0].find("右カーブ"), std::string::npos) << bends[0];
+  EXPECT_NE(bends[1].find("右カーブ"), std::string::npos) << bends[1];
+  EXPECT_NE(bends[2].find("左カーブ"), std::string::npos) << bends[2];
   std::filesystem::remove_all(run.dir);
 }
 
