@@ -25,7 +25,9 @@ void CZuvRaceGameSchool::SetLessonObject(int kind) {
     box->m_nKind = kind;
     m_arItemBox.push_back(std::move(box));
   } else {
+    // A box put down anew: to be taken again.
     m_arItemBox.front()->m_nKind = kind;
+    m_arItemBox.front()->m_bOver = 0;
   }
 }
 

@@ -156,6 +156,8 @@ void CZuvRaceGame::Tick() {
     CommentEvents(order);
     ScheduledCommentary(order);
     ShowComment();
+  } else if (m_nCommentPhase == 3) {
+    ShowComment();
   }
   // 11. Named course sections ahead.
   CourseSections();
@@ -278,7 +280,8 @@ void CZuvRaceGame::CollideCars(CCarMaterial& car) {
   const bool commenting = m_nCommentPhase != 0;
   for (auto& o : m_arCar) {
     CCarMaterial& other = *o;
-    if (&other == &car || other.m_bWaiting) continue;
+    // A waiting rival, or one hidden (the school's standing cars), is not on the road.
+    if (&other == &car || other.m_bWaiting || other.m_bHide || car.m_bHide) continue;
     if (std::abs(car.GetPieceAhead(0, 0) - WrapOnce(other.m_nPiece, LapLength(other))) > 2) continue;
     if (!car.HitTest(other)) continue;
     car.m_vPos = car.m_vPrevPos;
@@ -348,6 +351,8 @@ void CZuvRaceGame::RankCars(std::vector<int>& order) {
 
   for (int i = 0; i < K; ++i) {
     const CCarMaterial& ci = *m_arCar[static_cast<size_t>(i)];
+    // A hidden car (the school's standing cars) is not in the race.
+    if (ci.m_bHide) continue;
     auto at = order.end();
     for (auto it = order.begin(); it != order.end(); ++it) {
       if (*it == i) continue;
@@ -360,11 +365,13 @@ void CZuvRaceGame::RankCars(std::vector<int>& order) {
     order.insert(at, i);
   }
   for (int i = 0; i < K && i < 100; ++i)
-    player->m_nProgressDiff[i] = Progress(*player) - Progress(*m_arCar[static_cast<size_t>(i)]);
+    player->m_nProgressDiff[i] = m_arCar[static_cast<size_t>(i)]->m_bHide
+                                     ? -999999
+                                     : Progress(*player) - Progress(*m_arCar[static_cast<size_t>(i)]);
   for (int d = 0; d < K; ++d) {
     CCarMaterial& car = *m_arCar[static_cast<size_t>(d)];
     auto it = std::find(order.begin(), order.end(), car.m_nCarNo);
-    car.m_nPlace = 1 + static_cast<int>(it - order.begin());
+    car.m_nPlace = it == order.end() ? 0 : 1 + static_cast<int>(it - order.begin());
   }
   for (int d = 0; d < K; ++d) {
     CCarMaterial& car = *m_arCar[static_cast<size_t>(d)];

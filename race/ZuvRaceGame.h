@@ -128,7 +128,7 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   // ---- set-up, state and results
   HWND m_hWnd = nullptr;
   int m_bRunning = 0;
-  int m_nCommentPhase = 0;  // 0 off, 1 just started, 2 running
+  int m_nCommentPhase = 0;  // 0 off, 1 just started, 2 running, 3 a lesson: events only
   int m_nPlace = 1;
   int m_nRaceState = kRaceLoaded;
   int m_nGuideMode = 3;     // 0 near, 1 middle, 2 long, 3 automatic
