@@ -239,11 +239,18 @@ void CVoiceAnnouncement::StartLine(const std::string& kana) {
   g_AquesTalkDll.Speak(kana);
 }
 
-void CVoiceAnnouncement::SpeakLine(const std::string& kana) {
+void CVoiceAnnouncement::SpeakLine(const std::string& kana, const std::string& tag) {
   if (VoiceBusy()) {
+    if (!tag.empty())
+      for (Waiting& w : m_arWaiting)
+        if (w.bLine && w.strTag == tag) {
+          w.strLine = kana;
+          return;
+        }
     Waiting w;
     w.bLine = true;
     w.strLine = kana;
+    w.strTag = tag;
     w.dwQueued = plat::GetTickCount();
     Wait(std::move(w));
     return;

@@ -78,8 +78,9 @@ class CVoiceAnnouncement : public CMaterial {
   void StopAllVoices(bool all = false);
   // Every frame: follows the race's position and starts what waits when all is quiet.
   void UpdateVoicePosition();
-  // A synthesised line of the commentary: said now when no phrase sounds, else after it.
-  void SpeakLine(const std::string& kana);
+  // A synthesised line of the commentary: said now when no phrase sounds, else after it. A
+  // line with a `tag` replaces one of the same tag still waiting (only the newest is news).
+  void SpeakLine(const std::string& kana, const std::string& tag = std::string());
   // Something sounds or waits its turn.
   bool VoiceBusy() const;
   // Numbers, thousandths of a unit and minutes/seconds: clips appended, their text returned.
@@ -162,7 +163,7 @@ class CVoiceAnnouncement : public CMaterial {
     bool bLesson = false;
     int nKind = kEvent;
     uint32_t dwQueued = 0;
-    std::string strLine;
+    std::string strLine, strTag;
     std::vector<uint8_t> pcm;
     std::vector<unsigned> clips;
   };

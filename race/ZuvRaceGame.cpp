@@ -116,7 +116,10 @@ void CZuvRaceGame::ReleaseCars() {
 
 void CZuvRaceGame::Tick() {
   m_strComment.clear();
-  if (!m_bRunning || m_nRaceState == kRaceLoaded) return;
+  if (!m_bRunning) return;
+  // What waits its turn is heard before the green signal too (the guide key's line, say).
+  if (m_nRaceState == kRaceLoaded || m_nRaceState == kRaceCountdown) m_Announcer.UpdateVoicePosition();
+  if (m_nRaceState == kRaceLoaded) return;
   if (m_nRaceState == kRaceCountdown) {
     Countdown();
     if (m_nRaceState == kRaceRunning) ReleaseCars();
@@ -576,5 +579,5 @@ void CZuvRaceGame::CycleGuideMode() {
   static const char* const kModeText[4] = {"せっきんモードにへんこう", "ちゅうきょりモードにへんこう",
                                            "ちょうきょりモードにへんこう", "おまかせモードにへんこう"};
   // Its turn like any line of the commentary: at once when nothing sounds.
-  m_Announcer.SpeakLine(kModeText[m_nGuideMode]);
+  m_Announcer.SpeakLine(kModeText[m_nGuideMode], "guide");
 }

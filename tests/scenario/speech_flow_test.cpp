@@ -152,6 +152,42 @@ TEST(SpeechFlow, TheTestCourseHasItsBendsAnnouncedOnTheSideTheyTurn) {
   std::filesystem::remove_all(run.dir);
 }
 
+// The guide key's line takes its turn: pressed twice while the start phrase sounds, the newer
+// mode alone is said once the phrase has ended; pressed in a silence, it is said at once.
+TEST(SpeechFlow, TheGuideKeysLineWaitsForThePhraseAndIsHeardAtOnceInSilence) {
+  const long enter = 2500;
+  std::ostringstream script;
+  script << "100 answer 1\n";  // the box that says the display could not be made
+  for (long t = 1000; t < 2200; t += 300) script << t << " key Down\n";  // to テスト走行
+  script << enter << " key Enter\n";
+  script << enter + 500 << " key X\n" << enter + 1000 << " key X\n";  // automatic -> near -> middle
+  const long quiet = enter + 7000;
+  script << quiet << " key X\n";  // -> long
+  script << enter + 9000 << " end\n";
+  scenario::Options opt;
+  opt.env = {"TARVEL_GL_FAIL=all"};
+  scenario::Run run = scenario::RunGame(script.str(), opt);
+  ASSERT_EQ(run.exitCode, 0);
+  const std::vector<Voice> voices = Voices(run);
+  const Voice* start = nullptr;
+  std::vector<const Voice*> modes;
+  for (const auto& v : voices) {
+    if (!v.line && v.from == enter) start = &v;
+    if (v.line && v.text.find("モードにへんこう") != std::string::npos) modes.push_back(&v);
+  }
+  ASSERT_NE(start, nullptr);
+  ASSERT_GT(start->from + start->ms, enter + 1000);  // both presses came while it sounded
+  EXPECT_EQ(start->to, start->from + start->ms);       // heard whole
+  ASSERT_EQ(modes.size(), 2u);
+  EXPECT_EQ(modes[0]->text, "ちゅうきょりモードにへんこう");
+  EXPECT_GE(modes[0]->from, start->from + start->ms);
+  EXPECT_LE(modes[0]->from, start->from + start->ms + 200);
+  EXPECT_EQ(modes[1]->text, "ちょうきょりモードにへんこう");
+  EXPECT_EQ(modes[1]->from, quiet);
+  EXPECT_EQ(Overlaps(voices), std::vector<std::string>());
+  std::filesystem::remove_all(run.dir);
+}
+
 // The whole lesson with a player who does what it asks: drives to the repair box and to the
 // missile box, and fires only when asked the second time. Each of those steps waits for it;
 // what happens is told in order, and nothing is said of the hidden cars.
