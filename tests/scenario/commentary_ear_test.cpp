@@ -190,6 +190,32 @@ void ExpectLapsTold(const Run& run, const Heard& h) {
   EXPECT_TRUE(finalTold || h.lapStarts.empty());
 }
 
+// The remarks that fill the pauses, heard twice within a minute; race time told after the
+// player's finish.
+std::vector<std::string> Repeats(const Run& run) {
+  std::vector<std::string> out;
+  std::vector<std::pair<long, std::string>> heard;
+  long finish = -1;
+  for (const auto& e : run.Of("phrase")) {
+    const std::vector<std::string> clips = List(e, "clips");
+    if (clips.empty()) continue;
+    if (e.Get("clips").find("20-1-") != std::string::npos || e.Get("clips").find("20-2-") != std::string::npos)
+      finish = e.t;
+    const int category = std::atoi(clips[0].c_str());
+    if (clips.size() != 1 || !(category == 14 || category == 15 || category == 17 || category == 18 ||
+                               category == 30 || category == 31 || category == 40 || category == 120))
+      continue;
+    const std::string text = e.Get("texts");
+    for (const auto& [t, said] : heard)
+      if (said == text && e.t - t < 60000) out.push_back(std::to_string(e.t) + " " + text);
+    heard.emplace_back(e.t, text);
+  }
+  for (const auto& e : run.Of("line"))
+    if (finish >= 0 && e.t > finish && e.Get("text").find("けいか") != std::string::npos)
+      out.push_back(std::to_string(e.t) + " " + e.Get("text"));
+  return out;
+}
+
 void ReportCurves(const char* race, const Heard& h) {
   std::printf("%s: %d of %d curve warnings ended before the bend; %d of %d bends warned of in time\n", race,
               h.inTime, h.calls, h.bendsWarned, h.bends);
@@ -211,6 +237,7 @@ TEST(CommentaryByEar, RaceOneCourseOneWarnsOfBendsInTimeAndTellsLapsAndTheWin) {
   EXPECT_EQ(places[0], ear.place == 1 ? 1 : places[0]);
   EXPECT_GE(places[0], 1);
   EXPECT_EQ(CutsWithoutPhrase(ear.run), std::vector<long>{});
+  EXPECT_EQ(Repeats(ear.run), std::vector<std::string>{});
 }
 
 TEST(CommentaryByEar, RaceFourCourseOneWarnsOfBendsInTime) {

@@ -124,6 +124,12 @@ TEST(SpeechFlow, TheEnduranceStartIsHeardInOrderAndLinesWaitForPhrases) {
   for (const auto& v : voices) lines += v.line ? 1 : 0;
   EXPECT_GE(lines, 4);  // 1, 1:30 and 2 minutes, and some damage
   EXPECT_EQ(Overlaps(voices), std::vector<std::string>());
+  // Alone on the road: no place, leader, gap or battle is told, and the speed band says
+  // nothing of being on top.
+  for (const auto& v : voices)
+    for (const auto& c : v.clips)
+      for (const char* rival : {"18-", "15-", "17-", "31-3-", "31-4-", "55-"})
+        EXPECT_NE(c.rfind(rival, 0), 0u) << v.from << " " << v.text;
   std::filesystem::remove_all(run.dir);
 }
 
