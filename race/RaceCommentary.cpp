@@ -24,8 +24,8 @@ int Progress(const CCarMaterial& car) { return car.m_nLap * static_cast<int>(car
 double Draw100() { return (plat::Rand() + 1) / 32767.0 * 100.0; }
 
 constexpr double kPi = 3.14159265358979323846;
-// A piece turns when its heading and the next one's differ by more than this (radians); a
-// bend of less than kLeastBend in all is a kink not worth a word.
+// The road turns at a piece when its way changes there by more than this (radians); a bend
+// of less than kLeastBend in all is a kink not worth a word.
 constexpr double kTurning = 0.3 * kPi / 180;
 constexpr double kLeastBend = 8 * kPi / 180;
 // A warning is given when the car, at the speed it goes, would reach the bend in this time:

@@ -35,8 +35,8 @@ struct Bend {
 };
 
 // The bends of the lap from the road's turns (degrees by piece): the road's geometry, not the
-// commentary's idea of it. Runs turning one way with at most three pieces between, 8 degrees
-// in all at least.
+// commentary's idea of it. Runs turning one way with at most two straight pieces between, 8
+// degrees in all at least.
 std::vector<Bend> Bends(const std::vector<double>& turn) {
   std::vector<Bend> out;
   const long n = static_cast<long>(turn.size());
@@ -159,11 +159,12 @@ std::vector<int> FinishPlaces(const Run& run) {
 std::vector<long> CutsWithoutPhrase(const Run& run) {
   std::vector<long> cuts;
   long soundingUntil = -1;
+  const Event* exit = run.First("exit");
   for (const auto& e : run.events) {
     if (e.kind == "phrase") soundingUntil = e.t + e.Int("ms");
-    if (e.kind == "exit" || e.kind == "scene") soundingUntil = -1;  // the race is over: all stops
+    if (e.kind == "scene") soundingUntil = -1;  // the race is over: all stops
     if (e.kind != "sound" || e.Get("op") != "stop" || scenario::BaseName(e.Get("file")) != "mem.zwv") continue;
-    if (e.t >= soundingUntil || run.First("exit", "", "", e.t) && run.First("exit", "", "", e.t)->t == e.t) continue;
+    if (e.t >= soundingUntil || (exit && exit->t == e.t)) continue;  // the game shutting down
     bool started = false;
     for (const auto& p : run.Of("phrase")) started = started || p.t == e.t;
     if (!started) cuts.push_back(e.t);

@@ -317,7 +317,9 @@ TEST(SpeechFlow, TheLessonWaitsForWhatItAsksAndTellsWhatHappens) {
   EXPECT_GE(launch->from, fire->from + fire->ms);
   // Whatever comes of it (a hit or a miss) is told after the launch, never before.
   const Voice* hit = heardFrom("101-5-", fired);
-  if (hit) EXPECT_GT(hit->from, launch->from);
+  if (hit) {
+    EXPECT_GT(hit->from, launch->from);
+  }
   ASSERT_NE(said("206-16-1"), nullptr);
   EXPECT_GT(said("206-16-1")->from, fired);
   // Car 3 stands hidden all through the lesson: nothing hits it and nothing names it.
