@@ -67,11 +67,16 @@ std::string CVoiceAnnouncement::SayRaceStart(CCarMaterial* car, int form) {
 // ---- progress
 
 std::string CVoiceAnnouncement::SayProgress(CCarMaterial* car) {
-  const int n = static_cast<int>(m_arRoadPiece.size());
-  if (!car || n == 0) return std::string();
+  if (!car || m_arRoadPiece.empty()) return std::string();
   const int p = car->m_nPiece;
   if (p == g_VoiceMemory.nLastProgressPiece) return std::string();
   g_VoiceMemory.nLastProgressPiece = p;
+  return SayProgressAt(car, p);
+}
+
+std::string CVoiceAnnouncement::SayProgressAt(CCarMaterial* car, int p) {
+  const int n = static_cast<int>(m_arRoadPiece.size());
+  if (!car || n == 0) return std::string();
   int d = 0;
   if (p == n - 1) d = 4;
   else if (p == (n / 4) * 3) d = 3;
@@ -88,8 +93,23 @@ std::string CVoiceAnnouncement::SayProgress(CCarMaterial* car) {
     else if (p == n / 2) d = 5;
   }
   if (d == 0) return std::string();
-  StopAllVoices();
   return SayPhrase(11, d);
+}
+
+std::string CVoiceAnnouncement::SayLapStart(CCarMaterial* car) {
+  if (!car || m_bEndurance || car->m_nLap < 1 || car->m_nLap >= car->m_nLapTarget) return std::string();
+  if (OnFinalLap(*car)) {
+    // The recorded "final lap, to the goal" with the lap still to drive.
+    BeginPhrase();
+    std::string text = SayPart(3, 19, 1);
+    if (text.empty()) return text;
+    text += SayThousandths(LapLength(*car) * 100);
+    return EndPhrase(text);
+  }
+  // No clip says the lap's number: the synthesiser does.
+  const int lap = car->m_nLap + 1;
+  SpeakLine(std::to_string(lap) + "しゅうめ");
+  return std::to_string(lap) + "周目";
 }
 
 std::string CVoiceAnnouncement::SayStatusCycle(CCarMaterial* car, const std::vector<int>& order) {
@@ -97,7 +117,9 @@ std::string CVoiceAnnouncement::SayStatusCycle(CCarMaterial* car, const std::vec
   int& s = g_VoiceMemory.nStatus;
   if (m_bFinalStretch && (s < 2 || s > 5)) s = 2;
   std::string text;
-  if (car) {
+  // Alone on the road there is no place, leader or field to tell of.
+  const bool alone = m_nCarsOnRoad == 1;
+  if (car && !(alone && (s == 2 || s == 5 || s == 6 || s == 7))) {
     switch (s) {
       case 0: text = SayPhrase(30, 1); break;
       case 1: text = SayPhrase(40, 1); break;
@@ -225,7 +247,7 @@ std::string CVoiceAnnouncement::SayPositionChange(CCarMaterial* car, const std::
 }
 
 std::string CVoiceAnnouncement::SayGap(CCarMaterial* car) {
-  if (m_bEndurance || !car) return std::string();
+  if (m_bEndurance || !car || m_nCarsOnRoad == 1) return std::string();
   BeginPhrase();
   std::string text;
   if (LevelWithNeighbours(*car)) {
@@ -262,7 +284,7 @@ std::string CVoiceAnnouncement::SayGap(CCarMaterial* car) {
 }
 
 std::string CVoiceAnnouncement::SayGroup17State(CCarMaterial* car) {
-  if (m_bEndurance || !car) return std::string();
+  if (m_bEndurance || !car || m_nCarsOnRoad == 1) return std::string();
   std::string text;
   if (LevelWithNeighbours(*car)) text = SayPhrase(17, 2);
   if (text.empty()) text = SayPhrase(17, car->m_nPlace != 1 ? 6 : 3);
@@ -322,6 +344,7 @@ std::string CVoiceAnnouncement::SaySpeedNow(CCarMaterial* car) {
 
 std::string CVoiceAnnouncement::SaySpeedBand(CCarMaterial* car) {
   if (!car) return std::string();
+  if (m_nCarsOnRoad == 1) return car->m_dSpeed < 0.5 * car->m_dSpeedLimit ? SayPhrase(31, 1) : std::string();
   if (car->m_nPlace == 1) return SayPhrase(31, car->m_dSpeed < 0.3 * car->m_dSpeedLimit ? 3 : 4);
   return SayPhrase(31, car->m_dSpeed < 0.5 * car->m_dSpeedLimit ? 1 : 2);
 }
@@ -412,7 +435,11 @@ std::string CVoiceAnnouncement::SayCurveAhead(int lane) {
     return std::string();
   m_nLastCurve = lane;
   m_Sound.PumpQueue();
-  StopAllVoices();
+  return SayBendWarning(lane);
+}
+
+std::string CVoiceAnnouncement::SayBendWarning(int lane) {
+  m_nLastCurve = lane;
   int item = 1;
   if (lane <= -3) item = 4;
   else if (lane == -2) item = 3;
@@ -505,7 +532,9 @@ std::string CVoiceAnnouncement::SayFinish(CCarMaterial* car, int kind) {
     text += SayPart(car->m_nFinishPlace, 1, 1);
     text += SayPart(3, 20, 1);
   } else if (kind == 1 || kind == 2) {
+    // The player hears the place as well as the time: a fourth place is told as such.
     text = SayMinSec(t);
+    text += SayPart(car->m_nFinishPlace, 1, 1);
     text += SayPart(kind, 20, 1);
   }
   return EndPhrase(text);

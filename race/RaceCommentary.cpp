@@ -1,11 +1,13 @@
 // When the race calls the commentary: the event comments the frame's steps ask for, the two
 // chains of scheduled comments that fill the pauses, the named course sections ahead, the
 // elapsed-time line, and the announcer's loading.
+#include <cmath>
 #include <cstdlib>
 #include <cstdio>
 
 #include "platform/clock.h"
 #include "platform/random.h"
+#include "platform/trace.h"
 #include "race/ZuvRaceGame.h"
 
 namespace {
@@ -20,6 +22,40 @@ int WrapOnce(int p, int n) {
 int Progress(const CCarMaterial& car) { return car.m_nLap * static_cast<int>(car.m_arPiece.size()) + car.m_nPiece; }
 
 double Draw100() { return (plat::Rand() + 1) / 32767.0 * 100.0; }
+
+constexpr double kPi = 3.14159265358979323846;
+// The road turns at a piece when its way changes there by more than this (radians); a bend
+// of less than kLeastBend in all is a kink not worth a word.
+constexpr double kTurning = 0.3 * kPi / 180;
+constexpr double kLeastBend = 8 * kPi / 180;
+// A warning is given when the car, at the speed it goes, would reach the bend in this time:
+// the phrase itself (under two seconds) and time to brake and turn in.
+constexpr double kBendLeadMs = 5500;
+// The least of that lead the warning may be kept waiting for a phrase to end.
+constexpr double kBendLeastMs = 3200;
+// The place must hold this long before it is told: two cars side by side swap it back and forth.
+constexpr uint32_t kPlaceHoldMs = 1000;
+
+// How far the road turns at piece p+1: the way from p+1's centre to p+2's against the way
+// from p's to p+1's (radians, wrapped). Centres, not the quads' edges, whose corners the
+// road builder may have turned round.
+double Turn(const RoadPiece& a, const RoadPiece& b, const RoadPiece& c) {
+  double d = std::atan2(c.z - b.z, c.x - b.x) - std::atan2(b.z - a.z, b.x - a.x);
+  while (d > kPi) d -= 2 * kPi;
+  while (d < -kPi) d += 2 * kPi;
+  return d;
+}
+
+// The lane of the piece `ahead` pieces on that the line along piece p meets.
+int LaneAhead(const std::vector<std::unique_ptr<RoadPiece>>& road, int p, int ahead) {
+  const int n = static_cast<int>(road.size());
+  const RoadPiece& here = *road[static_cast<size_t>(WrapPiece(p, n))];
+  const RoadPiece& far = *road[static_cast<size_t>(WrapPiece(p + ahead, n))];
+  const plat::Vec3 A = Geometry::GetLanePos(here.vtx, 0);
+  const plat::Vec3 B = A + Geometry::GetDirection(here.vtx);
+  float dist = 0;
+  return Geometry::GetNearLane(far.vtx, A, B, dist);
+}
 
 }  // namespace
 
@@ -60,6 +96,59 @@ void CZuvRaceGame::LoadCommentary() {
   m_Announcer.m_arRoadPiece.reserve(m_arRoadPiece.size());
   for (const auto& p : m_arRoadPiece)
     if (p) m_Announcer.m_arRoadPiece.push_back(*p);
+
+  // The bends, once: runs of turning pieces the same way, two straight pieces or fewer apart.
+  m_arBend.clear();
+  m_arPieceRun.clear();
+  const int n = static_cast<int>(m_arRoadPiece.size());
+  std::vector<double> turn(static_cast<size_t>(n), 0.0);
+  for (int p = 0; p < n; ++p) {
+    const RoadPiece& a = *m_arRoadPiece[static_cast<size_t>(p)];
+    const RoadPiece& b = *m_arRoadPiece[static_cast<size_t>((p + 1) % n)];
+    const RoadPiece& c = *m_arRoadPiece[static_cast<size_t>((p + 2) % n)];
+    turn[static_cast<size_t>(p)] = p + 2 < n || m_bLoopCourse ? Turn(a, b, c) : 0.0;
+    m_arPieceRun.push_back(std::hypot(b.x - a.x, b.z - a.z));
+  }
+  for (int p = 0; p < n;) {
+    const double t = turn[static_cast<size_t>(p)];
+    if (std::fabs(t) <= kTurning) {
+      ++p;
+      continue;
+    }
+    const int side = t > 0 ? 1 : -1;
+    double total = 0;
+    int end = p;
+    for (int q = p; q < n && q <= end + 3; ++q) {
+      const double u = turn[static_cast<size_t>(q)];
+      if (std::fabs(u) <= kTurning) continue;
+      if ((u > 0 ? 1 : -1) != side) break;
+      total += u;
+      end = q;
+    }
+    if (std::fabs(total) >= kLeastBend) {
+      Bend bend;
+      bend.nStart = p;
+      bend.nEnd = end;
+      // Its side and how sharp it is as the road-ahead comment tells them: the lane the line
+      // along a piece meets four pieces on, most often on its side, at its sharpest.
+      int sum = 0, lane = 1;
+      std::vector<int> lanes;
+      for (int q = std::max(0, p - 3); q <= end; ++q) lanes.push_back(LaneAhead(m_arRoadPiece, q, 4));
+      for (size_t i = std::min<size_t>(3, static_cast<size_t>(p)); i < lanes.size(); ++i) sum += lanes[i];
+      const int way = sum < 0 ? -1 : 1;
+      for (int l : lanes)
+        if (l * way > 0) lane = std::max(lane, std::abs(l));
+      bend.nLane = way * std::min(lane, 3);
+      m_arBend.push_back(bend);
+    }
+    p = end + 1;
+  }
+  if (plat::TraceEnabled()) {
+    // The road's own turns, for whoever checks the warnings against the bends.
+    std::vector<std::string> turns;
+    for (double t : turn) turns.push_back(std::to_string(std::lround(t * 1800 / kPi) / 10.0));
+    plat::Trace("road").StrList("turns", turns).Emit();
+  }
 }
 
 // The arguments by event: RaceStart (form), RivalMove (kind, item), ItemEvent (event, item
@@ -71,6 +160,7 @@ std::string CZuvRaceGame::SayComment(RaceComment what, int a, int b, int c) {
       if (car->m_nCarNo == no) return car.get();
     return nullptr;
   };
+  m_Announcer.m_nKind = CVoiceAnnouncement::kEvent;
   switch (what) {
     case RaceComment::RaceStart:
       if (a == 0) {
@@ -84,9 +174,78 @@ std::string CZuvRaceGame::SayComment(RaceComment what, int a, int b, int c) {
     case RaceComment::ItemEvent: return m_Announcer.SayItemEvent(a, b, carNo(c));
     case RaceComment::Crash: return m_Announcer.SayCrashEvent(a, b, c);
     case RaceComment::RearEnd: return m_Announcer.SayRearEnd(a, b);
-    case RaceComment::Finish: return m_Announcer.SayFinish(carNo(b), a);
+    case RaceComment::Finish:
+      // The player's own finish is heard as it happens: it tells the place and the key that goes on.
+      if (a != 3) {
+        m_Announcer.m_nKind = CVoiceAnnouncement::kUrgent;
+        m_Announcer.m_nUrgentSlack = 0;
+      }
+      return m_Announcer.SayFinish(carNo(b), a);
   }
   return std::string();
+}
+
+void CZuvRaceGame::CommentEvents(const std::vector<int>& order) {
+  CCarMaterial* player = PlayerCar();
+  const int N = static_cast<int>(m_arRoadPiece.size());
+  if (!player || N == 0 || static_cast<int>(player->m_arPiece.size()) != N) return;
+  CVoiceAnnouncement& v = m_Announcer;
+  v.m_nCarsOnRoad = static_cast<int>(order.size());
+  const uint32_t now = plat::GetTickCount();
+  const int cur = WrapPiece(player->m_nPiece, N);
+  if (plat::TraceEnabled() && (cur != m_nWatchPiece || player->m_nLap != m_nWatchLap))
+    plat::Trace("piece").Int("piece", cur).Int("lap", player->m_nLap).Emit();
+
+  // Bends: the first ahead not yet warned of on this lap, once the car would reach it within
+  // the lead time at its present speed.
+  const double boost = player->m_nBoost > 0 ? player->m_nBoost / 10 + 1 : 1;
+  const double perMs = std::max(0.0, player->m_dSpeed) * boost / 100.0;  // a frame moves speed units
+  for (Bend& bend : m_arBend) {
+    const int ahead = (bend.nStart - cur + N) % N;
+    if (ahead < 1 || ahead > 40) continue;
+    const int lap = player->m_nLap + (bend.nStart < cur ? 1 : 0);
+    if (bend.nWarnedLap == lap) continue;
+    // Along the road to where the bend's piece begins, half way between its centre and the last.
+    const RoadPiece& first = *m_arRoadPiece[static_cast<size_t>(WrapPiece(cur + 1, N))];
+    double dist = std::hypot(first.x - player->m_vPos.x, first.z - player->m_vPos.z);
+    for (int k = 1; k < ahead; ++k) dist += m_arPieceRun[static_cast<size_t>(WrapPiece(cur + k, N))];
+    dist -= m_arPieceRun[static_cast<size_t>(WrapPiece(bend.nStart - 1, N))] / 2;
+    if (perMs <= 0 || dist / perMs > kBendLeadMs) break;
+    bend.nWarnedLap = lap;
+    v.m_nKind = CVoiceAnnouncement::kUrgent;
+    v.m_nUrgentSlack = static_cast<int>(std::max(0.0, dist / perMs - kBendLeastMs));
+    std::string text = v.SayBendWarning(bend.nLane);
+    if (!text.empty()) m_strComment = text;
+    break;
+  }
+
+  // Laps and the marks of the lap, whenever the car passes them.
+  v.m_nKind = CVoiceAnnouncement::kEvent;
+  if (m_nWatchPiece >= 0 && player->m_nLap > m_nWatchLap) {
+    std::string text = v.SayLapStart(player);
+    if (!text.empty()) m_strComment = text;
+  } else if (m_nWatchPiece >= 0 && cur != m_nWatchPiece) {
+    const int passed = (cur - m_nWatchPiece + N) % N;
+    // Backwards, or a jump past half the lap, passes no mark.
+    for (int k = passed < N / 2 ? passed : 0; k >= 1; --k) {
+      std::string text = v.SayProgressAt(player, WrapPiece(m_nWatchPiece + k, N));
+      if (!text.empty()) {
+        m_strComment = text;
+        break;
+      }
+    }
+  }
+  m_nWatchPiece = cur;
+  m_nWatchLap = player->m_nLap;
+
+  // A new place, once it has held for a moment and nothing newer is being said.
+  if (player->m_nPlace != m_nPlaceSeen) {
+    m_nPlaceSeen = player->m_nPlace;
+    m_dwPlaceSince = now;
+  }
+  if (!m_bTestRun && m_strComment.empty() && player->m_nPlace != v.m_nLastPlace && now - m_dwPlaceSince >= kPlaceHoldMs &&
+      !v.VoiceBusy())
+    m_strComment = v.SayPositionChange(player, order);
 }
 
 void CZuvRaceGame::ScheduledCommentary(const std::vector<int>& order) {
@@ -96,6 +255,13 @@ void CZuvRaceGame::ScheduledCommentary(const std::vector<int>& order) {
   CVoiceAnnouncement& v = m_Announcer;
   const int n = static_cast<int>(player->m_arPiece.size());
   uint32_t now = plat::GetTickCount();
+  // Remarks fill silences: they wait for nothing, so none is stale when heard.
+  if (v.VoiceBusy()) return;
+  v.m_nKind = CVoiceAnnouncement::kStatus;
+  struct KindBack {
+    CVoiceAnnouncement& v;
+    ~KindBack() { v.m_nKind = CVoiceAnnouncement::kEvent; }
+  } back{v};
 
   // First chain: the road and the car.
   if (m_strComment.empty() && now - m_dwLastCommentTick > static_cast<uint32_t>(m_nCommentGap)) {
@@ -104,18 +270,16 @@ void CZuvRaceGame::ScheduledCommentary(const std::vector<int>& order) {
       if (m_strComment.empty()) m_strComment = v.SayUpcomingSection(player);
       if (m_strComment.empty()) m_strComment = v.SayGroup70Once(player);
       if (m_strComment.empty()) m_strComment = v.SayDamage(player);
-      if (m_strComment.empty()) m_strComment = v.SayProgressText(player);
       if (m_strComment.empty()) {
-        // The lane of the piece four ahead that the line along the current piece meets.
-        const int cur = WrapOnce(player->m_nPiece, n), far = WrapOnce(player->m_nPiece + 4, n);
-        if (cur < N && far < N) {
-          const RoadPiece& here = *m_arRoadPiece[static_cast<size_t>(cur)];
-          const RoadPiece& ahead = *m_arRoadPiece[static_cast<size_t>(far)];
-          const plat::Vec3 A = Geometry::GetLanePos(here.vtx, 0);
-          const plat::Vec3 B = A + Geometry::GetDirection(here.vtx);
-          float dist = 0;
-          m_strComment = v.SayCurveAhead(Geometry::GetNearLane(ahead.vtx, A, B, dist));
+        // A straight ahead is told once a bend is behind; the bends themselves are warned of
+        // as the car nears them.
+        const int cur = WrapOnce(player->m_nPiece, n);
+        bool bendNear = false;
+        for (const Bend& bend : m_arBend) {
+          const int ahead = (bend.nStart - cur + N) % N, inside = (cur - bend.nStart + N) % N;
+          if ((ahead >= 1 && ahead <= 8) || inside <= bend.nEnd - bend.nStart) bendNear = true;
         }
+        if (cur < N && !bendNear && LaneAhead(m_arRoadPiece, cur, 4) == 0) m_strComment = v.SayCurveAhead(0);
       }
       if (!m_strComment.empty()) {
         m_dwLastCommentTick = now;
@@ -184,7 +348,8 @@ void CZuvRaceGame::CourseSections() {
 
 void CZuvRaceGame::AnnounceElapsedTime(CCarMaterial& car) {
   const uint32_t s = (plat::GetTickCount() - car.m_dwStartTick) / 1000;
-  if (s % 30 != 0) return;
+  // The race time is told while the race is on, not past the player's finish.
+  if (s % 30 != 0 || car.m_nFinishState == 3) return;
   const int m = static_cast<int>(s / 60), sec = static_cast<int>(s % 60);
   const int key = m * 100 + sec;
   if (key != m_nLastTimeKey && m != 0 && !m_bLesson) {

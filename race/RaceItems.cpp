@@ -303,6 +303,9 @@ void CZuvRaceGame::RemoveSpentObjects() {
 // ---- hits on one car: projectiles, then item boxes
 
 void CZuvRaceGame::HitObjects(CCarMaterial& car) {
+  // A hidden car (the school's standing cars) is not on the road: it takes no box and stops
+  // no shot.
+  if (car.m_bHide) return;
   const bool commenting = m_nCommentPhase != 0;
   for (auto& p : m_arProjectile) {
     if (p->m_nShooter == car.m_nCarNo) continue;
@@ -437,6 +440,8 @@ void CZuvRaceGame::ThunderStrike() {
     if (m_arCar[static_cast<size_t>(chosen)]->m_nPlace == 1) break;
   }
   CCarMaterial& car = *m_arCar[static_cast<size_t>(chosen)];
+  // A hidden car is not on the road (the school's standing cars): nothing strikes it.
+  if (car.m_bHide) return;
   if (car.m_nPiece < 0 || car.m_nPiece >= static_cast<int>(m_arRoadPiece.size())) return;
   if (m_arRoadPiece[static_cast<size_t>(car.m_nPiece)]->nCornerValue[0] != 3) return;
 

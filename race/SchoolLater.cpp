@@ -5,7 +5,6 @@
 // One phrase of the lesson's recorded sentences: a step that ends a phase says that phase's
 // last sentence and the next one's first together, so neither cuts the other off.
 std::string CZuvRaceGameSchool::SayLessonLines(const std::vector<std::pair<int, int>>& lines) {
-  m_Announcer.StopAllVoices(true);
   m_Announcer.m_Sound.ClearPhraseBuffer();
   std::string text;
   for (const auto& [phase, step] : lines) text += m_Announcer.SayPart(step, 200 + phase, 1);
@@ -26,7 +25,9 @@ void CZuvRaceGameSchool::SetLessonObject(int kind) {
     box->m_nKind = kind;
     m_arItemBox.push_back(std::move(box));
   } else {
+    // A box put down anew: to be taken again.
     m_arItemBox.front()->m_nKind = kind;
+    m_arItemBox.front()->m_bOver = 0;
   }
 }
 

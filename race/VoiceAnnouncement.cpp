@@ -106,17 +106,17 @@ std::string CVoiceAnnouncement::SayPart(int item, int category, int append) {
 }
 
 std::string CVoiceAnnouncement::SayPhrase(int category, int item) {
-  StopAllVoices();
+  // What sounds is left alone here: PlayPhrase decides whether this one may cut it.
   m_Sound.ClearPhraseBuffer();
   std::string text = SayPart(item, category, 1);
-  if (!text.empty()) PlayPhrase();
+  if (!text.empty() && !PlayPhrase(false, text)) text.clear();
   return text;
 }
 
 void CVoiceAnnouncement::BeginPhrase() { m_Sound.ClearPhraseBuffer(); }
 
 std::string CVoiceAnnouncement::EndPhrase(const std::string& text) {
-  if (!text.empty()) PlayPhrase();
+  if (!text.empty() && !PlayPhrase(false, text)) return std::string();
   return text;
 }
 
@@ -130,21 +130,60 @@ bool CVoiceAnnouncement::VoiceBusy() const {
   return PhraseSounding() || g_AquesTalkDll.IsSpeaking() || !m_arWaiting.empty();
 }
 
-void CVoiceAnnouncement::PlayPhrase(bool lesson) {
-  // A phrase never covers a synthesised line, nor cuts a lesson sentence: it waits its turn.
-  const bool held = m_bLessonSounding && PhraseSounding();
-  if (g_AquesTalkDll.IsSpeaking() || held || !m_arWaiting.empty()) {
+bool CVoiceAnnouncement::PlayPhrase(bool lesson, const std::string& text) {
+  const int kind = lesson ? kLesson : m_nKind;
+  std::vector<unsigned> clips = m_Sound.PhraseClips();
+  const uint32_t now = plat::GetTickCount();
+  if (kind == kStatus && !text.empty()) {
+    // The same remark again within a minute tells nothing new.
+    auto heard = std::find_if(m_arStatusHeard.begin(), m_arStatusHeard.end(),
+                              [&](const auto& h) { return h.first == text; });
+    if (heard != m_arStatusHeard.end() && now - heard->second < 60000) return false;
+    if (heard != m_arStatusHeard.end()) heard->second = now;
+    else m_arStatusHeard.emplace_back(text, now);
+  }
+  const bool sounding = PhraseSounding();
+  const bool speaking = g_AquesTalkDll.IsSpeaking();
+  bool playNow = !sounding && !speaking && m_arWaiting.empty();
+  // A warning that can wait for the end of what sounds and still come in time does so.
+  const int32_t left = static_cast<int32_t>(m_dwPhraseEnd - now);
+  const bool canWait = sounding && !speaking && left <= m_nUrgentSlack;
+  const bool cuts = kind == kLesson || (kind == kUrgent && !canWait && !(sounding && m_nSoundingKind >= kUrgent));
+  if (!playNow && cuts) {
+    // A bend will not wait, nor a lesson's next sentence: what is being said goes again
+    // after it when it was news.
+    if (sounding && m_nSoundingKind == kEvent) {
+      Waiting again = m_Sounding;
+      again.nKind = kEvent;
+      m_arWaiting.push_front(std::move(again));
+    }
+    if (speaking) {
+      Waiting again;
+      again.bLine = true;
+      again.strLine = m_strLine;
+      m_arWaiting.push_front(std::move(again));
+      g_AquesTalkDll.StopSpeech();
+    }
+    playNow = true;
+  } else if (!playNow && kind == kEvent && sounding && m_nSoundingKind == kStatus && !speaking) {
+    // A remark gives way to news, which goes ahead of nothing that already waits.
+    playNow = std::none_of(m_arWaiting.begin(), m_arWaiting.end(), [](const Waiting& w) { return w.nKind >= kEvent; });
+  }
+  if (!playNow) {
     Waiting w;
     w.bLesson = lesson;
+    w.nKind = kind;
     w.pcm = m_Sound.PhraseSamples();
-    w.clips = m_Sound.PhraseClips();
+    w.clips = std::move(clips);
+    w.dwQueued = now;
     Wait(std::move(w));
-    return;
+    return true;
   }
-  StartPhrase(m_Sound.PhraseClips(), lesson);
+  StartPhrase(clips, kind);
+  return true;
 }
 
-void CVoiceAnnouncement::StartPhrase(const std::vector<unsigned>& clips, bool lesson) {
+void CVoiceAnnouncement::StartPhrase(const std::vector<unsigned>& clips, int kind) {
   if (plat::TraceEnabled()) {
     // Which clips the phrase holds, in the order they are heard.
     std::vector<std::string> names, texts;
@@ -156,7 +195,10 @@ void CVoiceAnnouncement::StartPhrase(const std::vector<unsigned>& clips, bool le
     }
     plat::Trace("phrase").StrList("clips", names).StrList("texts", texts).Int("ms", m_Sound.PhraseMs()).Emit();
   }
-  m_bLessonSounding = lesson;
+  m_nSoundingKind = kind;
+  m_Sounding.bLesson = kind == kLesson;
+  m_Sounding.pcm = m_Sound.PhraseSamples();
+  m_Sounding.clips = clips;
   m_dwPhraseEnd = plat::GetTickCount() + static_cast<uint32_t>(m_Sound.PhraseMs());
   if (m_Sound.Has3DBuffer(PhraseBuffer)) m_Sound.SetPosition(PhraseBuffer, m_fVoiceX, m_fVoiceY, m_fVoiceZ);
   m_nVoiceSlot = PhraseBuffer;
@@ -167,34 +209,53 @@ void CVoiceAnnouncement::StartPhrase(const std::vector<unsigned>& clips, bool le
 
 void CVoiceAnnouncement::Wait(Waiting w) {
   if (m_arWaiting.size() >= kMaxWaiting) {
-    // A short queue: old news goes first, a lesson sentence last.
-    auto old = std::find_if(m_arWaiting.begin(), m_arWaiting.end(), [](const Waiting& x) { return !x.bLesson; });
-    m_arWaiting.erase(old == m_arWaiting.end() ? m_arWaiting.begin() : old);
+    // A short queue: the least urgent and oldest goes first; a lesson sentence never.
+    auto least = std::min_element(m_arWaiting.begin(), m_arWaiting.end(),
+                                  [](const Waiting& a, const Waiting& b) { return a.nKind < b.nKind; });
+    if (w.nKind < least->nKind) return;
+    m_arWaiting.erase(least);
   }
-  m_arWaiting.push_back(std::move(w));
+  // Behind everything of its own kind or a more urgent one.
+  auto at = std::find_if(m_arWaiting.begin(), m_arWaiting.end(), [&](const Waiting& x) { return x.nKind < w.nKind; });
+  m_arWaiting.insert(at, std::move(w));
 }
 
 void CVoiceAnnouncement::PumpWaiting() {
   while (!m_arWaiting.empty() && !PhraseSounding() && !g_AquesTalkDll.IsSpeaking()) {
     Waiting w = std::move(m_arWaiting.front());
     m_arWaiting.pop_front();
+    // A remark about the standings that waited is no longer sure to be true.
+    if (!w.bLine && w.nKind == kStatus && plat::GetTickCount() - w.dwQueued > 2000) continue;
     if (w.bLine) {
-      g_AquesTalkDll.Speak(w.strLine);
+      StartLine(w.strLine);
     } else if (m_Sound.RestorePhrase(w.pcm, w.clips) == S_OK) {
-      StartPhrase(w.clips, w.bLesson);
+      StartPhrase(w.clips, w.nKind);
     }
   }
 }
 
-void CVoiceAnnouncement::SpeakLine(const std::string& kana) {
+void CVoiceAnnouncement::StartLine(const std::string& kana) {
+  m_strLine = kana;
+  g_AquesTalkDll.Speak(kana);
+}
+
+void CVoiceAnnouncement::SpeakLine(const std::string& kana, const std::string& tag) {
   if (VoiceBusy()) {
+    if (!tag.empty())
+      for (Waiting& w : m_arWaiting)
+        if (w.bLine && w.strTag == tag) {
+          w.strLine = kana;
+          return;
+        }
     Waiting w;
     w.bLine = true;
     w.strLine = kana;
+    w.strTag = tag;
+    w.dwQueued = plat::GetTickCount();
     Wait(std::move(w));
     return;
   }
-  g_AquesTalkDll.Speak(kana);
+  StartLine(kana);
 }
 
 void CVoiceAnnouncement::UpdateVoicePosition() {
@@ -206,7 +267,7 @@ void CVoiceAnnouncement::UpdateVoicePosition() {
 void CVoiceAnnouncement::StopAllVoices(bool all) {
   if (!m_Sound.m_bMidi) {
     // A comment that comes while a lesson sentence sounds waits for it instead (PlayPhrase).
-    if (all || !(m_bLessonSounding && PhraseSounding())) StopSound(PhraseBuffer);
+    if (all || !(m_nSoundingKind == kLesson && PhraseSounding())) StopSound(PhraseBuffer);
     if (m_Sound.m_nDevice == 0)
       for (int slot = 1; slot <= 99; ++slot) StopSound(slot);
   }

@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/Material.h"
@@ -65,15 +66,23 @@ class CVoiceAnnouncement : public CMaterial {
   std::string SayPart(int item, int category, int append);
   // Stops, clears, says the one clip and plays it.
   std::string SayPhrase(int category, int item);
-  // Plays the phrase buffer, or keeps a copy of it to play once what sounds now has ended.
-  // `lesson`: a lesson sentence, which no later comment may cut.
-  void PlayPhrase(bool lesson = false);
+  // How much a phrase may push aside: a status line gives way to anything, an event cuts only
+  // a status line, a curve warning cuts anything but a lesson sentence or another warning (what
+  // it cuts that was news is said again after it), and a lesson sentence is never cut.
+  enum Kind { kStatus = 0, kEvent = 1, kUrgent = 2, kLesson = 3 };
+  // Plays the phrase buffer now, or keeps a copy of it to play once what sounds has ended. A
+  // status phrase heard less than a minute ago is not played: false then.
+  // `text` is what it says, by which a remark is known again.
+  bool PlayPhrase(bool lesson = false, const std::string& text = std::string());
   // Stops the phrase (never a lesson sentence while it sounds, unless `all`).
   void StopAllVoices(bool all = false);
   // Every frame: follows the race's position and starts what waits when all is quiet.
   void UpdateVoicePosition();
-  // A synthesised line of the commentary: said now when no phrase sounds, else after it.
-  void SpeakLine(const std::string& kana);
+  // A synthesised line of the commentary: said now when no phrase sounds, else after it. A
+  // line with a `tag` replaces one of the same tag still waiting (only the newest is news).
+  void SpeakLine(const std::string& kana, const std::string& tag = std::string());
+  // Something sounds or waits its turn.
+  bool VoiceBusy() const;
   // Numbers, thousandths of a unit and minutes/seconds: clips appended, their text returned.
   std::string SayNumber(int value);
   std::string SayThousandths(int value);
@@ -86,6 +95,10 @@ class CVoiceAnnouncement : public CMaterial {
   std::string SayRaceStart(CCarMaterial* car, int form);
   std::string SayProgressText(CCarMaterial* car) { return SayProgress(car); }
   std::string SayProgress(CCarMaterial* car);
+  // The progress comment of piece p on the car's current lap (SayProgress's marks).
+  std::string SayProgressAt(CCarMaterial* car, int p);
+  // A new lap begun: its number, or the final lap with the distance left.
+  std::string SayLapStart(CCarMaterial* car);
   std::string SayStatusText(CCarMaterial* car, const std::vector<int>& order) { return SayStatusCycle(car, order); }
   std::string SayStatusCycle(CCarMaterial* car, const std::vector<int>& order);
   std::string SayPositionChange(CCarMaterial* car, const std::vector<int>& order);
@@ -95,6 +108,8 @@ class CVoiceAnnouncement : public CMaterial {
   std::string SayGroup70Once(CCarMaterial* car);
   std::string SayDamage(CCarMaterial* car);
   std::string SayCurveAhead(int lane);
+  // The warning of a bend ahead (lane as for SayCurveAhead), said whatever was said before.
+  std::string SayBendWarning(int lane);
   std::string SayEvery50(CCarMaterial* car);
   std::string SayGroup14OnAlternateCalls();
   std::string SayGroup14Item2();
@@ -137,27 +152,36 @@ class CVoiceAnnouncement : public CMaterial {
   int m_nCloseMode = 0;
   int m_nCloseKind = 0;
   int m_nVoiceSlot = -1;
+  int m_nKind = kEvent;     // the kind of the phrases the next generators play
+  int m_nUrgentSlack = 0;   // ms an urgent phrase may wait for what sounds to end, not cutting it
+  int m_nCarsOnRoad = 0;    // cars in the running order (0: not known); alone, no word of rivals
 
  private:
   // What waits for its turn: a phrase (its samples and clips) or a line to synthesise.
   struct Waiting {
     bool bLine = false;
     bool bLesson = false;
-    std::string strLine;
+    int nKind = kEvent;
+    uint32_t dwQueued = 0;
+    std::string strLine, strTag;
     std::vector<uint8_t> pcm;
     std::vector<unsigned> clips;
   };
   static constexpr size_t kMaxWaiting = 4;
   bool PhraseSounding() const;
-  // A phrase or a line still sounding or waiting.
-  bool VoiceBusy() const;
+  // Queued behind what waits of its own kind or a higher one.
   void Wait(Waiting w);
   // Puts the samples into the phrase buffer and plays it.
-  void StartPhrase(const std::vector<unsigned>& clips, bool lesson);
+  void StartPhrase(const std::vector<unsigned>& clips, int kind);
   void PumpWaiting();
+  void StartLine(const std::string& kana);
   std::deque<Waiting> m_arWaiting;
-  bool m_bLessonSounding = false;  // the phrase playing is a lesson sentence
+  int m_nSoundingKind = kStatus;   // of the phrase playing
   uint32_t m_dwPhraseEnd = 0;      // the tick its last clip ends
+  Waiting m_Sounding;              // a copy of the phrase playing, to say again once cut
+  std::string m_strLine;           // the line last started
+  // When each status phrase (by its text) was last heard.
+  std::vector<std::pair<std::string, uint32_t>> m_arStatusHeard;
 
   // Clears the phrase buffer; the multi-part generators start with it.
   void BeginPhrase();

@@ -118,7 +118,10 @@ void CZuvRaceGame::ReleaseCars() {
 
 void CZuvRaceGame::Tick() {
   m_strComment.clear();
-  if (!m_bRunning || m_nRaceState == kRaceLoaded) return;
+  if (!m_bRunning) return;
+  // What waits its turn is heard before the green signal too (the guide key's line, say).
+  if (m_nRaceState == kRaceLoaded || m_nRaceState == kRaceCountdown) m_Announcer.UpdateVoicePosition();
+  if (m_nRaceState == kRaceLoaded) return;
   if (m_nRaceState == kRaceCountdown) {
     Countdown();
     if (m_nRaceState == kRaceRunning) ReleaseCars();
@@ -156,7 +159,10 @@ void CZuvRaceGame::Tick() {
   // 10. Commentary.
   if (m_nCommentPhase == 2) {
     player->PlaySkidSound();
+    CommentEvents(order);
     ScheduledCommentary(order);
+    ShowComment();
+  } else if (m_nCommentPhase == 3) {
     ShowComment();
   }
   // 11. Named course sections ahead.
@@ -298,7 +304,8 @@ void CZuvRaceGame::CollideCars(CCarMaterial& car) {
   if (net && &car != player) return;
   for (auto& o : m_arCar) {
     CCarMaterial& other = *o;
-    if (&other == &car || other.m_bWaiting) continue;
+    // A waiting rival, or one hidden (the school's standing cars), is not on the road.
+    if (&other == &car || other.m_bWaiting || other.m_bHide || car.m_bHide) continue;
     if (std::abs(car.GetPieceAhead(0, 0) - WrapOnce(other.m_nPiece, LapLength(other))) > 2) continue;
     if (!car.HitTest(other)) continue;
     car.m_vPos = car.m_vPrevPos;
@@ -370,6 +377,8 @@ void CZuvRaceGame::RankCars(std::vector<int>& order) {
 
   for (int i = 0; i < K; ++i) {
     const CCarMaterial& ci = *m_arCar[static_cast<size_t>(i)];
+    // A hidden car (the school's standing cars) is not in the race.
+    if (ci.m_bHide) continue;
     auto at = order.end();
     for (auto it = order.begin(); it != order.end(); ++it) {
       if (*it == i) continue;
@@ -382,11 +391,13 @@ void CZuvRaceGame::RankCars(std::vector<int>& order) {
     order.insert(at, i);
   }
   for (int i = 0; i < K && i < 100; ++i)
-    player->m_nProgressDiff[i] = Progress(*player) - Progress(*m_arCar[static_cast<size_t>(i)]);
+    player->m_nProgressDiff[i] = m_arCar[static_cast<size_t>(i)]->m_bHide
+                                     ? -999999
+                                     : Progress(*player) - Progress(*m_arCar[static_cast<size_t>(i)]);
   for (int d = 0; d < K; ++d) {
     CCarMaterial& car = *m_arCar[static_cast<size_t>(d)];
     auto it = std::find(order.begin(), order.end(), car.m_nCarNo);
-    car.m_nPlace = 1 + static_cast<int>(it - order.begin());
+    car.m_nPlace = it == order.end() ? 0 : 1 + static_cast<int>(it - order.begin());
   }
   for (int d = 0; d < K; ++d) {
     CCarMaterial& car = *m_arCar[static_cast<size_t>(d)];
@@ -597,5 +608,6 @@ void CZuvRaceGame::CycleGuideMode() {
   if (m_nGuideMode > 3) m_nGuideMode = 0;
   static const char* const kModeText[4] = {"せっきんモードにへんこう", "ちゅうきょりモードにへんこう",
                                            "ちょうきょりモードにへんこう", "おまかせモードにへんこう"};
-  g_AquesTalkDll.Speak(kModeText[m_nGuideMode]);
+  // Its turn like any line of the commentary: at once when nothing sounds.
+  m_Announcer.SpeakLine(kModeText[m_nGuideMode], "guide");
 }

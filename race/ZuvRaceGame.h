@@ -130,6 +130,9 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   //      the loading use them (commentary: RaceCommentary.cpp; the rest: RaceItems.cpp)
   std::string SayComment(RaceComment what, int a = 0, int b = 0, int c = 0);
   void ScheduledCommentary(const std::vector<int>& order);
+  // Every commenting frame: bends ahead by the time the car takes to reach them, marks and
+  // laps as the car passes them, and a new place once it has held for a moment.
+  void CommentEvents(const std::vector<int>& order);
   void CourseSections();
   void AnnounceElapsedTime(CCarMaterial& car);
   void LoadCommentary();
@@ -162,7 +165,7 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   // ---- set-up, state and results
   HWND m_hWnd = nullptr;
   int m_bRunning = 0;
-  int m_nCommentPhase = 0;  // 0 off, 1 just started, 2 running
+  int m_nCommentPhase = 0;  // 0 off, 1 just started, 2 running, 3 a lesson: events only
   int m_nPlace = 1;
   int m_nRaceState = kRaceLoaded;
   int m_nGuideMode = 3;     // 0 near, 1 middle, 2 long, 3 automatic
@@ -235,6 +238,16 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   std::vector<int> m_arFinishOrder;
   CStaticMessage m_MessagePanel;
   CVoiceAnnouncement m_Announcer;
+  // A bend of the road: the last straight piece before it turns, its last turning piece, the
+  // lane (-3..3, as the road-ahead comment takes it) and the lap it was last warned of.
+  struct Bend {
+    int nStart = 0, nEnd = 0, nLane = 0, nWarnedLap = -1;
+  };
+  std::vector<Bend> m_arBend;
+  std::vector<float> m_arPieceRun;  // distance from each piece's centre to the next one's
+  int m_nWatchPiece = -1, m_nWatchLap = 0;  // where the player was when last looked at
+  int m_nPlaceSeen = 0;                     // the place the player has held since ...
+  uint32_t m_dwPlaceSince = 0;              // ... this tick
   // The road piece under test: one object re-pointed at each piece (an object with its
   // sound player is too heavy to build per car and frame).
   CMaterial m_TestPiece;

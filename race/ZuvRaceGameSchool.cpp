@@ -13,6 +13,9 @@ namespace {
 // The last step of phases 0 to 6; the step after it ends the phase. Phase 7 runs out by itself.
 constexpr int kPhaseLast[7] = {3, 5, 10, 13, 6, 16, 20};
 constexpr int kLastPhase = 7;
+// How long a step that asks for an action waits for it, and when it asks again.
+constexpr uint32_t kAwaitMs = 30000;
+constexpr uint32_t kRemindMs = 15000;
 
 }  // namespace
 
@@ -57,6 +60,8 @@ void CZuvRaceGameSchool::StartLesson() {
   m_nStep = 0;
   m_bGimmicks = 0;
   m_bItems = 0;
+  // What happens in the lesson is told as in a race; the race's own remarks stay silent.
+  m_nCommentPhase = 3;
   SetupMessageArea();
   LessonStep();
   plat::SetTimer(TIMER_RACE_START, 4000);
@@ -89,12 +94,48 @@ void CZuvRaceGameSchool::PlaceLessonCars() {
   m_bPause = 0;
 }
 
+bool CZuvRaceGameSchool::AwaitedDone() const {
+  const CCarMaterial* player = Car(0);
+  if (!player) return true;
+  switch (m_nAwait) {
+    case kAwaitHeading: return std::fabs(player->m_fSteer - m_dAngle) <= 0.05;
+    case kAwaitBox: return m_arItemBox.empty() || m_arItemBox.front()->m_bOver != 0;
+    case kAwaitFire: return player->m_nAmmo[kMissile] < m_nAwaitAmmo;
+    default: return true;
+  }
+}
+
 void CZuvRaceGameSchool::LessonStep() {
+  if (m_nAwait != kAwaitNone && !AwaitedDone()) {
+    const uint32_t waited = plat::GetTickCount() - m_dwAwaitSince;
+    if (waited < kAwaitMs) {
+      if (!m_bReminded && waited >= kRemindMs) {
+        m_bReminded = 1;
+        m_strComment = SayLessonLines({m_AwaitLine});
+        m_MessagePanel.SetText(m_strComment);
+      }
+      return;
+    }
+  }
+  m_nAwait = kAwaitNone;
   m_nStep += 1;
   std::vector<std::pair<int, int>> said;
   for (int phase = 0; phase <= kLastPhase; ++phase)
     if (m_nPhase == phase) RunPhase(phase, said);
   if (said.empty()) return;
+  // The steps that ask the player to steer, take a box or fire.
+  for (const auto& line : said) {
+    int await = kAwaitNone;
+    if (line == std::make_pair(3, 1)) await = kAwaitHeading;
+    if (line == std::make_pair(6, 4) || line == std::make_pair(6, 10)) await = kAwaitBox;
+    if (line == std::make_pair(6, 15)) await = kAwaitFire;
+    if (await == kAwaitNone) continue;
+    m_nAwait = await;
+    m_AwaitLine = line;
+    m_dwAwaitSince = plat::GetTickCount();
+    m_bReminded = 0;
+    if (const CCarMaterial* player = Car(0)) m_nAwaitAmmo = player->m_nAmmo[kMissile];
+  }
   // A step that ends a phase says the next phase's first sentence too: both go out as one
   // phrase, one after the other, so that the first is not cut off by the second.
   m_strComment = SayLessonLines(said);
@@ -205,12 +246,18 @@ void CZuvRaceGameSchool::PhaseActions(int phase, int step) {
         player->m_bFrozen = 0;
         SetLessonObject(2);
       } else if (step == 10) {
+        // The player drives to the missile box ahead; the next step waits until it is taken.
         PlaceLessonCars();
-        player->m_bFrozen = 1;
+        StartCar(*player);
         rival->m_bFrozen = 0;
         SetLessonObject(5);  // missile box
+      } else if (step == 11) {
+        // Taken: the car stands while the weapons are explained.
+        player->m_dSpeed = 0;
+        player->m_bFrozen = 1;
       } else if (step == 15) {
         // The player, one missile more, behind car 1: fire at the car ahead.
+        PlaceLessonCars();
         player->m_bFrozen = 0;
         StartCar(*player);
         player->m_nAmmo[kMissile] += 1;

@@ -30,6 +30,14 @@ class CZuvRaceGameSchool : public CZuvRaceGame {
   std::string SayLessonLines(const std::vector<std::pair<int, int>>& lines);
 
   int m_nLessonMark = 0;  // set by some steps, read by nothing
+  // A step that asks the player to do something holds the script until it is done, or for a
+  // generous time, and says its sentence once more half way.
+  enum Await { kAwaitNone = 0, kAwaitHeading, kAwaitBox, kAwaitFire };
+  int m_nAwait = kAwaitNone;
+  std::pair<int, int> m_AwaitLine;  // the sentence that asked
+  uint32_t m_dwAwaitSince = 0;
+  int m_bReminded = 0;
+  int m_nAwaitAmmo = 0;  // the player's missiles when asked to fire
   int m_bPause = 1;
   int m_nPhase = -1;
   int m_nStep = 0;
@@ -44,5 +52,6 @@ class CZuvRaceGameSchool : public CZuvRaceGame {
   // The centre of lane `lane` of road piece `piece` (the origin when the piece is missing).
   plat::Vec3 LanePoint(int piece, int lane);
   void StartCar(CCarMaterial& car);
+  bool AwaitedDone() const;
   CCarMaterial* Car(int i) const;
 };

@@ -113,12 +113,18 @@ bool Press(Controller& c, const std::string& how, const char* key) { return c.Co
 
 }  // namespace
 
-EarRun DriveRaceOne(bool throttleOnly, long maxRaceMs) {
+EarRun DriveRace(int race, bool throttleOnly, long maxRaceMs) {
   EarRun out;
   out.run = RunControlled({}, [&](Controller& c, const std::string& dir) {
     std::vector<int16_t> mix;
-    // Main menu (race 1 first), course mode (normal first), options: Enter each time.
-    for (uint32_t wait : {1000u, 2000u, 3000u}) {
+    // Down to the race in the main menu, then Enter on the menu, the course mode (normal
+    // first), the course information of race 4 and the options.
+    if (!c.Step(600, &mix)) return;
+    for (int i = 0; i < race; ++i)
+      if (!Press(c, "key", "Down") || !c.Step(300, &mix)) return;
+    std::vector<uint32_t> waits = {400u, 2000u, 3000u};
+    if (race == 3) waits = {400u, 1400u, 1000u, 1000u};
+    for (uint32_t wait : waits) {
       if (!c.Step(wait, &mix) || !Press(c, "key", "Enter")) return;
     }
     TraceTail trace;

@@ -41,7 +41,9 @@ struct EarRun {
   Run run;
 };
 
-// Drives race 1, course 1 to its end: by ear, or (throttleOnly) holding Up and nothing else.
-EarRun DriveRaceOne(bool throttleOnly, long maxRaceMs = 400000);
+// Drives course 1 of race `race` (0 for race 1, 3 for race 4) to its end: by ear, or
+// (throttleOnly) holding Up and nothing else.
+EarRun DriveRace(int race, bool throttleOnly, long maxRaceMs = 400000);
+inline EarRun DriveRaceOne(bool throttleOnly, long maxRaceMs = 400000) { return DriveRace(0, throttleOnly, maxRaceMs); }
 
 }  // namespace scenario

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "control_client.h"
 #include "harness.h"
 
 namespace {
@@ -122,10 +124,18 @@ TEST(SpeechFlow, TheEnduranceStartIsHeardInOrderAndLinesWaitForPhrases) {
   for (const auto& v : voices) lines += v.line ? 1 : 0;
   EXPECT_GE(lines, 4);  // 1, 1:30 and 2 minutes, and some damage
   EXPECT_EQ(Overlaps(voices), std::vector<std::string>());
+  // Alone on the road: no place, leader, gap or battle is told, and the speed band says
+  // nothing of being on top.
+  for (const auto& v : voices)
+    for (const auto& c : v.clips)
+      for (const char* rival : {"18-", "15-", "17-", "31-3-", "31-4-", "55-"})
+        EXPECT_NE(c.rfind(rival, 0), 0u) << v.from << " " << v.text;
   std::filesystem::remove_all(run.dir);
 }
 
-TEST(SpeechFlow, TheTestCourseThatOnlyBendsRightHasItsBendsAnnounced) {
+// The test course bends right, right, then back left by some 55 degrees (pieces 117 to 135):
+// each bend is called on the side it turns.
+TEST(SpeechFlow, TheTestCourseHasItsBendsAnnouncedOnTheSideTheyTurn) {
   const long enter = 2500;
   std::ostringstream script;
   script << "100 answer 1\n";  // the box that says the display could not be made
@@ -141,30 +151,119 @@ TEST(SpeechFlow, TheTestCourseThatOnlyBendsRightHasItsBendsAnnounced) {
   for (const auto& v : Voices(run))
     for (const auto& c : v.clips)
       if (c.rfind("13-", 0) == 0) bends.push_back(v.text);
-  ASSERT_FALSE(bends.empty());
-  for (const auto& b : bends) EXPECT_EQ(b.find("左"), std::string::npos) << b;
+  ASSERT_EQ(bends.size(), 3u) << ::testing::PrintToString(bends);
   EXPECT_NE(bends[0].find("右カーブ"), std::string::npos) << bends[0];
+  EXPECT_NE(bends[1].find("右カーブ"), std::string::npos) << bends[1];
+  EXPECT_NE(bends[2].find("左カーブ"), std::string::npos) << bends[2];
   std::filesystem::remove_all(run.dir);
 }
 
-TEST(SpeechFlow, TheLessonIsHeardWholeAndItsRepairBoxIsPickedUp) {
-  // The whole lesson: five down to 走り方教室, then the script runs to its end by itself.
-  const long enter = 2500, box = enter + 287000;
+// The guide key's line takes its turn: pressed twice while the start phrase sounds, the newer
+// mode alone is said once the phrase has ended; pressed in a silence, it is said at once.
+TEST(SpeechFlow, TheGuideKeysLineWaitsForThePhraseAndIsHeardAtOnceInSilence) {
+  const long enter = 2500;
   std::ostringstream script;
   script << "100 answer 1\n";  // the box that says the display could not be made
-  for (long t = 1000; t < 2500; t += 300) script << t << " key Down\n";
+  for (long t = 1000; t < 2200; t += 300) script << t << " key Down\n";  // to テスト走行
   script << enter << " key Enter\n";
-  script << box + 500 << " hold Up 4000\n";  // toward the repair box's sound
-  const long fire = enter + 342000;           // "前を走る車に、Sキーでミサイルを撃ってみましょう。"
-  script << fire + 500 << " key S\n";        // fired while the sentence is still heard
-  script << enter + 400000 << " end\n";
+  script << enter + 500 << " key X\n" << enter + 1000 << " key X\n";  // automatic -> near -> middle
+  const long quiet = enter + 7000;
+  script << quiet << " key X\n";  // -> long
+  script << enter + 9000 << " end\n";
   scenario::Options opt;
   opt.env = {"TARVEL_GL_FAIL=all"};
   scenario::Run run = scenario::RunGame(script.str(), opt);
   ASSERT_EQ(run.exitCode, 0);
+  const std::vector<Voice> voices = Voices(run);
+  const Voice* start = nullptr;
+  std::vector<const Voice*> modes;
+  for (const auto& v : voices) {
+    if (!v.line && v.from == enter) start = &v;
+    if (v.line && v.text.find("モードにへんこう") != std::string::npos) modes.push_back(&v);
+  }
+  ASSERT_NE(start, nullptr);
+  ASSERT_GT(start->from + start->ms, enter + 1000);  // both presses came while it sounded
+  EXPECT_EQ(start->to, start->from + start->ms);       // heard whole
+  ASSERT_EQ(modes.size(), 2u);
+  EXPECT_EQ(modes[0]->text, "ちゅうきょりモードにへんこう");
+  EXPECT_GE(modes[0]->from, start->from + start->ms);
+  EXPECT_LE(modes[0]->from, start->from + start->ms + 200);
+  EXPECT_EQ(modes[1]->text, "ちょうきょりモードにへんこう");
+  EXPECT_EQ(modes[1]->from, quiet);
+  EXPECT_EQ(Overlaps(voices), std::vector<std::string>());
+  std::filesystem::remove_all(run.dir);
+}
+
+// The whole lesson with a player who does what it asks: drives to the repair box and to the
+// missile box, and fires only when asked the second time. Each of those steps waits for it;
+// what happens is told in order, and nothing is said of the hidden cars.
+TEST(SpeechFlow, TheLessonWaitsForWhatItAsksAndTellsWhatHappens) {
+  long enter = -1, fired = -1;
+  int askedToFire = 0;
+  std::vector<std::pair<long, std::string>> plan;  // (time, command) still to come
+  scenario::Run run = scenario::RunControlled({}, [&](scenario::Controller& c, const std::string& dir) {
+    std::vector<int16_t> mix;
+    long now = 0;
+    auto step = [&](uint32_t ms) {
+      now += ms;
+      return c.Step(ms, &mix);
+    };
+    if (!step(1000)) return;
+    for (int i = 0; i < 5; ++i)  // five down: 走り方教室
+      if (c.Command("key Down") != "ok" || !step(300)) return;
+    if (c.Command("key Enter") != "ok") return;
+    enter = now;
+    std::ifstream trace(dir + "/trace.jsonl");
+    std::string partial, line;
+    long last = -1;
+    auto drive = [&](long from) {
+      plan.emplace_back(from, "down Up");
+      plan.emplace_back(from + 3000, "up Up");
+    };
+    while (now < enter + 700000 && (last < 0 || now < last + 6000)) {
+      if (!step(100)) return;
+      while (std::getline(trace, line)) {
+        if (trace.eof()) {  // still being written
+          partial += line;
+          break;
+        }
+        scenario::Event e;
+        e.raw = partial + line;
+        partial.clear();
+        if (e.Get("kind") != "phrase") continue;
+        const std::string first = StrList(e, "clips").empty() ? "" : StrList(e, "clips")[0];
+        if (first == "206-4-1") drive(now + 500);
+        if (first == "206-10-1") drive(now + 500);
+        if (first == "206-15-1" && ++askedToFire == 2) {
+          // Fired while the sentence asked again is still heard.
+          plan.emplace_back(now + 500, "key S");
+        }
+        if (first == "207-2-1") last = now;
+        if (first == "206-15-1" && askedToFire == 2) fired = now + 500;
+      }
+      trace.clear();
+      for (auto it = plan.begin(); it != plan.end();) {
+        if (it->first > now) {
+          ++it;
+          continue;
+        }
+        if (c.Command(it->second) != "ok") return;
+        it = plan.erase(it);
+      }
+    }
+    c.Command("end");
+    c.ClosedByGame();
+  });
+  ASSERT_GT(enter, 0);
+  ASSERT_GT(fired, 0);
 
   const std::vector<Voice> voices = Voices(run);
   std::vector<const Voice*> lesson;
+  auto said = [&](const std::string& clip) -> const Voice* {
+    for (const auto& v : voices)
+      if (!v.line && !v.clips.empty() && v.clips[0] == clip) return &v;
+    return nullptr;
+  };
   for (const auto& v : voices)
     if (!v.line && !v.clips.empty() && v.clips[0].rfind("20", 0) == 0 && v.clips[0][3] == '-') lesson.push_back(&v);
   ASSERT_GT(lesson.size(), 80u);
@@ -173,33 +272,59 @@ TEST(SpeechFlow, TheLessonIsHeardWholeAndItsRepairBoxIsPickedUp) {
     EXPECT_LE(lesson[i]->from + lesson[i]->ms, lesson[i + 1]->from)
         << lesson[i]->text << " runs into " << lesson[i + 1]->text;
   EXPECT_EQ(Overlaps(voices), std::vector<std::string>());
-  // The launch comment waits for the sentence it came in; the sentence is heard whole.
-  const Voice* asked = nullptr;
-  const Voice* launch = nullptr;
-  for (const Voice* v : lesson)
-    if (v->from == fire) asked = v;
-  for (const auto& v : voices)
-    if (!launch && !v.line && v.from > fire && !v.clips.empty() && v.clips.back().rfind("100-5-", 0) == 0) launch = &v;
-  ASSERT_NE(asked, nullptr);
-  ASSERT_NE(launch, nullptr);
-  EXPECT_EQ(asked->to, asked->from + asked->ms);
-  EXPECT_GE(launch->from, asked->from + asked->ms);
-
   // With the default guide setting the beep sounds on the road's side: steer toward it.
-  ASSERT_GT(lesson.size(), 12u);
   EXPECT_EQ(lesson[12]->clips, std::vector<std::string>{"202-100-1"});
-  EXPECT_EQ(lesson[12]->text.find("逆"), std::string::npos) << lesson[12]->text;
 
-  // The repair box of the item lesson sounds as the car nears it and is taken.
-  long looped = -1, taken = -1;
-  for (const auto& e : run.Of("sound")) {
-    const std::string f = BaseName(e.Get("file"));
-    if (looped < 0 && e.t >= box && e.Get("op") == "loop" && f == "powerupwhile.zwv") looped = e.t;
-    if (taken < 0 && e.t >= box && e.Get("op") == "play" && f == "kaihuku.zwv") taken = e.t;
+  auto played = [&](const char* file, long from) {
+    for (const auto& e : run.Of("sound"))
+      if (e.t >= from && e.Get("op") == "play" && BaseName(e.Get("file")) == file) return e.t;
+    return -1L;
+  };
+  auto heardFrom = [&](const std::string& prefix, long from) -> const Voice* {
+    for (const auto& v : voices)
+      if (!v.line && v.from >= from && !v.clips.empty() && v.clips.back().rfind(prefix, 0) == 0) return &v;
+    return nullptr;
+  };
+  // The repair box: asked for, taken, told; only then the next sentence.
+  const Voice* repair = said("206-4-1");
+  ASSERT_NE(repair, nullptr);
+  const long repaired = played("kaihuku.zwv", repair->from);
+  ASSERT_GT(repaired, repair->from);
+  ASSERT_NE(said("206-5-1"), nullptr);
+  EXPECT_GT(said("206-5-1")->from, repaired);
+  ASSERT_NE(heardFrom("130-1-", repaired), nullptr);
+  EXPECT_LT(heardFrom("130-1-", repaired)->from, repaired + 8000);
+  // The missile box: the car may drive to it, and the lesson goes on once it is taken.
+  const Voice* missileBox = said("206-10-1");
+  ASSERT_NE(missileBox, nullptr);
+  const long armed = played("getmissile.zwv", missileBox->from);
+  ASSERT_GT(armed, missileBox->from);
+  ASSERT_NE(said("206-11-1"), nullptr);
+  EXPECT_GT(said("206-11-1")->from, armed);
+  ASSERT_NE(heardFrom("130-5-", armed), nullptr);
+  // Not fired at first: 15 s on the step asks again, and the shot comes while that is heard.
+  // The launch waits for the sentence, and the question after it comes once the missile has
+  // gone.
+  std::vector<const Voice*> asks;
+  for (const Voice* v : lesson)
+    if (v->clips[0] == "206-15-1") asks.push_back(v);
+  ASSERT_EQ(asks.size(), 2u);
+  EXPECT_GE(asks[1]->from - asks[0]->from, 15000);
+  const Voice* fire = asks[1];
+  EXPECT_EQ(fire->to, fire->from + fire->ms);
+  const Voice* launch = heardFrom("100-5-", fired);
+  ASSERT_NE(launch, nullptr);
+  EXPECT_GE(launch->from, fire->from + fire->ms);
+  // Whatever comes of it (a hit or a miss) is told after the launch, never before.
+  const Voice* hit = heardFrom("101-5-", fired);
+  if (hit) {
+    EXPECT_GT(hit->from, launch->from);
   }
-  EXPECT_GE(looped, box);
-  EXPECT_GT(taken, looped);
-  EXPECT_LT(taken, box + 10000);  // before the next box's step
+  ASSERT_NE(said("206-16-1"), nullptr);
+  EXPECT_GT(said("206-16-1")->from, fired);
+  // Car 3 stands hidden all through the lesson: nothing hits it and nothing names it.
+  for (const auto& v : voices)
+    for (const auto& clip : v.clips) EXPECT_NE(clip.rfind("3-3-", 0), 0u) << v.from << " " << v.text;
   std::filesystem::remove_all(run.dir);
 }
 

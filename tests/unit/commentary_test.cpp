@@ -448,7 +448,11 @@ TEST_F(Commentary, StartDamageEventsFinishAndLessons) {
   t.car.m_nFinishPlace = 3;
   EXPECT_EQ(v_.SayFinish(&t.car, 3), "[51,1][52,35][3,3][1,3][20,3]");
   EXPECT_EQ(Heard(v_), (Clips{{51, 1}, {52, 35}, {3, 3}, {1, 3}, {20, 3}}));
-  EXPECT_EQ(v_.SayFinish(&t.car, 1), "[51,1][52,35][20,1]");
+  // The player hears the place with the time, a win and a fourth place alike.
+  t.car.m_nFinishPlace = 1;
+  EXPECT_EQ(v_.SayFinish(&t.car, 1), "[51,1][52,35][1,1][20,1]");
+  t.car.m_nFinishPlace = 4;
+  EXPECT_EQ(v_.SayFinish(&t.car, 2), "[51,1][52,35][1,4][20,2]");
 }
 
 TEST_F(Commentary, PaceAgainstTheCourseRecord) {

@@ -159,8 +159,9 @@ TEST_F(ModeScene, PhaseFourLetsCarOneDriveOffThenStandsItAheadOfThePlayer) {
   EXPECT_EQ(plat::TimerInterval(TIMER_RACE_START), 10000u);
 }
 
-// The whole script on virtual time: the phase and step after every timer event, the
-// interval each waited, the sentences of a step that ends a phase, and the end of the timer.
+// The whole script on virtual time, for a player who does what is asked at once: the phase
+// and step after every timer event, the interval each waited, the sentences of a step that
+// ends a phase, and the end of the timer.
 TEST_F(ModeScene, TheLessonScriptRunsItsEightPhasesAtFourTenAndFiveSeconds) {
   g_Ini.gaidance_road = 1;
   dlg_.ChgSeen(DEF_SEEN_SCHOOL);
@@ -180,6 +181,12 @@ TEST_F(ModeScene, TheLessonScriptRunsItsEightPhasesAtFourTenAndFiveSeconds) {
   uint32_t total = 0;
   while (plat::TimerActive(TIMER_RACE_START) && seen.size() < 400) {
     const int before = s.m_nPhase;
+    // A player who does at once what a step asks: steer straight, take the box, fire.
+    if (CCarMaterial* p = s.m_arCar.empty() ? nullptr : s.m_arCar[0].get()) {
+      if (s.m_nAwait == CZuvRaceGameSchool::kAwaitHeading) p->m_fSteer = static_cast<float>(s.m_dAngle);
+      if (s.m_nAwait == CZuvRaceGameSchool::kAwaitBox) s.ClearLessonObjects();
+      if (s.m_nAwait == CZuvRaceGameSchool::kAwaitFire) p->m_nAmmo[kMissile] -= 1;
+    }
     const uint32_t ms = NextStep();
     waited.push_back(ms);
     total += ms;
