@@ -504,6 +504,12 @@ class Scanner {
       lower += static_cast<char>(s_[k] | 0x20);
       allLower = allLower && s_[k] >= 'a';
     }
+    // A key's letter standing alone ("Zキー") by its Japanese name: Open JTalk says Z as ズィー.
+    if (end == i_ + 1 && !allLower) {
+      Emit(kLetterName[s_[i_] - 'A']);
+      i_ = end;
+      return;
+    }
     for (const auto& known : kLatinWords) {
       if (lower != known.word) continue;
       Emit(known.reading);
