@@ -1,4 +1,4 @@
-// A driver that plays by ear: it reaches race 1, course 1 through the spoken menus with keys,
+// A driver that plays by ear: it reaches a race's course through the spoken menus with keys,
 // then steers from nothing but the mix it hears, as a blind player does. The guide beep says
 // on which side the road centre lies and, by how often it comes, how far off it is; the
 // engine's pitch says how fast the car goes. The trace is read only to know that the race
@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "control_client.h"
 
@@ -41,7 +42,30 @@ struct EarRun {
   Run run;
 };
 
+// One attempt at a course, as the table of a balance run shows it.
+struct EarAttempt {
+  bool finished = false;
+  int place = 0;      // finishing place, 0 when the car did not finish
+  long raceMs = -1;
+  int wallContacts = 0;
+  int carContacts = 0;
+};
+
+struct EarCourse {
+  int race = 0;            // 0..3 as the main menu lists them
+  int course = 0;          // 0..7; later courses are opened in the settings beforehand
+  bool throttleOnly = false;
+  int attempts = 1;        // a lost course is driven again through the game-over screen's continue
+  unsigned seed = 1;
+  long maxRaceMs = 1800000;
+  int timeoutSeconds = 3600;
+};
+
 // Drives race 1, course 1 to its end: by ear, or (throttleOnly) holding Up and nothing else.
 EarRun DriveRaceOne(bool throttleOnly, long maxRaceMs = 400000);
+
+// Drives any course, attempt after attempt until a win or `attempts` are spent; one entry per
+// attempt driven. The run's folder is removed afterwards.
+std::vector<EarAttempt> DriveCourse(const EarCourse& how);
 
 }  // namespace scenario

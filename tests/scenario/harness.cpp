@@ -216,7 +216,9 @@ Run RunGame(const std::string& script, const Options& opt) {
   env.push_back("TARVEL_SCRIPT=" + scriptPath);
   env.push_back("TARVEL_TRACE=" + tracePath);
   env.push_back("TARVEL_FRAMES=" + run.dir + "/frames");
-  env.push_back("TARVEL_SEED=1");
+  // A seed of the caller's replaces the fixed one (the first of two would win).
+  if (std::none_of(opt.env.begin(), opt.env.end(), [](const std::string& e) { return e.rfind("TARVEL_SEED=", 0) == 0; }))
+    env.push_back("TARVEL_SEED=1");
   env.push_back("XDG_CONFIG_HOME=" + run.dir + "/config");
   env.push_back("XDG_DATA_HOME=" + run.dir + "/data");
   env.push_back("XDG_RUNTIME_DIR=" + run.dir + "/runtime");
