@@ -78,6 +78,16 @@ const EffectSound kEffects[] = {
     {9, "sound\\EngineStart.zwv"}, {15, "sound\\jump.zwv"},
 };
 
+// A car that joins on the way has passed the lap's marks before its join piece: its lap counts
+// from there, or it could never finish nor be ranked by the pieces it has driven.
+int JoinLapPhase(int j, int g) {
+  int phase = 0;
+  if (g / 2 <= j) phase = 1;
+  if ((g / 4) * 3 <= j) phase = 2;
+  if (j >= g - 10) phase = 3;
+  return phase;
+}
+
 }  // namespace
 
 void BuildCarParamTable(const CarParamInput& in, CarParam (&rec)[kCarParamCount], int (&nOwnName)[8]) {
@@ -208,6 +218,7 @@ int SetupRaceCars(const CarSetupInput& in, CarSetupOutput& out) {
         a = j;
         car->m_bWaiting = 1;
         car->m_nPiece = j;
+        car->m_nLapPhase = JoinLapPhase(j, in.nGoalPiece);
         copy.nGridX = copy.nGridY = copy.nGridZ = 0;
       }
     }

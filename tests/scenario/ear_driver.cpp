@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -97,6 +98,7 @@ struct TraceTail {
   std::ifstream in;
   std::string partial;
   int finishes = 0;
+  int rivalsHome = 0;  // since the last green light
   int lastScene = -1;
   void Read() {
     std::string line;
@@ -111,6 +113,11 @@ struct TraceTail {
       if (line.find("\"op\":\"load\"") != std::string::npos &&
           (line.find("gamewin.zwv") != std::string::npos || line.find("gamelose.zwv") != std::string::npos))
         ++finishes;
+      if (line.find("signal2.zwv") != std::string::npos && line.find("\"op\":\"play\"") != std::string::npos)
+        rivalsHome = 0;
+      if (line.find("\"kind\":\"panel\"") != std::string::npos && line.find("でゴールしました。") != std::string::npos &&
+          line.find("エンター") == std::string::npos)
+        ++rivalsHome;
       const size_t at = line.find("\"kind\":\"scene\"");
       if (at != std::string::npos) {
         const size_t id = line.find("\"id\":");
@@ -229,7 +236,7 @@ EarRun DriveRaceOne(bool throttleOnly, long maxRaceMs) {
   return out;
 }
 
-std::vector<EarAttempt> DriveCourse(const EarCourse& how) {
+std::vector<EarAttempt> DriveCourse(const EarCourse& how, Run* whole) {
   namespace fs = std::filesystem;
   static std::atomic<int> counter{0};
   const fs::path dir = fs::temp_directory_path() /
@@ -282,7 +289,11 @@ std::vector<EarAttempt> DriveCourse(const EarCourse& how) {
       if (!WaitKey(c, &mix, 2000, "Enter")) return;  // continue
       if (!toRace(false)) return;
     }
-    c.Step(3000, &mix);
+    for (long t = 0; t < how.afterFinishMs; t += 1000) {
+      if (!c.Step(1000, &mix)) return;
+      trace.Read();
+      if (how.carsHome > 0 && trace.rivalsHome + 1 >= how.carsHome) break;
+    }
     c.Command("end");
     c.ClosedByGame();
   });
@@ -313,12 +324,14 @@ std::vector<EarAttempt> DriveCourse(const EarCourse& how) {
     if (e.kind == "sound" && e.Get("op") == "play" && file == "crashcar.zwv") ++cur->carContacts;
     if (e.kind == "panel") {
       const std::string text = e.Get("text");
-      if (text.find("でゴールしました。") != std::string::npos && text.find("エンター") == std::string::npos)
-        ++rivalsHome;
+      if (text.find("でゴールしました。") != std::string::npos && text.find("エンター") == std::string::npos) {
+        if (rivalsHome++ == 0) cur->firstRivalMs = e.t - start;
+      }
     }
   }
   if (static_cast<int>(out.size()) > driven) out.resize(static_cast<size_t>(driven));
   fs::remove_all(dir);
+  if (whole) *whole = std::move(run);
   return out;
 }
 

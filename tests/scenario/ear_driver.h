@@ -49,6 +49,7 @@ struct EarAttempt {
   long raceMs = -1;
   int wallContacts = 0;
   int carContacts = 0;
+  long firstRivalMs = -1;  // the first rival home before the player, -1 when the player was first
 };
 
 struct EarCourse {
@@ -59,6 +60,10 @@ struct EarCourse {
   unsigned seed = 1;
   long maxRaceMs = 1800000;
   int timeoutSeconds = 3600;
+  // After the player's last finish, how long the race may go on for the rivals still driving
+  // (it stops as soon as `carsHome` cars have finished in all).
+  long afterFinishMs = 3000;
+  int carsHome = 0;
 };
 
 // Drives race 1, course 1 to its end: by ear, or (throttleOnly) holding Up and nothing else.
@@ -66,6 +71,6 @@ EarRun DriveRaceOne(bool throttleOnly, long maxRaceMs = 400000);
 
 // Drives any course, attempt after attempt until a win or `attempts` are spent; one entry per
 // attempt driven. The run's folder is removed afterwards.
-std::vector<EarAttempt> DriveCourse(const EarCourse& how);
+std::vector<EarAttempt> DriveCourse(const EarCourse& how, Run* whole = nullptr);
 
 }  // namespace scenario
