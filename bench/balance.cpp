@@ -39,11 +39,16 @@ std::vector<int> Range(const std::string& s) {
   return out;
 }
 
-// One attempt as a table cell: place, seconds, wall + car contacts.
+// One attempt as a table cell: place, seconds, wall + car contacts, and the winner's time when
+// a rival won.
 std::string Cell(const scenario::EarAttempt& a) {
   char buf[64];
   if (!a.finished) std::snprintf(buf, sizeof buf, "DNF %4d+%-3d", a.wallContacts, a.carContacts);
-  else std::snprintf(buf, sizeof buf, "%d %5.0fs %3d+%-3d", a.place, a.raceMs / 1000.0, a.wallContacts, a.carContacts);
+  else if (a.firstRivalMs < 0)
+    std::snprintf(buf, sizeof buf, "%d %5.0fs %3d+%-3d      ", a.place, a.raceMs / 1000.0, a.wallContacts, a.carContacts);
+  else
+    std::snprintf(buf, sizeof buf, "%d %5.0fs %3d+%-3d r%4.0fs", a.place, a.raceMs / 1000.0, a.wallContacts,
+                  a.carContacts, a.firstRivalMs / 1000.0);
   return buf;
 }
 
@@ -116,7 +121,7 @@ int main(int argc, char** argv) {
   }
 
   // The table: one row per seed and course, an attempt per cell (place, time, wall+car contacts).
-  std::printf("%-6s %-6s %-40s %s\n", "seed", "course", "throttle only (1st attempt)", "ear driver (attempts)");
+  std::printf("%-6s %-6s %-46s %s\n", "seed", "course", "throttle only (1st attempt)", "ear driver (attempts)");
   std::map<unsigned, int> throttleWins, earFirst, earSecond, earCourses;
   for (unsigned seed : seeds)
     for (int r : races)
@@ -133,7 +138,7 @@ int main(int argc, char** argv) {
             else if (lines[i].find("| 1 ") != std::string::npos) earSecond[seed] += 1;
           }
         }
-        std::printf("%-6u %d/%-4d %-40s %s\n", seed, r, c, t.c_str(), e.c_str());
+        std::printf("%-6u %d/%-4d %-46s %s\n", seed, r, c, t.c_str(), e.c_str());
       }
   for (unsigned seed : seeds)
     std::printf("seed %u: throttle only wins %d at the first attempt; ear driver wins %d of %d at the first, "
