@@ -78,6 +78,16 @@ const EffectSound kEffects[] = {
     {9, "sound\\EngineStart.zwv"}, {15, "sound\\jump.zwv"},
 };
 
+// Rivals' top speeds where the table alone misjudged a course, by race (0..3) and course, as
+// drives by ear and with the throttle alone measured them: a careful listener wins, a driver
+// who lets the walls steer does not.
+float RivalSpeedAdjust(int race, int course, int personality) {
+  if (race == 2 && course == 0) return 0.8f;  // wide bends: the walls alone steered to a win
+  // The boosting rival of the seventh course ran the first half at twice its speed.
+  if (race == 3 && course == 6 && personality == 7) return -3.0f;
+  return 0.0f;
+}
+
 // A car that joins on the way has passed the lap's marks before its join piece: its lap counts
 // from there, or it could never finish nor be ranked by the pieces it has driven.
 int JoinLapPhase(int j, int g) {
@@ -151,6 +161,9 @@ void BuildCarParamTable(const CarParamInput& in, CarParam (&rec)[kCarParamCount]
       nOwnName[c + 1] = 1;
     }
   }
+
+  if (!in.bNetMatch)
+    for (int r = 1; r < kCarParamCount; ++r) rec[r].fTopSpeed += RivalSpeedAdjust(in.nRace, c, rec[r].nPersonality);
 
   for (CarParam& p : rec) {
     if (p.nPersonality > 0) {

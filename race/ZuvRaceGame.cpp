@@ -145,6 +145,7 @@ void CZuvRaceGame::Tick() {
     FinishCar(*car);
     TrackCar(*car);
     car->FollowRoad();
+    car->HealDamage();
   }
   // 7.-9. Running order, the warning probe, the listener, engine sounds by distance.
   std::vector<int> order;
