@@ -4,7 +4,10 @@
 // place, race time and contacts of each attempt, and a summary of who wins where.
 //
 //   build/balance [--seeds 1,12345] [--races 1-4] [--courses 1-8] [--drivers throttle,ear]
-//                 [--attempts 2] [--jobs 6]
+//                 [--attempts 2] [--jobs 6] [--guide long|auto]
+//
+// The ear driver picks the long-range guide mode as a player who knows the game does; with
+// --guide auto it keeps the automatic mode the race starts in.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +61,7 @@ int main(int argc, char** argv) {
   std::vector<int> seeds = {1, 12345}, races = Range("1-4"), courses = Range("1-8");
   bool throttle = true, ear = true;
   int attempts = 2, jobs = 6;
+  bool autoGuide = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string k = argv[i], v = argv[i + 1];
     if (k == "--seeds") {
@@ -66,6 +70,7 @@ int main(int argc, char** argv) {
     } else if (k == "--races") races = Range(v);
     else if (k == "--courses") courses = Range(v);
     else if (k == "--drivers") throttle = v.find("throttle") != std::string::npos, ear = v.find("ear") != std::string::npos;
+    else if (k == "--guide") autoGuide = v == "auto";
     else if (k == "--attempts") attempts = std::max(1, std::atoi(v.c_str()));
     else if (k == "--jobs") jobs = std::clamp(std::atoi(v.c_str()), 1, 6);  // the machine is shared
   }
@@ -94,6 +99,7 @@ int main(int argc, char** argv) {
         const Job& j = all[next];
         scenario::EarCourse how;
         how.race = j.race, how.course = j.course, how.throttleOnly = j.throttle, how.seed = j.seed;
+        how.autoGuide = autoGuide;
         // The throttle driver is asked about the first attempt only: it must lose that one.
         how.attempts = j.throttle ? 1 : attempts;
         std::string line;

@@ -137,7 +137,8 @@ bool WaitKey(Controller& c, std::vector<int16_t>* mix, uint32_t ms, const char* 
 
 // One race from before its green light to the player's finish: Up held, and by ear the guide
 // beep's keys. False when the game went away; `finished` tells whether the finish came.
-bool DriveOneRace(Controller& c, TraceTail& trace, bool throttleOnly, long maxRaceMs, bool* finished) {
+bool DriveOneRace(Controller& c, TraceTail& trace, bool throttleOnly, long maxRaceMs, bool* finished,
+                  bool autoGuide = false) {
   std::vector<int16_t> mix;
   EarDriver ear;
   const int before = trace.finishes;
@@ -145,7 +146,7 @@ bool DriveOneRace(Controller& c, TraceTail& trace, bool throttleOnly, long maxRa
   if (!Press(c, "down", "Up")) return false;
   // X three times: from the automatic guide to the long-range one, which aims further
   // down the road and so tells of a bend in time to take it.
-  for (int i = 0; i < 3 && !throttleOnly; ++i)
+  for (int i = 0; i < 3 && !throttleOnly && !autoGuide; ++i)
     if (!Press(c, "key", "X")) return false;
   int steer = 0;
   const char* steerKey[] = {"Left", "", "Right"};
@@ -273,7 +274,7 @@ std::vector<EarAttempt> DriveCourse(const EarCourse& how, Run* whole) {
     if (!toRace(true)) return;
     for (int attempt = 0; attempt < how.attempts; ++attempt) {
       bool finished = false;
-      if (!DriveOneRace(c, trace, how.throttleOnly, how.maxRaceMs, &finished)) return;
+      if (!DriveOneRace(c, trace, how.throttleOnly, how.maxRaceMs, &finished, how.autoGuide)) return;
       ++driven;
       if (!finished || attempt + 1 == how.attempts || LastWasWin(runDir)) break;
       // Lost (a win ends the loop): Enter leads to the game-over screen, whose first line continues.
