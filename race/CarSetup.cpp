@@ -83,8 +83,13 @@ const EffectSound kEffects[] = {
 // who lets the walls steer does not.
 float RivalSpeedAdjust(int race, int course, int personality) {
   if (race == 2 && course == 0) return 0.8f;  // wide bends: the walls alone steered to a win
-  // The boosting rival of the seventh course ran the first half at twice its speed.
+  if (race == 1 && course == 6) return -0.6f;  // tight bends that cost even a careful driver
+  if (race == 2 && course == 5) return -1.0f;
+  // The fourth race's own rivals: the sixth runs at one and a half times its limit, the seventh
+  // the first half at twice its speed; the finale fields them all.
+  if (race == 3 && course == 5 && personality == 6) return -1.0f;
   if (race == 3 && course == 6 && personality == 7) return -3.0f;
+  if (race == 3 && course == 7) return -1.0f;
   return 0.0f;
 }
 
