@@ -89,7 +89,7 @@ float RivalSpeedAdjust(int race, int course, int personality) {
   // the first half at twice its speed; the finale fields them all.
   if (race == 3 && course == 5 && personality == 6) return -1.0f;
   if (race == 3 && course == 6 && personality == 7) return -3.0f;
-  if (race == 3 && course == 7) return -1.0f;
+  if (race == 3 && course == 7) return personality == 6 ? -2.0f : -1.0f;
   return 0.0f;
 }
 
