@@ -371,7 +371,10 @@ bool CTarvelDlg::TickScene(unsigned id) {
       },
       [&](CZuvRaceGameSchool& school) {
         if (id == TIMER_GAME) {
-          if (!school.m_bPause) school.Tick();
+          // The race's fixed frames as real time passes; a pause holds the frame clock, so the
+          // frames after it do not make up for the paused time.
+          if (!school.m_bPause) school.RunDueFrames();
+          else school.m_dwFrameClock = 0;
         } else if (id == TIMER_RACE_START) {
           school.LessonStep();
         }

@@ -114,7 +114,9 @@ int CCarMaterial::DriveCpu(const std::vector<std::unique_ptr<RoadPiece>>& roadPi
   const int p = player->m_nLapPhase;
   const uint32_t now = plat::GetTickCount();
   auto boost = [this] { m_nBoost = 10; };
-  auto halve = [this] { m_dSpeed *= 0.5; };
+  // Waiting for the player slows a rival, but never to a crawl: halved every frame it would
+  // stand still on an open road.
+  auto halve = [this] { m_dSpeed = std::max(m_dSpeed * 0.5, std::min(m_dSpeed, m_dSpeedLimit * 0.5)); };
   auto stamp = [this, now](int state) {
     m_nMoveState = state;
     m_dwMoveTick = now;

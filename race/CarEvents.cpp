@@ -44,7 +44,19 @@ int CCarMaterial::GetNearSide(const CMaterial& piece, const CCarMaterial& car) {
 
 void CCarMaterial::ApplyDamageRule() {
   if (m_bTestRun) return;
+  m_nCleanFrames = 0;
   m_nHitCount += 1;
+  const int div = m_Param.nDamageDiv > 0 ? m_Param.nDamageDiv : 1;
+  if (m_nHitCount / div < 6) m_nDamage = m_nHitCount / div;
+}
+
+void CCarMaterial::HealDamage() {
+  // Damage fades with clean driving, so a few knocks early on do not decide the whole race;
+  // a car that keeps hitting the walls stays wrecked.
+  constexpr int kFramesPerHit = 40;
+  if (m_nHitCount <= 0 || ++m_nCleanFrames < kFramesPerHit) return;
+  m_nCleanFrames = 0;
+  m_nHitCount -= 1;
   const int div = m_Param.nDamageDiv > 0 ? m_Param.nDamageDiv : 1;
   if (m_nHitCount / div < 6) m_nDamage = m_nHitCount / div;
 }

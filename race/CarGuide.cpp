@@ -50,21 +50,24 @@ int GuideTargetPiece(int nGuideMode, CCarMaterial& player, const std::vector<std
   };
   const int piece = player.m_nPiece;
   if (nGuideMode == 3) {
-    const int k1 = wrap(piece + 1), k5 = wrap(piece + 5);
+    // The near piece when the road bends there, else the far one. Two and four pieces ahead
+    // (as the middle and long modes aim): one piece gave a beep that only said where the car
+    // already was, too late to steer for, and five ahead missed the bends in between.
+    const int kNear = wrap(piece + 2), kFar = wrap(piece + 4);
     const plat::Vec3 ahead = player.GetAheadPos();
     float dist = 0;
-    int lane1 = 0, lane5 = 0;
-    if (roadPieces[k1]) {
+    int laneNear = 0, laneFar = 0;
+    if (roadPieces[kNear]) {
       CMaterial m;
-      m.SetRoadPiece(*roadPieces[k1]);
-      lane1 = m.GetNearLane(player.m_vPos, ahead, dist);
+      m.SetRoadPiece(*roadPieces[kNear]);
+      laneNear = m.GetNearLane(player.m_vPos, ahead, dist);
     }
-    if (roadPieces[k5]) {
+    if (roadPieces[kFar]) {
       CMaterial m;
-      m.SetRoadPiece(*roadPieces[k5]);
-      lane5 = m.GetNearLane(player.m_vPos, ahead, dist);
+      m.SetRoadPiece(*roadPieces[kFar]);
+      laneFar = m.GetNearLane(player.m_vPos, ahead, dist);
     }
-    return lane1 != 0 && lane1 != lane5 ? k1 : k5;
+    return laneNear != 0 && laneNear != laneFar ? kNear : kFar;
   }
   const int offset = 4 * nGuideMode < N ? 2 * nGuideMode : N / 4;
   return wrap(piece + offset);

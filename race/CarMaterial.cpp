@@ -132,6 +132,8 @@ int CCarMaterial::Steer(float input) {
 void CCarMaterial::Accelerate(float input) {
   if (m_nDriveState == kDriveNotStarted || m_nSpin > 0) return;
   m_dSpeed += m_Param.fAccel * input;
+  // A car never moves backwards: braking ends at a standstill, with nothing owed to climb out of.
+  if (m_dSpeed < 0) m_dSpeed = 0;
 
   int u = (m_bStudless == 1) + (m_bPowerSteering == 1) + (m_bPowerBody == 1);
   float lim = m_Param.fTopSpeed;

@@ -131,6 +131,8 @@ class CCarMaterial : public CMaterial {
   static void TakeItem(const CMaterial& item, CCarMaterial& car);
   // n: probe steps at which a car ahead was met (0..99), -1 for none.
   void SetProximityBeep(int n);
+  // One race frame of driving: a stretch without a collision forgives one counted hit.
+  void HealDamage();
 
   // ---- computer driving
   // 0 when not driven by the computer, frozen or waiting; else 1 none, 5 missile, 7 oil.
@@ -199,6 +201,7 @@ class CCarMaterial : public CMaterial {
   int m_bProximity = 0;
   int m_nSteerCount = 0;
   int m_nFastCount = 0;
+  int m_nCleanFrames = 0;  // race frames since the last collision that counted for damage
 
  private:
   int EngineSlotIn(int driveState) const;  // the engine slot the car would use in that state

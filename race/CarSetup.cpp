@@ -78,6 +78,31 @@ const EffectSound kEffects[] = {
     {9, "sound\\EngineStart.zwv"}, {15, "sound\\jump.zwv"},
 };
 
+// Rivals' top speeds where the table alone misjudged a course, by race (0..3) and course, as
+// drives by ear and with the throttle alone measured them: a careful listener wins, a driver
+// who lets the walls steer does not.
+float RivalSpeedAdjust(int race, int course, int personality) {
+  if (race == 2 && course == 0) return 0.8f;  // wide bends: the walls alone steered to a win
+  if (race == 1 && course == 6) return -0.6f;  // tight bends that cost even a careful driver
+  if (race == 2 && course == 5) return -1.0f;
+  // The fourth race's own rivals: the sixth runs at one and a half times its limit, the seventh
+  // the first half at twice its speed; the finale fields them all.
+  if (race == 3 && course == 5 && personality == 6) return -1.0f;
+  if (race == 3 && course == 6 && personality == 7) return -3.0f;
+  if (race == 3 && course == 7) return personality == 6 ? -2.0f : -1.0f;
+  return 0.0f;
+}
+
+// A car that joins on the way has passed the lap's marks before its join piece: its lap counts
+// from there, or it could never finish nor be ranked by the pieces it has driven.
+int JoinLapPhase(int j, int g) {
+  int phase = 0;
+  if (g / 2 <= j) phase = 1;
+  if ((g / 4) * 3 <= j) phase = 2;
+  if (j >= g - 10) phase = 3;
+  return phase;
+}
+
 }  // namespace
 
 void BuildCarParamTable(const CarParamInput& in, CarParam (&rec)[kCarParamCount], int (&nOwnName)[8]) {
@@ -141,6 +166,9 @@ void BuildCarParamTable(const CarParamInput& in, CarParam (&rec)[kCarParamCount]
       nOwnName[c + 1] = 1;
     }
   }
+
+  if (!in.bNetMatch)
+    for (int r = 1; r < kCarParamCount; ++r) rec[r].fTopSpeed += RivalSpeedAdjust(in.nRace, c, rec[r].nPersonality);
 
   for (CarParam& p : rec) {
     if (p.nPersonality > 0) {
@@ -208,6 +236,7 @@ int SetupRaceCars(const CarSetupInput& in, CarSetupOutput& out) {
         a = j;
         car->m_bWaiting = 1;
         car->m_nPiece = j;
+        car->m_nLapPhase = JoinLapPhase(j, in.nGoalPiece);
         copy.nGridX = copy.nGridY = copy.nGridZ = 0;
       }
     }

@@ -150,6 +150,7 @@ void CZuvRaceGame::Tick() {
     FinishCar(*car);
     TrackCar(*car);
     car->FollowRoad();
+    car->HealDamage();
   }
   if (NetOrder()) ResolveNetFinish();
   // 7.-9. Running order, the warning probe, the listener, engine sounds by distance.

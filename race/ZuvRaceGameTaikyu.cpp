@@ -9,7 +9,9 @@ int CZuvRaceGameTaikyu::EnduranceTick() {
     m_nExitRequest = m_nCourse >= m_nLastCourse ? kExitLastCourse : kExitFinished;
     return 1;
   }
-  Tick();
+  // The race's fixed frames as real time passes: under load a timer event comes late, and one
+  // frame for each would shrink the distance driven in the ten minutes.
+  RunDueFrames();
   return 0;
 }
 

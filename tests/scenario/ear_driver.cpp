@@ -1,10 +1,16 @@
 #include "ear_driver.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace scenario {
 
@@ -86,30 +92,103 @@ void EarDriver::Hear(const int16_t* s, size_t frames) {
 
 namespace {
 
-// The trace as far as the game has written it.
+// The trace as far as the game has written it: the player's finishes (the tune of a win or a
+// loss is loaded) and the scenes the game has switched to.
 struct TraceTail {
   std::ifstream in;
   std::string partial;
-  bool Finished() {
+  int finishes = 0;
+  int rivalsHome = 0;  // since the last green light
+  int lastScene = -1;
+  void Read() {
     std::string line;
     while (std::getline(in, line)) {
       if (in.eof()) {  // a line still being written
         partial += line;
         in.clear();
-        return false;
+        return;
       }
       line = partial + line;
       partial.clear();
       if (line.find("\"op\":\"load\"") != std::string::npos &&
           (line.find("gamewin.zwv") != std::string::npos || line.find("gamelose.zwv") != std::string::npos))
-        return true;
+        ++finishes;
+      if (line.find("signal2.zwv") != std::string::npos && line.find("\"op\":\"play\"") != std::string::npos)
+        rivalsHome = 0;
+      if (line.find("\"kind\":\"panel\"") != std::string::npos && line.find("でゴールしました。") != std::string::npos &&
+          line.find("エンター") == std::string::npos)
+        ++rivalsHome;
+      const size_t at = line.find("\"kind\":\"scene\"");
+      if (at != std::string::npos) {
+        const size_t id = line.find("\"id\":");
+        if (id != std::string::npos) lastScene = std::atoi(line.c_str() + id + 5);
+      }
     }
     in.clear();
-    return false;
   }
 };
 
 bool Press(Controller& c, const std::string& how, const char* key) { return c.Command(how + " " + key) == "ok"; }
+
+// Steps `ms` and presses `key` after it.
+bool WaitKey(Controller& c, std::vector<int16_t>* mix, uint32_t ms, const char* key) {
+  return c.Step(ms, mix) && Press(c, "key", key);
+}
+
+// One race from before its green light to the player's finish: Up held, and by ear the guide
+// beep's keys. False when the game went away; `finished` tells whether the finish came.
+bool DriveOneRace(Controller& c, TraceTail& trace, bool throttleOnly, long maxRaceMs, bool* finished,
+                  bool autoGuide = false) {
+  std::vector<int16_t> mix;
+  EarDriver ear;
+  const int before = trace.finishes;
+  *finished = false;
+  if (!Press(c, "down", "Up")) return false;
+  // X three times: from the automatic guide to the long-range one, which aims further
+  // down the road and so tells of a bend in time to take it.
+  for (int i = 0; i < 3 && !throttleOnly && !autoGuide; ++i)
+    if (!Press(c, "key", "X")) return false;
+  int steer = 0;
+  const char* steerKey[] = {"Left", "", "Right"};
+  for (long t = 0; t < maxRaceMs; t += 20) {
+    if (!c.Step(20, &mix)) return false;
+    if (t % 500 == 0) {
+      trace.Read();
+      if (trace.finishes > before) {
+        *finished = true;
+        break;
+      }
+    }
+    if (throttleOnly) continue;
+    ear.Hear(mix.data(), mix.size() / 2);
+    if (ear.Steer() != steer) {
+      if (steer && !Press(c, "up", steerKey[steer + 1])) return false;
+      steer = ear.Steer();
+      if (steer && !Press(c, "down", steerKey[steer + 1])) return false;
+    }
+  }
+  if (steer && !Press(c, "up", steerKey[steer + 1])) return false;
+  return Press(c, "up", "Up");
+}
+
+// Whether the latest finish tune in the trace is the winning one.
+bool LastWasWin(const std::string& runDir) {
+  std::ifstream in(runDir + "/trace.jsonl");
+  std::string line;
+  bool win = false;
+  while (std::getline(in, line))
+    if (line.find("\"op\":\"load\"") != std::string::npos) {
+      if (line.find("gamewin.zwv") != std::string::npos) win = true;
+      if (line.find("gamelose.zwv") != std::string::npos) win = false;
+    }
+  return win;
+}
+
+double PosX(const Event& e, double* z) {
+  double x = 0, y = 0;
+  std::sscanf(e.Get("pos").c_str(), "[%lf,%lf,%lf]", &x, &y, z);
+  return x;
+}
 
 }  // namespace
 
@@ -130,28 +209,7 @@ EarRun DriveRace(int race, bool throttleOnly, long maxRaceMs) {
     TraceTail trace;
     trace.in.open(dir + "/trace.jsonl");
     out.reachedRace = true;
-    EarDriver ear;
-    if (!Press(c, "down", "Up")) return;
-    // X three times: from the automatic guide to the long-range one, which aims further
-    // down the road and so tells of a bend in time to take it.
-    for (int i = 0; i < 3 && !throttleOnly; ++i)
-      if (!Press(c, "key", "X")) return;
-    int steer = 0;
-    const char* steerKey[] = {"Left", "", "Right"};
-    for (long t = 0; t < maxRaceMs; t += 20) {
-      if (!c.Step(20, &mix)) return;
-      if (t % 500 == 0 && trace.Finished()) {
-        out.finished = true;
-        break;
-      }
-      if (throttleOnly) continue;
-      ear.Hear(mix.data(), mix.size() / 2);
-      if (ear.Steer() != steer) {
-        if (steer && !Press(c, "up", steerKey[steer + 1])) return;
-        steer = ear.Steer();
-        if (steer && !Press(c, "down", steerKey[steer + 1])) return;
-      }
-    }
+    if (!DriveOneRace(c, trace, throttleOnly, maxRaceMs, &out.finished)) return;
     c.Step(3000, &mix);
     c.Command("end");
     c.ClosedByGame();
@@ -168,21 +226,119 @@ EarRun DriveRace(int race, bool throttleOnly, long maxRaceMs) {
       if (BaseName(file) == "gamewin.zwv") out.place = 1;
     }
     if (e.kind == "listener") {
-      double x = 0, y = 0, z = 0;
-      std::sscanf(e.Get("pos").c_str(), "[%lf,%lf,%lf]", &x, &y, &z);
-      listenerX = static_cast<long>(x), listenerZ = static_cast<long>(z);
+      double z = 0;
+      listenerX = static_cast<long>(PosX(e, &z)), listenerZ = static_cast<long>(z);
     }
     // A knock against the wall is the crash sound at the player's own car, where the ears are.
     if (e.kind == "sound" && BaseName(file) == "crash.zwv") {
       if (e.Get("op") == "play") crashPending = true;
       if (e.Get("op") == "pos" && crashPending) {
-        double x = 0, y = 0, z = 0;
-        std::sscanf(e.Get("pos").c_str(), "[%lf,%lf,%lf]", &x, &y, &z);
+        double z = 0;
+        const double x = PosX(e, &z);
         if (std::hypot(x - listenerX, z - listenerZ) < 30) ++out.wallContacts;
         crashPending = false;
       }
     }
   }
+  return out;
+}
+
+std::vector<EarAttempt> DriveCourse(const EarCourse& how, Run* whole) {
+  namespace fs = std::filesystem;
+  static std::atomic<int> counter{0};
+  const fs::path dir = fs::temp_directory_path() /
+                       ("tarvel_course_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+  fs::remove_all(dir);
+  // Every course of the race open, as a player who has won them all has it.
+  fs::create_directories(dir / "config/Brennick/Tarvel2");
+  std::ofstream(dir / "config/Brennick/Tarvel2/main.ini")
+      << "[main]\ngame_stage_" << how.race << "_0=dword:7\n";
+  Options opt;
+  opt.reuseDir = dir.string();
+  opt.env = {"TARVEL_SEED=" + std::to_string(how.seed)};
+  opt.timeoutSeconds = how.timeoutSeconds;
+  int driven = 0;
+  Run run = RunControlled(opt, [&](Controller& c, const std::string& runDir) {
+    std::vector<int16_t> mix;
+    if (!c.Step(1000, &mix)) return;
+    for (int i = 0; i < how.race; ++i)
+      if (!WaitKey(c, &mix, 300, "Down")) return;
+    if (!WaitKey(c, &mix, 300, "Enter")) return;  // the race
+    if (!WaitKey(c, &mix, 2000, "Enter")) return;  // the normal course mode
+    if (!c.Step(2000, &mix)) return;
+    for (int i = 0; i < how.course; ++i)
+      if (!WaitKey(c, &mix, 300, "Down")) return;
+    TraceTail trace;
+    trace.in.open(runDir + "/trace.jsonl");
+    // The course, then the equipment (and the course's description in the fourth race).
+    auto toRace = [&](bool fromCourseList) {
+      if (fromCourseList && !WaitKey(c, &mix, 300, "Enter")) return false;
+      if (!WaitKey(c, &mix, 2000, "Enter")) return false;
+      if (how.race == 3 && !WaitKey(c, &mix, 2000, "Enter")) return false;
+      return true;
+    };
+    if (!toRace(true)) return;
+    for (int attempt = 0; attempt < how.attempts; ++attempt) {
+      bool finished = false;
+      if (!DriveOneRace(c, trace, how.throttleOnly, how.maxRaceMs, &finished, how.autoGuide)) return;
+      ++driven;
+      if (!finished || attempt + 1 == how.attempts || LastWasWin(runDir)) break;
+      // Lost (a win ends the loop): Enter leads to the game-over screen, whose first line continues.
+      if (!c.Step(2000, &mix)) return;
+      bool over = false;
+      for (int i = 0; i < 20 && !over; ++i) {
+        if (!WaitKey(c, &mix, 1000, "Enter")) return;
+        if (!c.Step(500, &mix)) return;
+        trace.Read();
+        over = trace.lastScene == 6;
+      }
+      if (!over) return;
+      if (!WaitKey(c, &mix, 2000, "Enter")) return;  // continue
+      if (!toRace(false)) return;
+    }
+    for (long t = 0; t < how.afterFinishMs; t += 1000) {
+      if (!c.Step(1000, &mix)) return;
+      trace.Read();
+      if (how.carsHome > 0 && trace.rivalsHome + 1 >= how.carsHome) break;
+    }
+    c.Command("end");
+    c.ClosedByGame();
+  });
+  // The report, attempt by attempt from the trace: each begins with the green light.
+  std::vector<EarAttempt> out;
+  EarAttempt* cur = nullptr;
+  long start = -1;
+  int rivalsHome = 0;
+  bool done = true;
+  for (const auto& e : run.events) {
+    const std::string file = BaseName(e.Get("file"));
+    if (e.kind == "sound" && e.Get("op") == "play" && file == "signal2.zwv" && done) {
+      out.emplace_back();
+      cur = &out.back();
+      start = e.t;
+      rivalsHome = 0;
+      done = false;
+    }
+    if (!cur || done) continue;
+    if (e.kind == "sound" && e.Get("op") == "load" && (file == "gamewin.zwv" || file == "gamelose.zwv")) {
+      cur->finished = true;
+      cur->raceMs = e.t - start;
+      cur->place = file == "gamewin.zwv" ? 1 : rivalsHome + 1;
+      done = true;
+    }
+    // Only the player's car has effect sounds: every knock heard is its own.
+    if (e.kind == "sound" && e.Get("op") == "play" && file == "crash.zwv") ++cur->wallContacts;
+    if (e.kind == "sound" && e.Get("op") == "play" && file == "crashcar.zwv") ++cur->carContacts;
+    if (e.kind == "panel") {
+      const std::string text = e.Get("text");
+      if (text.find("でゴールしました。") != std::string::npos && text.find("エンター") == std::string::npos) {
+        if (rivalsHome++ == 0) cur->firstRivalMs = e.t - start;
+      }
+    }
+  }
+  if (static_cast<int>(out.size()) > driven) out.resize(static_cast<size_t>(driven));
+  fs::remove_all(dir);
+  if (whole) *whole = std::move(run);
   return out;
 }
 

@@ -1,4 +1,4 @@
-// A driver that plays by ear: it reaches race 1, course 1 through the spoken menus with keys,
+// A driver that plays by ear: it reaches a race's course through the spoken menus with keys,
 // then steers from nothing but the mix it hears, as a blind player does. The guide beep says
 // on which side the road centre lies and, by how often it comes, how far off it is; the
 // engine's pitch says how fast the car goes. The trace is read only to know that the race
@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "control_client.h"
 
@@ -41,9 +42,38 @@ struct EarRun {
   Run run;
 };
 
+// One attempt at a course, as the table of a balance run shows it.
+struct EarAttempt {
+  bool finished = false;
+  int place = 0;      // finishing place, 0 when the car did not finish
+  long raceMs = -1;
+  int wallContacts = 0;
+  int carContacts = 0;
+  long firstRivalMs = -1;  // the first rival home before the player, -1 when the player was first
+};
+
+struct EarCourse {
+  int race = 0;            // 0..3 as the main menu lists them
+  int course = 0;          // 0..7; later courses are opened in the settings beforehand
+  bool throttleOnly = false;
+  bool autoGuide = false;  // keep the automatic guide mode instead of choosing the long-range one
+  int attempts = 1;        // a lost course is driven again through the game-over screen's continue
+  unsigned seed = 1;
+  long maxRaceMs = 1800000;
+  int timeoutSeconds = 3600;
+  // After the player's last finish, how long the race may go on for the rivals still driving
+  // (it stops as soon as `carsHome` cars have finished in all).
+  long afterFinishMs = 3000;
+  int carsHome = 0;
+};
+
 // Drives course 1 of race `race` (0 for race 1, 3 for race 4) to its end: by ear, or
 // (throttleOnly) holding Up and nothing else.
 EarRun DriveRace(int race, bool throttleOnly, long maxRaceMs = 400000);
 inline EarRun DriveRaceOne(bool throttleOnly, long maxRaceMs = 400000) { return DriveRace(0, throttleOnly, maxRaceMs); }
+
+// Drives any course, attempt after attempt until a win or `attempts` are spent; one entry per
+// attempt driven. The run's folder is removed afterwards.
+std::vector<EarAttempt> DriveCourse(const EarCourse& how, Run* whole = nullptr);
 
 }  // namespace scenario

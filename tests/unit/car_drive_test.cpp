@@ -108,9 +108,11 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"plain rival ahead but slow", 0, -16, 0, 0, 6.0, 6.0, 0, 0},
         RuleCase{"plain rival fifteen ahead", 0, -15, 0, 0, 9.0, 9.0, 0, 0},
         RuleCase{"1 far behind in the third quarter", 1, 11, 2, 0, 4.0, 4.0, 10, 1},
-        RuleCase{"1 ahead in the third quarter", 1, -3, 2, 0, 4.0, 2.0, 0, 0},
+        // Halving waits for the player, down to half the speed limit (10 here) and no further.
+        RuleCase{"1 ahead in the third quarter", 1, -3, 2, 0, 8.0, 5.0, 0, 0},
+        RuleCase{"1 ahead and already slow", 1, -3, 2, 0, 4.0, 4.0, 0, 0},
         RuleCase{"1 outside the third quarter", 1, 3, 1, 0, 4.0, 4.0, 0, 0},
-        RuleCase{"2 behind late in the lap", 2, 6, 2, 0, 4.0, 2.0, -1, 1},
+        RuleCase{"2 behind late in the lap", 2, 6, 2, 0, 8.0, 5.0, -1, 1},
         RuleCase{"2 level late in the lap", 2, 0, 3, 0, 4.0, 4.0, 0, 0},
         RuleCase{"2 behind early in the lap", 2, 3, 0, 0, 4.0, 4.0, 10, 0},
         RuleCase{"2 far ahead is not cut", 2, -16, 0, 0, 9.0, 9.0, 0, 0},

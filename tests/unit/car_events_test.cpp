@@ -248,6 +248,29 @@ INSTANTIATE_TEST_SUITE_P(Kinds, CarItems,
                                            ItemCase{"speed-down box above five", 4, 27, 32, 6, 0.5},
                                            ItemCase{"missile", 5, 0, 0, 0, 0}, ItemCase{"oil", 7, 0, 0, 0, 0}));
 
+// Four seconds of race frames without a collision forgive one counted hit; a car that keeps
+// hitting something more often than that stays as damaged as it is.
+TEST_F(CarTest, DamageFadesWithCleanDrivingButNotBetweenFrequentKnocks) {
+  CCarMaterial car;
+  Place(car, 0, 1.0);
+  car.m_Param.nDamageDiv = 5;
+  for (int i = 0; i < 5; ++i) car.Update();
+  for (int i = 0; i < 15; ++i) car.Crash();
+  ASSERT_EQ(car.m_nDamage, 3);
+  for (int round = 0; round < 10; ++round) {
+    for (int f = 0; f < 39; ++f) car.HealDamage();
+    car.Crash();
+  }
+  EXPECT_EQ(car.m_nHitCount, 25) << "a knock every 3.9 s: nothing forgiven";
+  EXPECT_EQ(car.m_nDamage, 5);
+  for (int f = 0; f < 40 * 11; ++f) car.HealDamage();
+  EXPECT_EQ(car.m_nHitCount, 14);
+  EXPECT_EQ(car.m_nDamage, 2);
+  for (int f = 0; f < 40 * 20; ++f) car.HealDamage();
+  EXPECT_EQ(car.m_nHitCount, 0) << "and never below none";
+  EXPECT_EQ(car.m_nDamage, 0);
+}
+
 TEST_F(CarTest, DamageAboveFiveStaysUntilARepair) {
   CCarMaterial car;
   Place(car, 0, 1.0);

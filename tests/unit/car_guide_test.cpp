@@ -166,21 +166,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, CarGuideModes,
                                            TargetCase{2, 3, 2, 2}));
 
 TEST_F(CarGuideTarget, AutomaticModeAimsFarOnAStraight) {
-  EXPECT_EQ(Target(3, 40, 10), 15);
-  EXPECT_EQ(Target(3, 40, 10, kCx + 9), 15) << "the same lane near and far keeps the far target";
-  EXPECT_EQ(Target(3, 40, 37), 2) << "round the lap";
+  EXPECT_EQ(Target(3, 40, 10), 14);
+  EXPECT_EQ(Target(3, 40, 10, kCx + 9), 14) << "the same lane near and far keeps the far target";
+  EXPECT_EQ(Target(3, 40, 37), 1) << "round the lap";
 }
 
 TEST_F(CarGuideTarget, AutomaticModeAimsNearWhenTheRoadBends) {
   road_ = StraightRoad(40);
-  road_[15] = Piece(kCx + 18, 5150);  // the road has moved across 5 pieces ahead
+  road_[14] = Piece(kCx + 18, 5140);  // the road has moved across 4 pieces ahead
   CCarMaterial car;
   GivePieces(car, road_);
   Place(car, 10);
-  car.m_vPos.x = kCx + 9;  // lane 1 of piece 11, lane -1 of piece 15
-  EXPECT_EQ(GuideTargetPiece(3, car, road_), 11);
-  car.m_vPos.x = kCx;  // lane 0 just ahead: the far piece
-  EXPECT_EQ(GuideTargetPiece(3, car, road_), 15);
+  car.m_vPos.x = kCx + 9;  // lane 1 of piece 12, lane -1 of piece 14
+  EXPECT_EQ(GuideTargetPiece(3, car, road_), 12);
+  car.m_vPos.x = kCx;  // lane 0 near ahead: the far piece
+  EXPECT_EQ(GuideTargetPiece(3, car, road_), 14);
 }
 
 }  // namespace

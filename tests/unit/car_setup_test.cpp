@@ -339,6 +339,30 @@ TEST_F(CarSetup, JoiningRivalsWaitAtTheirPieces) {
   EXPECT_EQ(out.arCar[1]->m_bNetRace, 1);
 }
 
+// A rival that joins on the way counts its lap from its join piece: driven on from there it
+// finishes at the goal, and its progress never drops (the running order would jump).
+TEST_F(CarSetup, JoiningRivalsCountTheirLapFromTheJoinPiece) {
+  CarSetupInput in = Input(3);
+  in.nLoopCount = 1;
+  in.arJoinPiece = {10, 20, 30, 37};  // before the half, past it, in the last ten, at the goal's door
+  CarSetupOutput out;
+  ASSERT_EQ(SetupRaceCars(in, out), 1);
+  for (int i = 2; i <= 5; ++i) {
+    SCOPED_TRACE(i);
+    CCarMaterial& car = *out.arCar[static_cast<size_t>(i)];
+    for (auto& piece : road_) car.m_arPiece.push_back(piece.get());
+    int last = car.GetProgress();
+    for (int p = car.m_nPiece; p < 40 && car.m_nFinishState != 3; ++p) {
+      car.m_nPiece = p;
+      car.CountLap();
+      EXPECT_GE(car.GetProgress(), last) << "at piece " << p;
+      last = car.GetProgress();
+    }
+    EXPECT_EQ(car.m_nFinishState, 3);
+    EXPECT_EQ(car.m_nPiece, 38) << "home at the goal";
+  }
+}
+
 TEST_F(CarSetup, TestRunAndEnduranceBuildOnlyThePlayer) {
   CarSetupInput in = Input(7, 3);
   in.bTestRun = 1;

@@ -13,6 +13,7 @@
 #include "app/DialogBase.h"
 #include "app/TarvelDlg.h"
 #include "app/TarvelIni.h"
+#include "core/GameGlobals.h"
 #include "platform/clock.h"
 #include "platform/loop.h"
 #include "race/ZuvRaceGameSchool.h"
@@ -248,6 +249,44 @@ TEST_F(ModeScene, APausedLessonSkipsTheRaceFrame) {
     dlg_.OnTimer(TIMER_GAME);
   }
   EXPECT_GT(std::hypot(p.m_vPos.x - at.x, p.m_vPos.z - at.z), 5.0f);
+}
+
+// Under load the timer events come late: the lesson and the endurance run still run the race's
+// ten frames a second, so a car at a steady speed covers what it would at the nominal pace.
+TEST_F(ModeScene, LateTimerEventsStillRunTheRacesFramesInTheSchoolAndTheEnduranceRun) {
+  g_fSpeedFactor = 1.0f;
+  auto steadyDistance = [this](CZuvRaceGame& race) {
+    CCarMaterial& p = *race.PlayerCar();
+    p.m_Param.fJitter = 0;
+    p.m_dSpeed = 1.0;
+    Advance(100);
+    dlg_.OnTimer(TIMER_GAME);  // on the clock
+    const plat::Vec3 from = p.m_vPos;
+    for (int i = 0; i < 10; ++i) {
+      Advance(300);
+      dlg_.OnTimer(TIMER_GAME);
+    }
+    return std::hypot(p.m_vPos.x - from.x, p.m_vPos.z - from.z);
+  };
+
+  dlg_.ChgSeen(DEF_SEEN_SCHOOL);
+  ASSERT_TRUE(dlg_.m_pSchool);
+  StepTo(1, 1);  // the player's car started
+  EXPECT_NEAR(steadyDistance(School()), 30.0, 0.5) << "three seconds of lesson, thirty frames";
+
+  dlg_.m_nRace = 0;
+  dlg_.m_nCourseMode = 5;
+  dlg_.ChgSeen(DEF_SEEN_TAIKYU);
+  ASSERT_TRUE(dlg_.m_pTaikyu);
+  CZuvRaceGameTaikyu& race = Taikyu();
+  Advance(5000);
+  dlg_.OnTimer(TIMER_RACE_START);
+  for (int i = 0; i < 80 && race.m_nRaceState != kRaceRunning; ++i) {
+    Advance(100);
+    dlg_.OnTimer(TIMER_GAME);
+  }
+  ASSERT_EQ(race.m_nRaceState, kRaceRunning);
+  EXPECT_NEAR(steadyDistance(race), 30.0, 0.5) << "three seconds of the run, thirty frames";
 }
 
 // Surfaces in phase 5, the lesson's one box in phase 6 and the car ahead to fire at.
