@@ -20,9 +20,8 @@
 #include <vector>
 
 #include "../tests/scenario/harness.h"
-#include "xdisplay.h"
+#include "window_game.h"
 
-extern char** environ;
 
 namespace {
 
@@ -89,20 +88,9 @@ int main(int argc, char** argv) {
     std::printf("idle_menu: not measured (%s)\n", x.Why().c_str());
     return 0;
   }
-  // A profile kept beforehand (name, area, disability), so that no entry waits for one.
-  scenario::Run setup = scenario::RunGame(
-      "100 text idle\n200 key Enter\n300 text x\n400 key Enter\n500 text y\n600 key Enter\n3000 end\n");
-  const std::string trace = setup.dir + "/idle_trace.jsonl";
-  std::vector<std::string> env = {"DISPLAY=" + x.Name(), "ALSOFT_DRIVERS=null", "TARVEL_TRACE=" + trace,
-                                  "XDG_CONFIG_HOME=" + setup.dir + "/config", "XDG_DATA_HOME=" + setup.dir + "/data",
-                                  "XDG_RUNTIME_DIR=" + setup.dir + "/runtime"};
-  for (char** e = environ; *e; ++e) {
-    std::string s = *e;
-    if (s.rfind("TARVEL_", 0) && s.rfind("XDG_", 0) && s.rfind("DISPLAY=", 0) && s.rfind("ALSOFT_", 0) &&
-        s.rfind("SDL_", 0))
-      env.push_back(s);
-  }
-  pid_t game = SpawnProgram({std::string(TARVEL_BUILD_DIR) + "/Tarvel2"}, env, std::string(TARVEL_BUILD_DIR) + "/data");
+  const WindowGame started = StartWindowGame(x.Name(), "idle_trace.jsonl");
+  const std::string& trace = started.trace;
+  pid_t game = started.pid;
   std::this_thread::sleep_for(std::chrono::seconds(8));
   Share menu, list;
   bool ok = Measure(game, seconds, &menu);
