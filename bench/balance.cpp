@@ -1,10 +1,10 @@
-// The balance of the whole game as players of two kinds meet it: every course of the normal
-// mode driven over the control socket by a driver that only holds Up, and by the ear driver of
+// The balance of the whole game as players of two kinds meet it: every course of a course
+// mode (the normal one unless --mode says which) driven over the control socket by a driver that only holds Up, and by the ear driver of
 // the scenario tests, which hears nothing but the mix. Prints, per course and driver, the
 // place, race time and contacts of each attempt, and a summary of who wins where.
 //
 //   build/balance [--seeds 1,12345] [--races 1-4] [--courses 1-8] [--drivers throttle,ear]
-//                 [--attempts 2] [--jobs 6] [--guide long|auto]
+//                 [--attempts 2] [--jobs 6] [--guide long|auto] [--mode 0-4]
 //
 // The ear driver picks the long-range guide mode as a player who knows the game does; with
 // --guide auto it keeps the automatic mode the race starts in.
@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
   bool throttle = true, ear = true;
   int attempts = 2, jobs = 6;
   bool autoGuide = false;
+  int mode = 0;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string k = argv[i], v = argv[i + 1];
     if (k == "--seeds") {
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
     else if (k == "--courses") courses = Range(v);
     else if (k == "--drivers") throttle = v.find("throttle") != std::string::npos, ear = v.find("ear") != std::string::npos;
     else if (k == "--guide") autoGuide = v == "auto";
+    else if (k == "--mode") mode = std::clamp(std::atoi(v.c_str()), 0, 4);
     else if (k == "--attempts") attempts = std::max(1, std::atoi(v.c_str()));
     else if (k == "--jobs") jobs = std::clamp(std::atoi(v.c_str()), 1, 6);  // the machine is shared
   }
@@ -100,6 +102,7 @@ int main(int argc, char** argv) {
         scenario::EarCourse how;
         how.race = j.race, how.course = j.course, how.throttleOnly = j.throttle, how.seed = j.seed;
         how.autoGuide = autoGuide;
+        how.mode = mode;
         // The throttle driver is asked about the first attempt only: it must lose that one.
         how.attempts = j.throttle ? 1 : attempts;
         std::string line;

@@ -252,7 +252,7 @@ std::vector<EarAttempt> DriveCourse(const EarCourse& how, Run* whole) {
   // Every course of the race open, as a player who has won them all has it.
   fs::create_directories(dir / "config/Brennick/Tarvel2");
   std::ofstream(dir / "config/Brennick/Tarvel2/main.ini")
-      << "[main]\ngame_stage_" << how.race << "_0=dword:7\n";
+      << "[main]\ngame_stage_" << how.race << "_" << how.mode << "=dword:7\n";
   Options opt;
   opt.reuseDir = dir.string();
   opt.env = {"TARVEL_SEED=" + std::to_string(how.seed)};
@@ -264,7 +264,10 @@ std::vector<EarAttempt> DriveCourse(const EarCourse& how, Run* whole) {
     for (int i = 0; i < how.race; ++i)
       if (!WaitKey(c, &mix, 300, "Down")) return;
     if (!WaitKey(c, &mix, 300, "Enter")) return;  // the race
-    if (!WaitKey(c, &mix, 2000, "Enter")) return;  // the normal course mode
+    if (!c.Step(2000, &mix)) return;
+    for (int i = 0; i < how.mode; ++i)
+      if (!WaitKey(c, &mix, 300, "Down")) return;
+    if (!WaitKey(c, &mix, 300, "Enter")) return;  // the course mode
     if (!c.Step(2000, &mix)) return;
     for (int i = 0; i < how.course; ++i)
       if (!WaitKey(c, &mix, 300, "Down")) return;

@@ -55,6 +55,7 @@ struct EarAttempt {
 struct EarCourse {
   int race = 0;            // 0..3 as the main menu lists them
   int course = 0;          // 0..7; later courses are opened in the settings beforehand
+  int mode = 0;            // the course mode, 0..4 as its list shows them (normal first)
   bool throttleOnly = false;
   bool autoGuide = false;  // keep the automatic guide mode instead of choosing the long-range one
   int attempts = 1;        // a lost course is driven again through the game-over screen's continue
