@@ -409,6 +409,11 @@ void CZuvRaceGame::ItemApproachSounds() {
     const float widen = std::max(1.0f, along / kBoxAimDistance);
     const plat::Vec3 at = player->m_vPos + fwd * along + right * (across * widen);
     heard->SetSoundPos(1, at.x, heard->m_vPos.y, at.z);
+    // The box stands still, but the listener drives at it: with the race's strong Doppler the
+    // figure would rise by up to half its pitch with speed, onto the guide beep. It rides with
+    // the listener instead, so its notes are the same at every speed.
+    const float v = static_cast<float>(player->m_dSpeed);
+    heard->SetSoundVelocity(1, fwd.x * v, 0.0f, fwd.z * v);
   }
 }
 

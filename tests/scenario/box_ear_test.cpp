@@ -66,18 +66,40 @@ int GoodBoxSide(const int16_t* s, size_t frames) {
 }
 
 struct BoxRun {
-  int goodHeard = 0;  // good boxes whose approach loop began
+  int goodMet = 0;    // good boxes whose approach loop began and ended within the run
   int goodTaken = 0;  // good boxes the player's car ran over
   bool raced = false;
+};
+
+// A note of the figure comes and goes with the engines' harmonics for a block or two; the
+// figure itself sounds on. The driver turns for it only once it has heard it in most of the
+// last few blocks, and on the side heard most among them.
+class BoxEar {
+ public:
+  int Hear(int side) {
+    recent_[next_++ % kBlocks] = side;
+    int heard = 0, sum = 0;
+    for (int s : recent_)
+      if (s != kNoBox) ++heard, sum += s;
+    if (heard < 3) return kNoBox;
+    return sum > 0 ? 1 : sum < 0 ? -1 : 0;
+  }
+
+ private:
+  static constexpr int kBlocks = 5;
+  int recent_[kBlocks] = {kNoBox, kNoBox, kNoBox, kNoBox, kNoBox};
+  int next_ = 0;
 };
 
 bool Press(scenario::Controller& c, const std::string& how, const char* key) {
   return c.Command(how + " " + key) == "ok";
 }
 
-BoxRun DriveForBoxes(bool seekBoxes, long raceMs) {
+BoxRun DriveForBoxes(bool seekBoxes, long raceMs, unsigned seed) {
   BoxRun out;
-  scenario::Run run = scenario::RunControlled({}, [&](scenario::Controller& c, const std::string&) {
+  scenario::Options opt;
+  opt.env.push_back("TARVEL_SEED=" + std::to_string(seed));
+  scenario::Run run = scenario::RunControlled(opt, [&](scenario::Controller& c, const std::string&) {
     std::vector<int16_t> mix;
     // Race 1; the course mode two down is the item mode; the first equipment.
     const std::pair<uint32_t, const char*> menu[] = {{1000, "Enter"}, {1500, "Down"}, {500, "Down"},
@@ -89,6 +111,7 @@ BoxRun DriveForBoxes(bool seekBoxes, long raceMs) {
     for (int i = 0; i < 3; ++i)  // the long-range guide, as the ear driver has it
       if (!Press(c, "key", "X")) return;
     scenario::EarDriver ear;
+    BoxEar boxEar;
     std::vector<int16_t> heard;
     int steer = 0;
     const char* steerKey[] = {"Left", "", "Right"};
@@ -101,7 +124,7 @@ BoxRun DriveForBoxes(bool seekBoxes, long raceMs) {
         // The box's notes are a quarter second each: the last tenth of a second is heard whole.
         heard.insert(heard.end(), mix.begin(), mix.end());
         if (heard.size() > 2 * kHeardFrames) heard.erase(heard.begin(), heard.end() - 2 * kHeardFrames);
-        const int box = GoodBoxSide(heard.data(), heard.size() / 2);
+        const int box = boxEar.Hear(GoodBoxSide(heard.data(), heard.size() / 2));
         if (box != kNoBox) want = box;
       }
       if (want != steer) {
@@ -113,10 +136,13 @@ BoxRun DriveForBoxes(bool seekBoxes, long raceMs) {
     c.Command("end");
     c.ClosedByGame();
   });
+  bool looping = false;
   for (const auto& e : run.events) {
     if (e.kind != "sound") continue;
     const std::string f = scenario::BaseName(e.Get("file")), op = e.Get("op");
-    if (f == "powerupwhile.zwv" && op == "loop") ++out.goodHeard;
+    // A box still ahead as the run stops had no chance to be taken.
+    if (f == "powerupwhile.zwv" && op == "loop") looping = true;
+    if (f == "powerupwhile.zwv" && op == "stop" && looping) looping = false, ++out.goodMet;
     // Only the player's own pick-ups are played; these are the good kinds' sounds.
     if (op == "play" && e.Int("slot") == 2 && (f == "kaihuku.zwv" || f == "speedup.zwv" || f == "getmissile.zwv"))
       ++out.goodTaken;
@@ -124,16 +150,21 @@ BoxRun DriveForBoxes(bool seekBoxes, long raceMs) {
   return out;
 }
 
+// Over several seeds, so the boxes lie in other places and come in other kinds: a driver
+// that hears the figure and turns for it takes most of them, far more than the road alone brings.
 TEST(BoxesByEar, ADriverWhoAimsForTheGoodBoxesItHearsTakesThem) {
   const long raceMs = 150000;
-  const BoxRun seeker = DriveForBoxes(true, raceMs);
-  const BoxRun roadOnly = DriveForBoxes(false, raceMs);
-  std::printf("aiming for boxes: %d of %d good boxes heard taken; keeping to the road only: %d of %d\n",
-              seeker.goodTaken, seeker.goodHeard, roadOnly.goodTaken, roadOnly.goodHeard);
-  ASSERT_TRUE(seeker.raced);
-  ASSERT_GE(seeker.goodHeard, 4);
-  EXPECT_GE(2 * seeker.goodTaken, seeker.goodHeard);
-  EXPECT_GT(seeker.goodTaken, roadOnly.goodTaken);
+  for (unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const BoxRun seeker = DriveForBoxes(true, raceMs, seed);
+    const BoxRun roadOnly = DriveForBoxes(false, raceMs, seed);
+    std::printf("seed %u: aiming for boxes: %d of %d good boxes met taken; keeping to the road only: %d of %d\n",
+                seed, seeker.goodTaken, seeker.goodMet, roadOnly.goodTaken, roadOnly.goodMet);
+    ASSERT_TRUE(seeker.raced);
+    ASSERT_GE(seeker.goodMet, 3);
+    EXPECT_GE(3 * seeker.goodTaken, 2 * seeker.goodMet);
+    EXPECT_GT(seeker.goodTaken, roadOnly.goodTaken);
+  }
 }
 
 }  // namespace
