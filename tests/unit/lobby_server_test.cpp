@@ -113,12 +113,20 @@ double CpuSeconds(pid_t pid) {
 struct ServerProcess {
   pid_t pid = -1;
   uint16_t port = FreePort();
-  ServerProcess(std::vector<std::string> options, long nofile = 0, int takenFds = 0) {
+  std::vector<std::string> options;
+  long nofile = 0;
+  int takenFds = 0;
+  ServerProcess(std::vector<std::string> opts, long nofileLimit = 0, int taken = 0)
+      : options(std::move(opts)), nofile(nofileLimit), takenFds(taken) {
+    Start();
+  }
+  void Start() {
     std::string exe = std::string(TARVEL_BUILD_DIR) + "/ZuvLobbyServer";
-    options.insert(options.begin(), "/PORT=" + std::to_string(port));
-    options.insert(options.begin(), exe);
+    std::vector<std::string> args = options;
+    args.insert(args.begin(), "/PORT=" + std::to_string(port));
+    args.insert(args.begin(), exe);
     std::vector<char*> argv;
-    for (auto& a : options) argv.push_back(a.data());
+    for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid = ::fork();
     if (pid == 0) {
@@ -131,12 +139,21 @@ struct ServerProcess {
       ::_exit(127);
     }
   }
+  // Waits until the server takes connections. Another test running beside this one may take
+  // the free port first, and the server then ends at once: it is started again on another.
   bool Up(const char* at = "127.0.0.1") {
-    for (int i = 0; i < 100; ++i) {
+    const auto until = Clock::now() + std::chrono::seconds(30);
+    for (int tries = 0; Clock::now() < until;) {
       int fd = Connect(port, at);
       if (fd >= 0) {
         ::close(fd);
         return true;
+      }
+      if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == pid) {
+        pid = -1;
+        if (++tries == 3) return false;
+        port = FreePort();
+        Start();
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -165,8 +182,8 @@ class LobbyServer : public testing::Test {
  protected:
   void SetUp() override {
     server_ = std::make_unique<ServerProcess>(std::vector<std::string>{});
-    port_ = server_->port;
     ASSERT_TRUE(server_->Up()) << "the server did not come up";
+    port_ = server_->port;
   }
   void TearDown() override {
     for (int fd : open_) ::close(fd);
