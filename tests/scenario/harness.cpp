@@ -20,6 +20,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <gtest/gtest.h>
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -191,6 +193,28 @@ bool LoopbackListening(uint16_t port) {
   return ok;
 }
 
+namespace {
+
+// With TARVEL_KEEP_TRACES=DIR every run's trace is copied there as <suite>.<test>.<n>.jsonl,
+// so the traces of two builds can be compared run by run.
+void KeepTrace(const std::string& tracePath) {
+  const char* dir = std::getenv("TARVEL_KEEP_TRACES");
+  if (!dir || !*dir) return;
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string test = info ? std::string(info->test_suite_name()) + "." + info->name() : "outside";
+  std::replace(test.begin(), test.end(), '/', '_');
+  static std::string last;
+  static int n = 0;
+  n = test == last ? n + 1 : 0;
+  last = test;
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  fs::copy_file(tracePath, fs::path(dir) / (test + "." + std::to_string(n) + ".jsonl"),
+                fs::copy_options::overwrite_existing, ec);
+}
+
+}  // namespace
+
 Run RunGame(const std::string& script, const Options& opt) {
   static std::atomic<int> counter{0};
   Run run;
@@ -270,6 +294,7 @@ Run RunGame(const std::string& script, const Options& opt) {
     e.t = e.Int("t");
     run.events.push_back(e);
   }
+  KeepTrace(tracePath);
   const std::string err = ReadAll(errPath);
   std::fputs(err.c_str(), stderr);
   // The leak checker's own tracer now and then crashes as a sanitized process ends, after the
