@@ -1,7 +1,7 @@
 // How fast a controlling program can run a race over the control socket: `step 50` round
-// trips during race 1, course 1, in virtual seconds per real second, with the pixels of
-// unshot frames skipped (as a bot runs) and with every frame drawn. Goal: 20x or better
-// with no shot asked. Prints one line.
+// trips during race 1, course 1, in virtual seconds per real second: as a bot runs (the
+// pixels of unshot frames skipped, no mix taken; goal 150x or better), taking the mix as a
+// listening driver does, and with every frame drawn. Prints one line.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -12,9 +12,10 @@
 namespace {
 
 // Virtual seconds per real second over `seconds` of race, throttle held.
-double RaceSpeed(bool drawAll, int seconds) {
+double RaceSpeed(bool drawAll, bool takeMix, int seconds) {
   scenario::Options opt;
   if (drawAll) opt.env.push_back("TARVEL_DRAW=always");
+  if (!takeMix) opt.env.push_back("TARVEL_CONTROL_MIX=off");
   double speed = 0;
   scenario::RunControlled(opt, [&](scenario::Controller& c, const std::string&) {
     std::vector<int16_t> mix;
@@ -38,10 +39,11 @@ double RaceSpeed(bool drawAll, int seconds) {
 
 int main() {
   const int seconds = 60;
-  double skipped = RaceSpeed(false, seconds);
-  double drawn = RaceSpeed(true, seconds);
-  std::printf("control_loop_bench: step 50 in race 1, %d s: %.1fx real time without drawing, %.1fx drawing every "
-              "frame (goal 20x)\n",
-              seconds, skipped, drawn);
-  return skipped > 0 && drawn > 0 ? 0 : 1;
+  double bot = RaceSpeed(false, false, seconds);
+  double heard = RaceSpeed(false, true, seconds);
+  double drawn = RaceSpeed(true, true, seconds);
+  std::printf("control_loop_bench: step 50 in race 1, %d s: %.1fx real time without drawing or mix (goal 150x), "
+              "%.1fx taking the mix, %.1fx drawing every frame\n",
+              seconds, bot, heard, drawn);
+  return bot > 0 && heard > 0 && drawn > 0 ? 0 : 1;
 }

@@ -186,6 +186,10 @@ void RenderAudioFrames(uint32_t frames);
 // Tests: keeps the rendered interleaved stereo samples until taken.
 void SetAudioCapture(bool on);
 std::vector<int16_t> TakeAudioCapture();
+// A headless run whose mix nobody takes (no TARVEL_AUDIO_OUT, no controller wanting it) says
+// so before the device opens: the loopback device then mixes without HRTF, at a fraction of
+// the cost. Every sound still starts, plays and ends on the same frames.
+void SetMixUnheard(bool unheard);
 }  // namespace detail
 
 }  // namespace plat

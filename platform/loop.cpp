@@ -77,6 +77,7 @@ struct LoopState {
   struct Control {
     bool on = false;
     bool stepping = false;
+    bool mix = true;  // steps answer with their mix
     uint32_t stepFrom = 0, stepTo = 0;
     std::map<int, uint32_t> held;  // key held by `down`: its next auto-repeat
   } control;
@@ -311,7 +312,7 @@ bool DispatchPosted() {
 void AnswerStep() {
   auto& c = S().control;
   c.stepping = false;
-  size_t want = static_cast<size_t>(GetTickCount() - c.stepFrom) * (detail::kLoopbackRate / 1000) * 2;
+  size_t want = c.mix ? static_cast<size_t>(GetTickCount() - c.stepFrom) * (detail::kLoopbackRate / 1000) * 2 : 0;
   std::vector<int16_t> mix = detail::TakeAudioCapture();
   if (mix.size() > want) mix.erase(mix.begin(), mix.end() - static_cast<ptrdiff_t>(want));
   else if (mix.size() < want) mix.insert(mix.begin(), want - mix.size(), 0);
@@ -523,7 +524,9 @@ bool StartLoop() {
         return false;
       }
       s.control.on = true;
-      detail::SetAudioCapture(true);
+      // A controller that takes no mix (a bot) gets `audio 0` for each step.
+      s.control.mix = Env("TARVEL_CONTROL_MIX") != "off";
+      if (s.control.mix) detail::SetAudioCapture(true);
       // A game that ends by itself still answers the step it was in, then hangs up.
       AddShutdownHook([] {
         if (S().control.on && S().control.stepping) AnswerStep();
@@ -538,6 +541,7 @@ bool StartLoop() {
       e.at = kScriptGrace;
       s.script.push_back(e);
     }
+    detail::SetMixUnheard(Env("TARVEL_AUDIO_OUT").empty() && (!s.control.on || !s.control.mix));
     if ((!control.empty() || !script.empty()) && Env("TARVEL_DRAW") != "always") {
       detail::DrawOnlyForShots([] {
         auto& st = S();

@@ -29,6 +29,7 @@ struct Loopback {
   std::FILE* wav = nullptr;
   uint32_t wavFrames = 0;
   float limitGain = 1.0f;  // the output limiter's gain, 1 while the mix stays under its ceiling
+  bool unheard = false;    // nobody takes the mix: no HRTF
 };
 
 Loopback& L() {
@@ -121,7 +122,7 @@ OpenedDevice OpenLoopbackDevice() {
   ALCdevice* dev = openFn(nullptr);
   if (!dev) return out;
   const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                          ALC_FREQUENCY, detail::kLoopbackRate, ALC_HRTF_SOFT, ALC_TRUE,
+                          ALC_FREQUENCY, detail::kLoopbackRate, ALC_HRTF_SOFT, L().unheard ? ALC_FALSE : ALC_TRUE,
                           // The mix comes out in float and is limited here (LimitToShort):
                           // OpenAL's own limiter would delay the whole mix by its look-ahead.
                           ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
@@ -199,6 +200,8 @@ void RenderAudioFrames(uint32_t frames) {
   }
   if (l.wav) audio_detail::WriteWavHeader();
 }
+
+void SetMixUnheard(bool unheard) { audio_detail::L().unheard = unheard; }
 
 void SetAudioCapture(bool on) {
   auto& l = audio_detail::L();

@@ -50,6 +50,7 @@ bool Controller::Accept(int timeoutMs) {
 }
 
 bool Controller::ReadBytes(void* out, size_t n) {
+  if (n == 0) return true;  // an empty answer (`audio 0`) may come with no buffer at all
   char* o = static_cast<char*>(out);
   size_t have = std::min(n, buffered_.size());
   std::memcpy(o, buffered_.data(), have);

@@ -82,11 +82,12 @@ std::string WavPath(const char* what) {
 }
 
 // The session as commands; `noise` adds malformed commands between them, which must change nothing.
-StepRun Controlled(const Session& session, bool noise) {
+// Without `takeMix` the controller is a bot: it asks for no mix and no WAV is written.
+StepRun Controlled(const Session& session, bool noise, bool takeMix = true) {
   StepRun out;
   std::string wav = WavPath(noise ? "noisy" : "clean");
   scenario::Options opt;
-  opt.env = {"TARVEL_AUDIO_OUT=" + wav};
+  opt.env = {takeMix ? "TARVEL_AUDIO_OUT=" + wav : "TARVEL_CONTROL_MIX=off"};
   out.run = scenario::RunControlled(opt, [&](Controller& c, const std::string&) {
     out.hello = c.Hello();
     const char* const bad[] = {"",       "jump",   "step",      "step 0",  "step 10001", "step -5",
@@ -117,7 +118,7 @@ StepRun Controlled(const Session& session, bool noise) {
       }
     }
   });
-  out.wav = WavSamples(wav);
+  if (takeMix) out.wav = WavSamples(wav);
   fs::remove(wav);
   return out;
 }
@@ -160,6 +161,17 @@ TEST(ControlSocket, MalformedCommandsAnswerAnErrorAndChangeNothing) {
   ASSERT_EQ(noisy.run.exitCode, 0);
   EXPECT_EQ(scenario::TraceLines(noisy.run), scenario::TraceLines(clean.run));
   EXPECT_EQ(noisy.mix, clean.mix);
+}
+
+TEST(ControlSocket, ABotThatTakesNoMixGetsEmptyStepsAndTheSameRace) {
+  // Nobody hears this run's mix, so it is made the cheap way; what sounds when must not move.
+  StepRun heard = Controlled(kRace, false);
+  StepRun bot = Controlled(kRace, false, false);
+  ASSERT_EQ(bot.run.exitCode, 0);
+  EXPECT_TRUE(bot.closed);
+  EXPECT_EQ(bot.stepFrames, std::vector<size_t>(heard.stepFrames.size(), 0)) << "every step answers audio 0";
+  EXPECT_FALSE(heard.run.Of("sound").empty());
+  EXPECT_EQ(scenario::TraceLines(bot.run), scenario::TraceLines(heard.run));
 }
 
 TEST(ControlSocket, AGameThatEndsByItselfHangsUpAfterItsLastAnswer) {
