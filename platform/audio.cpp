@@ -68,8 +68,12 @@ struct State {
   std::map<int, Stream> streams;
   int nextStream = 1;
   // Real device: played blocks are noticed by this thread (headless: by the render).
+  // It sleeps on pollWake while no stream has blocks to play out.
   std::thread poller;
   std::atomic<bool> polling{false};
+  std::mutex pollLock;  // taken after `lock`, never the other way round
+  std::condition_variable pollWake;
+  bool pollWork = false;
   audio_detail::OpenedDevice dev;
   bool tried = false;
   bool forceLoopback = false;
@@ -312,6 +316,17 @@ void CollectDone(int serial, Stream& st, std::vector<StreamReport>& out) {
   }
 }
 
+// Tells the poller whether any stream has blocks queued that will play out (lock held).
+void NotePollWork() {
+  auto& s = S();
+  bool work = false;
+  for (auto& [serial, st] : s.streams)
+    if (!st.queued.empty() && !st.paused) work = true;
+  std::lock_guard p(s.pollLock);
+  s.pollWork = work;
+  if (work) s.pollWake.notify_all();
+}
+
 void PollStreamsNow(bool mayWait) {
   auto& s = S();
   std::vector<StreamReport> reports;
@@ -321,6 +336,7 @@ void PollStreamsNow(bool mayWait) {
     else if (!g.try_lock()) return;  // the device is being closed, or busy: next round
     if (!s.dev.context) return;
     for (auto& [serial, st] : s.streams) CollectDone(serial, st, reports);
+    NotePollWork();
   }
   // Outside the lock: the owner refills from its own thread while this one waits for it.
   Deliver(reports);
@@ -331,16 +347,26 @@ void StartPoller() {
   if (s.polling || s.dev.loopback) return;
   s.polling = true;
   s.poller = std::thread([] {
-    while (S().polling) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      PollStreamsNow(false);
+    auto& s = S();
+    while (s.polling) {
+      {
+        std::unique_lock p(s.pollLock);
+        s.pollWake.wait(p, [&] { return !s.polling || s.pollWork; });
+        // A block is a second or less: looking every 10 ms refills it long before it runs dry.
+        s.pollWake.wait_for(p, std::chrono::milliseconds(10), [&] { return !s.polling.load(); });
+      }
+      if (s.polling) PollStreamsNow(false);
     }
   });
 }
 
 void StopPoller() {
   auto& s = S();
-  s.polling = false;
+  {
+    std::lock_guard p(s.pollLock);
+    s.polling = false;
+    s.pollWake.notify_all();
+  }
   if (s.poller.joinable()) s.poller.join();
 }
 
@@ -902,6 +928,7 @@ bool AudioStream::Write(int block, const void* data, size_t bytes) {
     }
   }
   st->queued.push_back(b);
+  NotePollWork();
   if (b.buf && !st->paused) {
     ALint state = AL_INITIAL;
     alGetSourcei(st->src, AL_SOURCE_STATE, &state);
@@ -920,6 +947,7 @@ void AudioStream::Pause() {
   if (!st) return;
   st->paused = true;
   alSourcePause(st->src);
+  NotePollWork();
 }
 
 void AudioStream::Restart() {
@@ -927,6 +955,7 @@ void AudioStream::Restart() {
   Stream* st = FindStream(id_);
   if (!st) return;
   st->paused = false;
+  NotePollWork();
   ALint queued = 0;
   alGetSourcei(st->src, AL_BUFFERS_QUEUED, &queued);
   if (queued > 0) {
@@ -944,6 +973,7 @@ void AudioStream::Reset() {
   for (auto& b : st->queued)
     if (b.buf) st->spare.push_back(b.buf);
   st->queued.clear();
+  NotePollWork();
 }
 
 void AudioStream::Close() {
@@ -956,6 +986,7 @@ void AudioStream::Close() {
       FreeStream(*st);
       reports.emplace_back(st->notify, StreamEvent::Close, id_, -1);
       s.streams.erase(id_);
+      NotePollWork();
     }
     id_ = 0;
   }

@@ -11,16 +11,18 @@ namespace {
 // The limiter keeps a full mix (engines, a crash and the commentary at once) from clipping.
 // The period itself comes from the alsoft.conf shipped beside the binary: this OpenAL takes
 // it from there, not from ALC_REFRESH.
-std::array<ALCint, 7> Attributes(bool spatial) {
+// No effect sends: the game uses no effects, and each of the context's voices would keep
+// per-channel state for every send.
+std::array<ALCint, 9> Attributes(bool spatial) {
   const ALCint on = spatial ? ALC_TRUE : ALC_FALSE;
-  return {ALC_HRTF_SOFT, on, ALC_REFRESH, 100, ALC_OUTPUT_LIMITER_SOFT, on, 0};
+  return {ALC_HRTF_SOFT, on, ALC_REFRESH, 100, ALC_OUTPUT_LIMITER_SOFT, on, ALC_MAX_AUXILIARY_SENDS, 0, 0};
 }
 }  // namespace
 
 bool ResetRealDevice(ALCdevice* device, bool spatial) {
   if (!alcIsExtensionPresent(device, "ALC_SOFT_HRTF")) return false;
   auto reset = reinterpret_cast<LPALCRESETDEVICESOFT>(alcGetProcAddress(device, "alcResetDeviceSOFT"));
-  const std::array<ALCint, 7> attrs = Attributes(spatial);
+  const auto attrs = Attributes(spatial);
   return reset && reset(device, attrs.data()) == ALC_TRUE;
 }
 
@@ -33,7 +35,7 @@ OpenedDevice OpenRealDevice(bool spatial) {
     std::fprintf(stderr, "audio: no sound device could be opened; the game runs silently\n");
     return out;
   }
-  const std::array<ALCint, 7> attrs = Attributes(spatial);
+  const auto attrs = Attributes(spatial);
   ALCcontext* ctx = alcCreateContext(dev, attrs.data());
   if (!ctx) {
     std::fprintf(stderr, "audio: the sound device gave no context; the game runs silently\n");

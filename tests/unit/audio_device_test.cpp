@@ -93,6 +93,17 @@ TEST(RealAudioDevice, StopsMixingWhileSilentAndStartsAgainForEachNewSound) {
   EXPECT_FALSE(Paused());
   EXPECT_TRUE(Eventually([&] { return done.load() == 1; })) << "the block never played";
   EXPECT_TRUE(Eventually(Paused));
+  // With nothing queued the stream's poller sleeps: what is written next, and a block paused
+  // and started again, still wake it and are reported.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(stream.Write(1, tone.data(), tone.size() * 2));
+  EXPECT_TRUE(Eventually([&] { return done.load() == 2; })) << "a block written after a silence never played";
+  stream.Pause();
+  ASSERT_TRUE(stream.Write(2, tone.data(), tone.size() * 2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(done.load(), 2) << "a paused stream's block was reported";
+  stream.Restart();
+  EXPECT_TRUE(Eventually([&] { return done.load() == 3; })) << "a restarted block never played";
   stream.Close();
 
   // The menus' plain stereo and back: HRTF and the limiter go off and on again.
