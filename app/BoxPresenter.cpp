@@ -92,7 +92,7 @@ void Install() {
     // a player who cannot see it must still hear it, with the keys that answer it. One line,
     // since a second one would cut the first off.
     if (!g_AquesTalkDll.IsLoaded()) frame_hooks::LoadSpeech();
-    g_AquesTalkDll.Speak(WithKeys(text, yesNo ? kYesNoKeysSaid : kOkKeySaid));
+    g_AquesTalkDll.Speak(WithKeys(plat::OpenBoxSaid(), yesNo ? kYesNoKeysSaid : kOkKeySaid));
     // Draw it now: a box at start-up comes before the render timer runs.
     if (g_pMainDlg) g_pMainDlg->RenderFrame();
   };

@@ -34,8 +34,9 @@ inline void StopProcess(pid_t pid) {
 
 class OwnDisplay {
  public:
-  // Empty `Name()` when there is no Xvfb or it did not come up; `why` says which.
-  OwnDisplay() {
+  // Empty `Name()` when there is no Xvfb or it did not come up; `why` says which. The display
+  // is the first free number from `first` on (below `last`).
+  explicit OwnDisplay(int first = 90, int last = 140) {
     std::string xvfb;
     for (const char* p : {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"})
       if (PathExists(p)) xvfb = p;
@@ -43,11 +44,12 @@ class OwnDisplay {
       why_ = "no Xvfb: apt-get install xvfb";
       return;
     }
-    int n = 90;
-    while (n < 140 && PathExists("/tmp/.X11-unix/X" + std::to_string(n))) ++n;
+    int n = first;
+    while (n < last && PathExists("/tmp/.X11-unix/X" + std::to_string(n))) ++n;
     const std::string name = ":" + std::to_string(n);
     pid_ = SpawnProgram({xvfb, name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, "");
-    for (int i = 0; i < 100 && !PathExists("/tmp/.X11-unix/X" + std::to_string(n)); ++i)
+    // Up to ten seconds: a busy machine can be slow to bring Xvfb up.
+    for (int i = 0; i < 200 && !PathExists("/tmp/.X11-unix/X" + std::to_string(n)); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (pid_ > 0 && PathExists("/tmp/.X11-unix/X" + std::to_string(n))) name_ = name;
     else why_ = "Xvfb did not start";

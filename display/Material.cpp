@@ -1,6 +1,7 @@
 #include "display/Material.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 
 #include "display/Geometry.h"
@@ -14,6 +15,78 @@ namespace {
 void Box(const std::string& text) { plat::MessageBox(text, plat::ProgramName(), plat::MB_OK); }
 constexpr float kNearPlane = 1.0f, kFarPlane = 4000.0f;
 }  // namespace
+
+namespace {
+// The English words of the data set's picture names, as they are said.
+struct SpokenWord {
+  const char* word;
+  const char* said;
+};
+constexpr SpokenWord kPictureWords[] = {
+    {"road", "ロード"},     {"wall", "ウォール"},     {"car", "カー"},       {"menu", "メニュー"},
+    {"title", "タイトル"},  {"meter", "メーター"},    {"signal", "シグナル"}, {"corse", "コース"},
+    {"info", "インフォ"},   {"game", "ゲーム"},       {"over", "オーバー"},   {"mode", "モード"},
+    {"net", "ネット"},      {"option", "オプション"}, {"field", "フィールド"}, {"start", "スタート"},
+    {"leaf", "リーフ"},     {"bark", "バーク"},       {"box", "ボックス"},   {"map", "マップ"},
+    {"help", "ヘルプ"},     {"record", "レコード"},   {"speed", "スピード"}, {"down", "ダウン"},
+    {"damage", "ダメージ"}, {"spin", "スピン"},       {"missile", "ミサイル"},
+};
+}  // namespace
+
+std::string SpokenPictureName(const std::string& path) {
+  size_t from = path.find_last_of("\\/");
+  from = from == std::string::npos ? 0 : from + 1;
+  size_t to = path.rfind('.');
+  if (to == std::string::npos || to < from) to = path.size();
+  std::string name;
+  for (size_t i = from; i < to; ++i) name += static_cast<char>(std::tolower(static_cast<unsigned char>(path[i])));
+  std::string said, unknown;
+  // Letters no word claims go on as one lower-case word of their own, so a romaji name reads
+  // as the romaji say; a space keeps digits from running into it.
+  auto flush = [&] {
+    if (unknown.empty()) return;
+    if (!said.empty() && said.back() != ' ') said += ' ';
+    said += unknown + ' ';
+    unknown.clear();
+  };
+  for (size_t i = 0; i < name.size();) {
+    const char c = name[i];
+    if (std::isdigit(static_cast<unsigned char>(c))) {
+      flush();
+      said += c;
+      ++i;
+      continue;
+    }
+    if (!std::isalpha(static_cast<unsigned char>(c))) {
+      flush();
+      if (c & 0x80) said += c;  // a name written in Japanese reads as it is
+      else if (!said.empty() && said.back() != ' ') said += ' ';
+      ++i;
+      continue;
+    }
+    // The longest word at this point: "gameover" is game and over, "meterhari" meter and hari.
+    const SpokenWord* best = nullptr;
+    size_t bestLen = 0;
+    for (const auto& w : kPictureWords) {
+      const size_t n = std::char_traits<char>::length(w.word);
+      if (n > bestLen && name.compare(i, n, w.word) == 0) {
+        best = &w;
+        bestLen = n;
+      }
+    }
+    if (best) {
+      flush();
+      said += best->said;
+      i += bestLen;
+    } else {
+      unknown += c;
+      ++i;
+    }
+  }
+  flush();
+  while (!said.empty() && said.back() == ' ') said.pop_back();
+  return said;
+}
 
 std::string AddPathSeparator(const std::string& path) {
   if (path.empty() || path.back() == '\\') return path;
@@ -43,7 +116,9 @@ int CMaterial::LoadTexture(const std::string& folder, const std::string& file) {
   // Opaque black is the key of plain textures.
   m_pBoardTexture = CreateTextureFromFileEx(path, 0, 0, Format::Unknown, Filter::None, 0xFF000000);
   if (!m_pBoardTexture) {
-    Box(path + "テクスチャの作成に失敗しました");
+    // Shown with its path; said with the picture's name in words.
+    const std::string failed = "テクスチャの作成に失敗しました";
+    plat::MessageBox(path + failed, plat::ProgramName(), plat::MB_OK, "画像" + SpokenPictureName(path) + "の" + failed);
     return E_FAIL;
   }
   m_nMode = 1;

@@ -20,6 +20,10 @@
 
 // Path with a backslash appended when it does not end in one; empty stays empty.
 std::string AddPathSeparator(const std::string& path);
+// A picture's file name as a listener should hear it: the base name in words (the data set's
+// English words in katakana, other letters left for the voice to read as romaji), digits as
+// written, without folder or extension, which a voice would spell letter by letter.
+std::string SpokenPictureName(const std::string& path);
 
 // A board vertex: the same five floats as the vertex slot of a placed piece.
 using QuadVertex = VertexSlot;

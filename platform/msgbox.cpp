@@ -13,6 +13,7 @@ namespace plat {
 namespace {
 BoxPresenter g_presenter;
 std::string g_openText;
+std::string g_openSaid;
 std::deque<int> g_pendingAnswers;  // script answers that came before their box
 bool g_boxOpen = false;
 unsigned g_openType = 0;
@@ -47,8 +48,11 @@ void SetBoxPresenter(BoxPresenter p) { g_presenter = std::move(p); }
 
 const std::string& OpenBoxText() { return g_openText; }
 
-int MessageBox(const std::string& text, const std::string& caption, unsigned type) {
+const std::string& OpenBoxSaid() { return g_openSaid.empty() ? g_openText : g_openSaid; }
+
+int MessageBox(const std::string& text, const std::string& caption, unsigned type, const std::string& said) {
   g_openText = text;
+  g_openSaid = said;
   g_boxOpen = true;
   g_openType = type;
   if (g_presenter.open) g_presenter.open(text, caption, type);
@@ -64,6 +68,7 @@ int MessageBox(const std::string& text, const std::string& caption, unsigned typ
   }
   g_boxOpen = false;
   g_openText.clear();
+  g_openSaid.clear();
   if (g_presenter.close) g_presenter.close();
   Trace("box").Str("text", text).Str("caption", caption).Int("answer", result).Emit();
   return result;

@@ -12,8 +12,10 @@ enum : unsigned { MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_YESNO = 0x4, MB_ICONERROR =
 enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
 // Shows a box and waits for the answer inside a nested modal loop. Returns IDOK/IDCANCEL or
-// IDYES/IDNO. Enter (or Y) answers yes/OK, Esc (or N) no/cancel.
-int MessageBox(const std::string& textUtf8, const std::string& captionUtf8, unsigned type);
+// IDYES/IDNO. Enter (or Y) answers yes/OK, Esc (or N) no/cancel. `saidUtf8`, when given, is
+// what a listener hears in place of the text (a path shown is not read well aloud).
+int MessageBox(const std::string& textUtf8, const std::string& captionUtf8, unsigned type,
+               const std::string& saidUtf8 = std::string());
 
 // The game's hook to show and speak a box while it is open (drawing happens in the render
 // timer, which still runs inside the modal loop). Null: nothing is drawn or spoken.
@@ -25,5 +27,7 @@ void SetBoxPresenter(BoxPresenter p);
 
 // The text of the box that is open now, empty when none (for drawing it).
 const std::string& OpenBoxText();
+// What the open box says aloud: its own words for a listener, else its text.
+const std::string& OpenBoxSaid();
 
 }  // namespace plat

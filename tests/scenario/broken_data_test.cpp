@@ -109,6 +109,26 @@ TEST(BrokenData, AnUnusableCourseIsToldAndTheMenuComesBack) {
   }
 }
 
+// A road picture that cannot be made: the box shows its path and says its name in words,
+// and the race still loads.
+TEST(BrokenData, ABrokenRoadPictureIsShownByPathAndSaidByName) {
+  scenario::Options opt;
+  opt.programDir = FolderWith("road", "image", "road001.png", "not a picture");
+  std::ostringstream script;
+  const long enter = scenario::Keys(script, 500, 200, "Down", 4);  // テスト走行
+  script << enter << " key Enter\n" << enter + 1500 << " answer 1\n" << enter + 4000 << " end\n";
+  scenario::Run run = scenario::RunGame(script.str(), opt);
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_EQ(BoxTexts(run), std::vector<std::string>{"image\\road001.pngテクスチャの作成に失敗しました"});
+  auto spoken = run.Spoken();
+  EXPECT_NE(std::find(spoken.begin(), spoken.end(), "画像ロード001のテクスチャの作成に失敗しました、エンター"), spoken.end());
+  std::vector<std::string> scenes;
+  for (const auto& e : run.Of("scene")) scenes.push_back(e.Get("id"));
+  ASSERT_FALSE(scenes.empty());
+  EXPECT_NE(scenes.back(), "0") << "the race goes on without the picture";
+  fs::remove_all(opt.programDir);
+}
+
 // Without a sound card nothing can be heard: the window says so, once.
 TEST(BrokenData, NoSoundCardIsShownInABox) {
   scenario::Options opt;

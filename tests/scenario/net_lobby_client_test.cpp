@@ -143,6 +143,13 @@ bool Contains(const std::vector<std::string>& said, const std::string& part) {
 
 const char kMenuGuide[] = "ターベルつーきどう、エンターキーでゲームかいし、じょうげキーでほかモードへうつります";
 
+// The game started again after the lobby client begins in its menu, not in a match.
+void ExpectBackInMenu(const Player& p) {
+  auto again = SpokenIn(p.NextTrace());
+  ASSERT_FALSE(again.empty());
+  EXPECT_EQ(again[0], kMenuGuide) << "back in the menu, not in a match";
+}
+
 TEST(LobbyClient, WithNoServerItSaysSoAndTheGameComesBackToItsMenu) {
   Player p("noserver");
   scenario::Options opt;
@@ -155,9 +162,7 @@ TEST(LobbyClient, WithNoServerItSaysSoAndTheGameComesBackToItsMenu) {
   ASSERT_EQ(said.size(), 2u);
   EXPECT_EQ(said[0], "ロビーサーバーに接続しています。");
   EXPECT_EQ(said[1], "ロビーサーバーに接続できませんでした。ゲームに戻ります。");
-  auto again = SpokenIn(p.NextTrace());
-  ASSERT_FALSE(again.empty());
-  EXPECT_EQ(again[0], kMenuGuide) << "back in the menu, not in a match";
+  ExpectBackInMenu(p);
 }
 
 TEST(LobbyClient, EscWhileWaitingGivesUpAndTheGameComesBack) {
@@ -172,9 +177,21 @@ TEST(LobbyClient, EscWhileWaitingGivesUpAndTheGameComesBack) {
   EXPECT_EQ(SpokenIn(p.LobbyTrace()),
             (std::vector<std::string>{"ロビーサーバーに接続しています。", "対戦相手を待っています。エスケープでやめられます。",
                                       "ネット対戦をやめました。ゲームに戻ります。"}));
-  auto again = SpokenIn(p.NextTrace());
-  ASSERT_FALSE(again.empty());
-  EXPECT_EQ(again[0], kMenuGuide);
+  ExpectBackInMenu(p);
+}
+
+// A listening socket on a free loopback port with a queue of `backlog`; `*port` stays 0 when
+// it could not be had.
+int LoopbackListener(int backlog, uint16_t* port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, backlog) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    *port = ntohs(a.sin_port);
+  return fd;
 }
 
 // A server that never answers: a loopback listener whose one-place queue is already taken, so
@@ -183,15 +200,12 @@ struct SilentServer {
   int listener = -1, filler = -1;
   uint16_t port = 0;
   SilentServer() {
-    listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listener = LoopbackListener(0, &port);
+    if (!port) return;
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener, 0) != 0 ||
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-      return;
-    port = ntohs(a.sin_port);
+    a.sin_port = htons(port);
     filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (::connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) port = 0;
   }
@@ -223,9 +237,7 @@ TEST(LobbyClient, AServerThatNeverAnswersIsGivenUpByEscOrInTimeAndTheGameComesBa
     // TCP alone would keep trying for two minutes.
     ASSERT_TRUE(WaitUntil([&] { return Ended(p.NextTrace()); }, 60)) << "the game was started again";
     EXPECT_EQ(SpokenIn(p.LobbyTrace()), (std::vector<std::string>{"ロビーサーバーに接続しています。", c.said}));
-    auto again = SpokenIn(p.NextTrace());
-    ASSERT_FALSE(again.empty());
-    EXPECT_EQ(again[0], kMenuGuide);
+    ExpectBackInMenu(p);
   }
 }
 
@@ -237,15 +249,8 @@ struct StallingServer {
   std::atomic<bool> stop{false};
   std::thread serve;
   explicit StallingServer(std::string reply = std::string("\x64\0\0\0", 4)) {
-    listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener, 4) != 0 ||
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-      return;
-    port = ntohs(a.sin_port);
+    listener = LoopbackListener(4, &port);
+    if (!port) return;
     serve = std::thread([this, reply] {
       int link = -1;
       for (int i = 0; i < 1200 && !stop; ++i) {  // two minutes at most
@@ -309,9 +314,7 @@ TEST(LobbyClient, EscAndSilenceEndEveryWaitAndTheGameComesBack) {
       ASSERT_GE(at, c.escAt);
       EXPECT_LT(at, c.escAt + 5000) << "Esc is taken at once, not after the server";
     }
-    auto again = SpokenIn(p.NextTrace());
-    ASSERT_FALSE(again.empty());
-    EXPECT_EQ(again[0], kMenuGuide);
+    ExpectBackInMenu(p);
   }
 }
 

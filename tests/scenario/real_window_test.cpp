@@ -1,10 +1,6 @@
 // The game in a real window, on an Xvfb display of its own, read back from the X server as a
 // player sees it (not from the game's back buffer).
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,46 +14,15 @@
 
 #include "harness.h"
 
-// Last: Xlib's macros (None, Bool) would clash with the test framework's names.
-#include <X11/Xlib.h>
+// Last: Xlib's macros (None, Bool) would clash with the test framework's names. The benches'
+// Xvfb display and process helpers serve here too.
 #include <X11/Xutil.h>
+
+#include "bench/xdisplay.h"
 
 extern char** environ;
 
 namespace {
-
-bool Exists(const std::string& p) {
-  struct stat st;
-  return ::stat(p.c_str(), &st) == 0;
-}
-
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& dir) {
-  std::vector<char*> a, e;
-  for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-  for (const auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
-  a.push_back(nullptr);
-  e.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, a[0], &fa, nullptr, a.data(), e.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&fa);
-  return pid;
-}
-
-void Stop(pid_t pid) {
-  if (pid <= 0) return;
-  ::kill(pid, SIGTERM);
-  for (int i = 0; i < 100; ++i) {
-    if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
-}
 
 struct Screen {
   int width = 0, height = 0;
@@ -108,28 +73,21 @@ Panel FindPanel(const Screen& s) {
 // A box shown while the game starts up (no sound device here) is drawn whole in the window,
 // centred, with its text, for as long as it is up.
 TEST(RealWindow, AStartUpBoxIsDrawnWholeAndCentred) {
-  std::string xvfb;
-  for (const char* p : {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"})
-    if (Exists(p)) xvfb = p;
-  if (xvfb.empty()) GTEST_SKIP() << "no Xvfb";
+  if (!PathExists("/usr/bin/Xvfb") && !PathExists("/usr/local/bin/Xvfb")) GTEST_SKIP() << "no Xvfb";
   // A profile kept beforehand, so that no name prompt comes first.
   scenario::Run setup = scenario::RunGame("100 text taro\n200 key Enter\n300 text x\n400 key Enter\n500 text y\n"
                                           "600 key Enter\n2000 end\n");
   ASSERT_EQ(setup.exitCode, 0);
-  int display = 150 + ::getpid() % 50;
-  while (display < 250 && Exists("/tmp/.X11-unix/X" + std::to_string(display))) ++display;
-  const std::string disp = ":" + std::to_string(display);
-  const pid_t x = Spawn({xvfb, disp, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, "");
-  ASSERT_GT(x, 0);
+  // Numbers apart from the benches', which may run beside it.
+  OwnDisplay x(150 + ::getpid() % 50, 250);
+  ASSERT_FALSE(x.Name().empty()) << x.Why();
+  const std::string disp = x.Name();
   Display* d = nullptr;
   for (int i = 0; i < 200 && !d; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     d = XOpenDisplay(disp.c_str());
+    if (!d) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  if (!d) {
-    Stop(x);
-    FAIL() << "Xvfb did not start on " << disp;
-  }
+  ASSERT_TRUE(d) << "Xvfb did not start on " << disp;
   std::vector<std::string> env = {"DISPLAY=" + disp, "ALSOFT_DRIVERS=none-here",
                                   "XDG_CONFIG_HOME=" + setup.dir + "/config", "XDG_DATA_HOME=" + setup.dir + "/data",
                                   "XDG_RUNTIME_DIR=" + setup.dir + "/runtime"};
@@ -139,7 +97,7 @@ TEST(RealWindow, AStartUpBoxIsDrawnWholeAndCentred) {
         s.rfind("SDL_", 0))
       env.push_back(s);
   }
-  const pid_t game = Spawn({std::string(TARVEL_BUILD_DIR) + "/Tarvel2"}, env, std::string(TARVEL_BUILD_DIR) + "/data");
+  const pid_t game = SpawnProgram({std::string(TARVEL_BUILD_DIR) + "/Tarvel2"}, env, std::string(TARVEL_BUILD_DIR) + "/data");
   ASSERT_GT(game, 0);
 
   // The box stays up until answered: watch the window until it shows, then twice more.
@@ -154,9 +112,8 @@ TEST(RealWindow, AStartUpBoxIsDrawnWholeAndCentred) {
     if (p.right > p.left && p.inked > 2000) ++seen;
   }
   const bool alive = ::waitpid(game, nullptr, WNOHANG) == 0;
-  Stop(game);
+  StopProcess(game);
   XCloseDisplay(d);
-  Stop(x);
   ASSERT_TRUE(alive) << "the game waits for the box to be answered";
   EXPECT_EQ(seen, 3) << "panel " << p.left << "," << p.top << " - " << p.right << "," << p.bottom << ", "
                      << p.inked << " pixels of text and frame";

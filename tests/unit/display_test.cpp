@@ -71,10 +71,13 @@ Frame Root {
 )";
 
 struct Boxes {
-  std::vector<std::string> texts;
+  std::vector<std::string> texts, said;
   Boxes() {
     plat::BoxPresenter p;
-    p.open = [this](const std::string& t, const std::string&, unsigned) { texts.push_back(t); };
+    p.open = [this](const std::string& t, const std::string&, unsigned) {
+      texts.push_back(t);
+      said.push_back(plat::OpenBoxSaid());
+    };
     plat::SetBoxPresenter(p);
   }
   ~Boxes() { plat::SetBoxPresenter({}); }
@@ -586,10 +589,12 @@ Mesh M { 3; 0;0;0;, 0;1;0;, 1;0;0;; 2; 3;0,1,2;, 3;0,2,1;;
   EXPECT_EQ(m.LoadMesh("", "missing.x", ""), E_FAIL);
   ASSERT_EQ(boxes_.texts.size(), 1u);
   EXPECT_EQ(boxes_.texts[0], "ファイルの作成に失敗しました");
+  EXPECT_EQ(boxes_.said.back(), boxes_.texts[0]);  // a box without words of its own says its text
   EXPECT_EQ(m.m_nMode, 2);  // the object stays as it was
   EXPECT_TRUE(m.m_pMesh);
   EXPECT_EQ(m.LoadTexture("pic", "none.bmp"), E_FAIL);
   EXPECT_EQ(boxes_.texts.back(), "pic\\none.bmpテクスチャの作成に失敗しました");
+  EXPECT_EQ(boxes_.said.back(), "画像noneのテクスチャの作成に失敗しました");
   EXPECT_EQ(m.LoadBoard("pic", "none.bmp", 0xFFFF0000), E_FAIL);
   EXPECT_EQ(boxes_.texts.size(), 2u);  // boards fail silently
 }

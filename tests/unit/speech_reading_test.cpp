@@ -22,6 +22,7 @@
 
 #include "app/DXMenu.h"
 #include "app/TarvelDlg.h"
+#include "display/Material.h"
 #include "sound/AquesTalk.h"
 #include "standins/speech/speech_text.h"
 
@@ -342,6 +343,26 @@ TEST(SpeechReading, EveryKanaOfTheDataSetReadsAsItsText) {
     if (said.empty() && s.expectedIsReading) continue;
     EXPECT_EQ(Canonical(said), Canonical(expected)) << s.where << ": " << s.said << " -> " << said;
   }
+}
+
+// A picture that cannot be made is said by its name in words: the folder and extension,
+// which the voice would spell letter by letter, are left out.
+TEST(SpeechReading, PictureNamesAreReadAsWords) {
+  if (!HaveOpenJTalk()) GTEST_SKIP() << "Open JTalk or its voice is not installed";
+  const ReadingCase cases[] = {
+      {"image\\road001.png", "ロードゼロゼロイチ"},
+      {"image\\wall005.png", "ウォールゼロゼロゴ"},
+      {"image\\meterhari.png", "メーター、ハリ"},
+      {"image\\gameover_title.bmp", "ゲームオーバー、タイトル"},
+      {"material\\box_kaihuku.PNG", "ボックス、カイフク"},
+      {"material/hyousiki.png", "ヒョーシキ"},
+      {"yfield.png", "ワイ、フィールド"},
+  };
+  std::vector<std::string> said;
+  for (const ReadingCase& c : cases) said.push_back(SpokenPictureName(c.text));
+  std::vector<std::string> read = Readings(said);
+  ASSERT_EQ(read.size(), std::size(cases));
+  for (size_t i = 0; i < read.size(); ++i) EXPECT_EQ(read[i], cases[i].reading) << cases[i].text << " -> " << said[i];
 }
 
 // The help pages as the library gets them from the window menu's page: no word misread,
