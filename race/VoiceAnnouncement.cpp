@@ -187,11 +187,26 @@ void CVoiceAnnouncement::StartPhrase(const std::vector<unsigned>& clips, int kin
   if (plat::TraceEnabled()) {
     // Which clips the phrase holds, in the order they are heard.
     std::vector<std::string> names, texts;
+    // A number is said in parts (200, 20): its parts' texts side by side would read 20020, so
+    // the first part carries the whole figure and the others none.
+    int numberAt = -1, number = 0;
     for (unsigned key : clips) {
       auto e = std::find_if(m_arVoice.begin(), m_arVoice.end(),
                             [key](const auto& v) { return v->nSerial == static_cast<int>(key); });
       names.push_back(e == m_arVoice.end() ? std::string() : (*e)->NAME);
       texts.push_back(e == m_arVoice.end() ? std::string() : (*e)->TEXT);
+      if (e == m_arVoice.end() || (*e)->NO != 2) {
+        numberAt = -1;
+        continue;
+      }
+      if (numberAt < 0) {
+        numberAt = static_cast<int>(texts.size()) - 1;
+        number = 0;
+      } else {
+        texts.back().clear();
+      }
+      number += (*e)->MODE1;
+      texts[static_cast<size_t>(numberAt)] = std::to_string(number);
     }
     plat::Trace("phrase").StrList("clips", names).StrList("texts", texts).Int("ms", m_Sound.PhraseMs()).Emit();
   }

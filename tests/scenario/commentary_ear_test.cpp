@@ -217,6 +217,33 @@ std::vector<std::string> Repeats(const Run& run) {
   return out;
 }
 
+// The numbers said in parts (a speed, a distance) as their texts read; how many were heard.
+// Each must read the figure its parts say: 200 and 80 read 280, not 20080.
+int ExpectNumbersReadRight(const Run& run) {
+  int heard = 0;
+  for (const auto& e : run.Of("phrase")) {
+    const std::vector<std::string> clips = List(e, "clips"), texts = List(e, "texts");
+    EXPECT_EQ(clips.size(), texts.size()) << e.raw;
+    if (clips.size() != texts.size()) continue;
+    for (size_t i = 0; i < clips.size();) {
+      if (clips[i].rfind("2-", 0) != 0) {
+        ++i;
+        continue;
+      }
+      int figure = 0, parts = 0;
+      std::string read;
+      for (; i < clips.size() && clips[i].rfind("2-", 0) == 0; ++i, ++parts) {
+        figure += std::atoi(clips[i].c_str() + 2);
+        read += texts[i];
+      }
+      if (parts < 2) continue;
+      ++heard;
+      EXPECT_EQ(read, std::to_string(figure)) << e.t << " " << e.Get("texts");
+    }
+  }
+  return heard;
+}
+
 void ReportCurves(const char* race, const Heard& h) {
   std::printf("%s: %d of %d curve warnings ended before the bend; %d of %d bends warned of in time\n", race,
               h.inTime, h.calls, h.bendsWarned, h.bends);
@@ -239,6 +266,7 @@ TEST(CommentaryByEar, RaceOneCourseOneWarnsOfBendsInTimeAndTellsLapsAndTheWin) {
   EXPECT_GE(places[0], 1);
   EXPECT_EQ(CutsWithoutPhrase(ear.run), std::vector<long>{});
   EXPECT_EQ(Repeats(ear.run), std::vector<std::string>{});
+  EXPECT_GE(ExpectNumbersReadRight(ear.run), 1);
 }
 
 TEST(CommentaryByEar, RaceFourCourseOneWarnsOfBendsInTime) {
@@ -251,6 +279,7 @@ TEST(CommentaryByEar, RaceFourCourseOneWarnsOfBendsInTime) {
   EXPECT_GE(h.bendsWarned * 10, h.bends * 8);
   ExpectLapsTold(ear.run, h);
   EXPECT_EQ(CutsWithoutPhrase(ear.run), std::vector<long>{});
+  ExpectNumbersReadRight(ear.run);
 }
 
 // A race lost: only holding the throttle, the car comes home behind, and hears in which place.
