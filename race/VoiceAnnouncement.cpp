@@ -153,9 +153,12 @@ bool CVoiceAnnouncement::PlayPhrase(bool lesson, const std::string& text) {
     // A bend will not wait, nor a lesson's next sentence: what is being said goes again
     // after it when it was news.
     if (sounding && m_nSoundingKind == kEvent) {
-      Waiting again = m_Sounding;
+      Waiting again;
       again.nKind = kEvent;
-      m_arWaiting.push_front(std::move(again));
+      again.clips = UnheardRest();
+      again.bRebuild = true;
+      again.dwQueued = now;
+      if (!again.clips.empty()) m_arWaiting.push_front(std::move(again));
     }
     if (speaking) {
       Waiting again;
@@ -175,6 +178,7 @@ bool CVoiceAnnouncement::PlayPhrase(bool lesson, const std::string& text) {
     w.nKind = kind;
     w.pcm = m_Sound.PhraseSamples();
     w.clips = std::move(clips);
+    w.clipEnds = m_Sound.PhraseClipEnds();
     w.dwQueued = now;
     Wait(std::move(w));
     return true;
@@ -212,9 +216,10 @@ void CVoiceAnnouncement::StartPhrase(const std::vector<unsigned>& clips, int kin
   }
   m_nSoundingKind = kind;
   m_Sounding.bLesson = kind == kLesson;
-  m_Sounding.pcm = m_Sound.PhraseSamples();
   m_Sounding.clips = clips;
-  m_dwPhraseEnd = plat::GetTickCount() + static_cast<uint32_t>(m_Sound.PhraseMs());
+  m_Sounding.clipEnds = m_Sound.PhraseClipEnds();
+  m_dwPhraseStart = plat::GetTickCount();
+  m_dwPhraseEnd = m_dwPhraseStart + static_cast<uint32_t>(m_Sound.PhraseMs());
   if (m_Sound.Has3DBuffer(PhraseBuffer)) m_Sound.SetPosition(PhraseBuffer, m_fVoiceX, m_fVoiceY, m_fVoiceZ);
   m_nVoiceSlot = PhraseBuffer;
   PlaySound(PhraseBuffer, 0, 0);
@@ -243,10 +248,35 @@ void CVoiceAnnouncement::PumpWaiting() {
     if (!w.bLine && w.nKind == kStatus && plat::GetTickCount() - w.dwQueued > 2000) continue;
     if (w.bLine) {
       StartLine(w.strLine);
-    } else if (m_Sound.RestorePhrase(w.pcm, w.clips) == S_OK) {
+    } else if (w.bRebuild) {
+      m_Sound.ClearPhraseBuffer();
+      for (unsigned key : w.clips) m_Sound.AppendClip(static_cast<int>(key), 1);
+      if (!m_Sound.PhraseClips().empty()) StartPhrase(m_Sound.PhraseClips(), w.nKind);
+    } else if (m_Sound.RestorePhrase(w.pcm, w.clips, w.clipEnds) == S_OK) {
       StartPhrase(w.clips, w.nKind);
     }
   }
+}
+
+std::vector<unsigned> CVoiceAnnouncement::UnheardRest() const {
+  const int heard = static_cast<int>(plat::GetTickCount() - m_dwPhraseStart);
+  const std::vector<unsigned>& clips = m_Sounding.clips;
+  const std::vector<int>& ends = m_Sounding.clipEnds;
+  // Without the clips' ends (a phrase kept by an older path) the whole phrase goes again.
+  size_t from = 0;
+  if (ends.size() == clips.size())
+    while (from < clips.size() && ends[from] <= heard) ++from;
+  std::vector<unsigned> rest;
+  for (size_t i = from; i < clips.size(); ++i) {
+    unsigned key = clips[i];
+    auto e = std::find_if(m_arVoice.begin(), m_arVoice.end(),
+                          [key](const auto& v) { return v->nSerial == static_cast<int>(key); });
+    // A place (現在2位。) is said as it is when it is heard, not as it was.
+    if (e != m_arVoice.end() && m_nPlayerPlace > 0 && ((*e)->NO == 55 || (*e)->NO == 18))
+      if (const VoiceEntry* now = PickEntry((*e)->NO, m_nPlayerPlace)) key = static_cast<unsigned>(now->nSerial);
+    rest.push_back(key);
+  }
+  return rest;
 }
 
 void CVoiceAnnouncement::StartLine(const std::string& kana) {

@@ -155,6 +155,7 @@ class CVoiceAnnouncement : public CMaterial {
   int m_nKind = kEvent;     // the kind of the phrases the next generators play
   int m_nUrgentSlack = 0;   // ms an urgent phrase may wait for what sounds to end, not cutting it
   int m_nCarsOnRoad = 0;    // cars in the running order (0: not known); alone, no word of rivals
+  int m_nPlayerPlace = 0;   // the player's place now, as the race last ranked it (0: not known)
 
  private:
   // What waits for its turn: a phrase (its samples and clips) or a line to synthesise.
@@ -166,6 +167,8 @@ class CVoiceAnnouncement : public CMaterial {
     std::string strLine, strTag;
     std::vector<uint8_t> pcm;
     std::vector<unsigned> clips;
+    std::vector<int> clipEnds;  // ms from the phrase's start where each clip ends
+    bool bRebuild = false;      // made anew from `clips` when its turn comes, not from `pcm`
   };
   static constexpr size_t kMaxWaiting = 4;
   bool PhraseSounding() const;
@@ -179,6 +182,10 @@ class CVoiceAnnouncement : public CMaterial {
   int m_nSoundingKind = kStatus;   // of the phrase playing
   uint32_t m_dwPhraseEnd = 0;      // the tick its last clip ends
   Waiting m_Sounding;              // a copy of the phrase playing, to say again once cut
+  uint32_t m_dwPhraseStart = 0;    // the tick it started
+  // What of the phrase playing is still to be told once a more urgent one cuts it: the clips
+  // not yet heard to their end, a place said as it is now. Empty when all was heard.
+  std::vector<unsigned> UnheardRest() const;
   std::string m_strLine;           // the line last started
   // When each status phrase (by its text) was last heard.
   std::vector<std::pair<std::string, uint32_t>> m_arStatusHeard;
