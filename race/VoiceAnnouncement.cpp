@@ -14,6 +14,7 @@
 #include "platform/trace.h"
 #include "sound/AquesTalk.h"
 #include "sound/SoundVolume.h"
+#include "sound/WaveFile.h"
 
 VoiceMemory g_VoiceMemory;
 
@@ -179,15 +180,34 @@ bool CVoiceAnnouncement::PlayPhrase(bool lesson, const std::string& text) {
     w.pcm = m_Sound.PhraseSamples();
     w.clips = std::move(clips);
     w.clipEnds = m_Sound.PhraseClipEnds();
+    w.strSpoken = std::move(m_strSpoken);
     w.dwQueued = now;
+    m_strSpoken.clear();
     Wait(std::move(w));
     return true;
   }
-  StartPhrase(clips, kind);
+  StartPhrase(clips, kind, m_strSpoken);
+  m_strSpoken.clear();
   return true;
 }
 
-void CVoiceAnnouncement::StartPhrase(const std::vector<unsigned>& clips, int kind) {
+bool CVoiceAnnouncement::SynthesisedPhrase(const std::string& text) {
+  int size = 0;
+  unsigned char* wave = g_AquesTalkDll.Synthesize(text, size);
+  if (!wave) return false;
+  // The library's samples as the clips were made from them: 16-bit mono at the phrase's rate,
+  // the silence at either end cut as it is from every clip.
+  size_t begin = 0, length = static_cast<size_t>(size) & ~size_t{1};
+  TrimSilence(wave, length, 16, begin, length);
+  std::vector<uint8_t> pcm(wave + begin, wave + begin + length);
+  g_AquesTalkDll.FreeWave(wave);
+  if (pcm.empty() || m_Sound.RestorePhrase(pcm, {}) != S_OK) return false;
+  m_strSpoken = text;
+  PlayPhrase(false, text);
+  return true;
+}
+
+void CVoiceAnnouncement::StartPhrase(const std::vector<unsigned>& clips, int kind, const std::string& spoken) {
   if (plat::TraceEnabled()) {
     // Which clips the phrase holds, in the order they are heard.
     std::vector<std::string> names, texts;
@@ -212,6 +232,7 @@ void CVoiceAnnouncement::StartPhrase(const std::vector<unsigned>& clips, int kin
       number += (*e)->MODE1;
       texts[static_cast<size_t>(numberAt)] = std::to_string(number);
     }
+    if (!spoken.empty()) texts.push_back(spoken);
     plat::Trace("phrase").StrList("clips", names).StrList("texts", texts).Int("ms", m_Sound.PhraseMs()).Emit();
   }
   m_nSoundingKind = kind;
@@ -253,7 +274,7 @@ void CVoiceAnnouncement::PumpWaiting() {
       for (unsigned key : w.clips) m_Sound.AppendClip(static_cast<int>(key), 1);
       if (!m_Sound.PhraseClips().empty()) StartPhrase(m_Sound.PhraseClips(), w.nKind);
     } else if (m_Sound.RestorePhrase(w.pcm, w.clips, w.clipEnds) == S_OK) {
-      StartPhrase(w.clips, w.nKind);
+      StartPhrase(w.clips, w.nKind, w.strSpoken);
     }
   }
 }

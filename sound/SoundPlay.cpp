@@ -280,6 +280,8 @@ std::vector<uint8_t> CSoundPlay::PhraseSamples() const {
 
 HRESULT CSoundPlay::RestorePhrase(const std::vector<uint8_t>& samples, const std::vector<unsigned>& clips,
                                   const std::vector<int>& clipEnds) {
+  // A phrase that is not made of clips may be the first: the buffer is made as a clip makes it.
+  if (!m_pDSBuffer[PhraseBuffer] && DeviceExists()) LoadSound("", PhraseBuffer, 1);
   if (ClearPhraseBuffer() != S_OK) return E_FAIL;
   m_dwWriteOffset[PhraseBuffer] = m_pDSBuffer[PhraseBuffer].Write(0, samples.data(), samples.size());
   m_dwPhraseUsed = m_dwWriteOffset[PhraseBuffer];

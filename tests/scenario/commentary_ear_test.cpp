@@ -185,7 +185,9 @@ void ExpectLapsTold(const Run& run, const Heard& h) {
       if (e.kind == "phrase" && clips.find("19-3-") != std::string::npos) told = finalTold = true;
       if (e.kind == "phrase" && (clips.find("20-1-") != std::string::npos || clips.find("20-2-") != std::string::npos))
         told = true;
-      if (e.kind == "line" && e.Get("text").find("しゅうめ") != std::string::npos) told = true;
+      // The lap's number is synthesised into the phrase buffer: heard as the clips are.
+      if (e.kind == "phrase" && e.Get("clips") == "[]" && e.Get("texts").find("周目") != std::string::npos) told = true;
+      EXPECT_FALSE(e.kind == "line" && e.Get("text").find("しゅうめ") != std::string::npos) << "a line of its own voice";
     }
     EXPECT_TRUE(told) << "lap begun at " << t;
   }
