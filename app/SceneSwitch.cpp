@@ -182,6 +182,7 @@ void CTarvelDlg::BuildScene(int scene) {
       CZuvRaceMenuEndGameOver& menu = NewScreen(m_pGameOver, scene);
       CZuvDirectX::CreateDevice(WindowHandle(), &menu);
       menu.m_nContinue = m_nContinue;
+      menu.m_nPlace = m_nPlace;
       menu.Init();
       menu.m_bVisible = 1;
       break;

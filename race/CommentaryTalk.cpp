@@ -106,10 +106,13 @@ std::string CVoiceAnnouncement::SayLapStart(CCarMaterial* car) {
     text += SayThousandths(LapLength(*car) * 100);
     return EndPhrase(text);
   }
-  // No clip says the lap's number: the synthesiser does.
+  // No clip says the lap's number: it is synthesised as the clips were, and heard as they are.
   const int lap = car->m_nLap + 1;
+  const std::string text = std::to_string(lap) + "周目";
+  BeginPhrase();
+  if (SynthesisedPhrase(text)) return text;
   SpeakLine(std::to_string(lap) + "しゅうめ");
-  return std::to_string(lap) + "周目";
+  return text;
 }
 
 std::string CVoiceAnnouncement::SayStatusCycle(CCarMaterial* car, const std::vector<int>& order) {

@@ -238,6 +238,7 @@ void CZuvRaceGame::CommentEvents(const std::vector<int>& order) {
   m_nWatchPiece = cur;
   m_nWatchLap = player->m_nLap;
 
+  v.m_nPlayerPlace = player->m_nPlace;
   // A new place, once it has held for a moment and nothing newer is being said.
   if (player->m_nPlace != m_nPlaceSeen) {
     m_nPlaceSeen = player->m_nPlace;

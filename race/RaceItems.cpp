@@ -314,6 +314,7 @@ void CZuvRaceGame::HitObjects(CCarMaterial& car) {
     TakePlace(*t, *p);
     if (!t->HitTest(car)) continue;
     car.m_vPos = car.m_vPrevPos;
+    if (const CCarMaterial* player = PlayerCar(); player && p->m_nShooter == player->m_nCarNo) ++m_nPlayerHits;
     if (commenting) m_strComment = SayComment(RaceComment::ItemEvent, 2, p->m_nKind, car.m_nCarNo);
     PlayAt(*t, 2, car);
     car.SetDriveState(kDriveSpin, p->m_nKind == kOil ? 2 : 0);

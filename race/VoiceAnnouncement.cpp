@@ -14,6 +14,7 @@
 #include "platform/trace.h"
 #include "sound/AquesTalk.h"
 #include "sound/SoundVolume.h"
+#include "sound/WaveFile.h"
 
 VoiceMemory g_VoiceMemory;
 
@@ -153,9 +154,12 @@ bool CVoiceAnnouncement::PlayPhrase(bool lesson, const std::string& text) {
     // A bend will not wait, nor a lesson's next sentence: what is being said goes again
     // after it when it was news.
     if (sounding && m_nSoundingKind == kEvent) {
-      Waiting again = m_Sounding;
+      Waiting again;
       again.nKind = kEvent;
-      m_arWaiting.push_front(std::move(again));
+      again.clips = UnheardRest();
+      again.bRebuild = true;
+      again.dwQueued = now;
+      if (!again.clips.empty()) m_arWaiting.push_front(std::move(again));
     }
     if (speaking) {
       Waiting again;
@@ -175,31 +179,68 @@ bool CVoiceAnnouncement::PlayPhrase(bool lesson, const std::string& text) {
     w.nKind = kind;
     w.pcm = m_Sound.PhraseSamples();
     w.clips = std::move(clips);
+    w.clipEnds = m_Sound.PhraseClipEnds();
+    w.strSpoken = std::move(m_strSpoken);
     w.dwQueued = now;
+    m_strSpoken.clear();
     Wait(std::move(w));
     return true;
   }
-  StartPhrase(clips, kind);
+  StartPhrase(clips, kind, m_strSpoken);
+  m_strSpoken.clear();
   return true;
 }
 
-void CVoiceAnnouncement::StartPhrase(const std::vector<unsigned>& clips, int kind) {
+bool CVoiceAnnouncement::SynthesisedPhrase(const std::string& text) {
+  int size = 0;
+  unsigned char* wave = g_AquesTalkDll.Synthesize(text, size);
+  if (!wave) return false;
+  // The library's samples as the clips were made from them: 16-bit mono at the phrase's rate,
+  // the silence at either end cut as it is from every clip.
+  size_t begin = 0, length = static_cast<size_t>(size) & ~size_t{1};
+  TrimSilence(wave, length, 16, begin, length);
+  std::vector<uint8_t> pcm(wave + begin, wave + begin + length);
+  g_AquesTalkDll.FreeWave(wave);
+  if (pcm.empty() || m_Sound.RestorePhrase(pcm, {}) != S_OK) return false;
+  m_strSpoken = text;
+  PlayPhrase(false, text);
+  return true;
+}
+
+void CVoiceAnnouncement::StartPhrase(const std::vector<unsigned>& clips, int kind, const std::string& spoken) {
   if (plat::TraceEnabled()) {
     // Which clips the phrase holds, in the order they are heard.
     std::vector<std::string> names, texts;
+    // A number is said in parts (200, 20): its parts' texts side by side would read 20020, so
+    // the first part carries the whole figure and the others none.
+    int numberAt = -1, number = 0;
     for (unsigned key : clips) {
       auto e = std::find_if(m_arVoice.begin(), m_arVoice.end(),
                             [key](const auto& v) { return v->nSerial == static_cast<int>(key); });
       names.push_back(e == m_arVoice.end() ? std::string() : (*e)->NAME);
       texts.push_back(e == m_arVoice.end() ? std::string() : (*e)->TEXT);
+      if (e == m_arVoice.end() || (*e)->NO != 2) {
+        numberAt = -1;
+        continue;
+      }
+      if (numberAt < 0) {
+        numberAt = static_cast<int>(texts.size()) - 1;
+        number = 0;
+      } else {
+        texts.back().clear();
+      }
+      number += (*e)->MODE1;
+      texts[static_cast<size_t>(numberAt)] = std::to_string(number);
     }
+    if (!spoken.empty()) texts.push_back(spoken);
     plat::Trace("phrase").StrList("clips", names).StrList("texts", texts).Int("ms", m_Sound.PhraseMs()).Emit();
   }
   m_nSoundingKind = kind;
   m_Sounding.bLesson = kind == kLesson;
-  m_Sounding.pcm = m_Sound.PhraseSamples();
   m_Sounding.clips = clips;
-  m_dwPhraseEnd = plat::GetTickCount() + static_cast<uint32_t>(m_Sound.PhraseMs());
+  m_Sounding.clipEnds = m_Sound.PhraseClipEnds();
+  m_dwPhraseStart = plat::GetTickCount();
+  m_dwPhraseEnd = m_dwPhraseStart + static_cast<uint32_t>(m_Sound.PhraseMs());
   if (m_Sound.Has3DBuffer(PhraseBuffer)) m_Sound.SetPosition(PhraseBuffer, m_fVoiceX, m_fVoiceY, m_fVoiceZ);
   m_nVoiceSlot = PhraseBuffer;
   PlaySound(PhraseBuffer, 0, 0);
@@ -228,10 +269,35 @@ void CVoiceAnnouncement::PumpWaiting() {
     if (!w.bLine && w.nKind == kStatus && plat::GetTickCount() - w.dwQueued > 2000) continue;
     if (w.bLine) {
       StartLine(w.strLine);
-    } else if (m_Sound.RestorePhrase(w.pcm, w.clips) == S_OK) {
-      StartPhrase(w.clips, w.nKind);
+    } else if (w.bRebuild) {
+      m_Sound.ClearPhraseBuffer();
+      for (unsigned key : w.clips) m_Sound.AppendClip(static_cast<int>(key), 1);
+      if (!m_Sound.PhraseClips().empty()) StartPhrase(m_Sound.PhraseClips(), w.nKind);
+    } else if (m_Sound.RestorePhrase(w.pcm, w.clips, w.clipEnds) == S_OK) {
+      StartPhrase(w.clips, w.nKind, w.strSpoken);
     }
   }
+}
+
+std::vector<unsigned> CVoiceAnnouncement::UnheardRest() const {
+  const int heard = static_cast<int>(plat::GetTickCount() - m_dwPhraseStart);
+  const std::vector<unsigned>& clips = m_Sounding.clips;
+  const std::vector<int>& ends = m_Sounding.clipEnds;
+  // Without the clips' ends (a phrase kept by an older path) the whole phrase goes again.
+  size_t from = 0;
+  if (ends.size() == clips.size())
+    while (from < clips.size() && ends[from] <= heard) ++from;
+  std::vector<unsigned> rest;
+  for (size_t i = from; i < clips.size(); ++i) {
+    unsigned key = clips[i];
+    auto e = std::find_if(m_arVoice.begin(), m_arVoice.end(),
+                          [key](const auto& v) { return v->nSerial == static_cast<int>(key); });
+    // A place (現在2位。) is said as it is when it is heard, not as it was.
+    if (e != m_arVoice.end() && m_nPlayerPlace > 0 && ((*e)->NO == 55 || (*e)->NO == 18))
+      if (const VoiceEntry* now = PickEntry((*e)->NO, m_nPlayerPlace)) key = static_cast<unsigned>(now->nSerial);
+    rest.push_back(key);
+  }
+  return rest;
 }
 
 void CVoiceAnnouncement::StartLine(const std::string& kana) {

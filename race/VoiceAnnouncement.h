@@ -74,6 +74,9 @@ class CVoiceAnnouncement : public CMaterial {
   // status phrase heard less than a minute ago is not played: false then.
   // `text` is what it says, by which a remark is known again.
   bool PlayPhrase(bool lesson = false, const std::string& text = std::string());
+  // Puts `text`, synthesised in the clips' own voice, into the phrase buffer as a phrase of
+  // its own, so that it is heard as the commentary is, at its level; false without speech.
+  bool SynthesisedPhrase(const std::string& text);
   // Stops the phrase (never a lesson sentence while it sounds, unless `all`).
   void StopAllVoices(bool all = false);
   // Every frame: follows the race's position and starts what waits when all is quiet.
@@ -155,6 +158,7 @@ class CVoiceAnnouncement : public CMaterial {
   int m_nKind = kEvent;     // the kind of the phrases the next generators play
   int m_nUrgentSlack = 0;   // ms an urgent phrase may wait for what sounds to end, not cutting it
   int m_nCarsOnRoad = 0;    // cars in the running order (0: not known); alone, no word of rivals
+  int m_nPlayerPlace = 0;   // the player's place now, as the race last ranked it (0: not known)
 
  private:
   // What waits for its turn: a phrase (its samples and clips) or a line to synthesise.
@@ -166,19 +170,27 @@ class CVoiceAnnouncement : public CMaterial {
     std::string strLine, strTag;
     std::vector<uint8_t> pcm;
     std::vector<unsigned> clips;
+    std::vector<int> clipEnds;  // ms from the phrase's start where each clip ends
+    bool bRebuild = false;      // made anew from `clips` when its turn comes, not from `pcm`
+    std::string strSpoken;      // a synthesised phrase: its text
   };
   static constexpr size_t kMaxWaiting = 4;
   bool PhraseSounding() const;
   // Queued behind what waits of its own kind or a higher one.
   void Wait(Waiting w);
   // Puts the samples into the phrase buffer and plays it.
-  void StartPhrase(const std::vector<unsigned>& clips, int kind);
+  void StartPhrase(const std::vector<unsigned>& clips, int kind, const std::string& spoken = std::string());
   void PumpWaiting();
   void StartLine(const std::string& kana);
   std::deque<Waiting> m_arWaiting;
   int m_nSoundingKind = kStatus;   // of the phrase playing
   uint32_t m_dwPhraseEnd = 0;      // the tick its last clip ends
   Waiting m_Sounding;              // a copy of the phrase playing, to say again once cut
+  uint32_t m_dwPhraseStart = 0;    // the tick it started
+  std::string m_strSpoken;         // the text of the synthesised phrase being made
+  // What of the phrase playing is still to be told once a more urgent one cuts it: the clips
+  // not yet heard to their end, a place said as it is now. Empty when all was heard.
+  std::vector<unsigned> UnheardRest() const;
   std::string m_strLine;           // the line last started
   // When each status phrase (by its text) was last heard.
   std::vector<std::pair<std::string, uint32_t>> m_arStatusHeard;

@@ -166,6 +166,7 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   HWND m_hWnd = nullptr;
   int m_bRunning = 0;
   int m_nCommentPhase = 0;  // 0 off, 1 just started, 2 running, 3 a lesson: events only
+  int m_nPlayerHits = 0;     // the player's shots that struck a car
   int m_nPlace = 1;
   int m_nRaceState = kRaceLoaded;
   int m_nGuideMode = 3;     // 0 near, 1 middle, 2 long, 3 automatic

@@ -94,6 +94,14 @@ void CZuvRaceGameSchool::PlaceLessonCars() {
   m_bPause = 0;
 }
 
+bool CZuvRaceGameSchool::PlayerShotInFlight() const {
+  const CCarMaterial* player = Car(0);
+  if (!player) return false;
+  for (const auto& p : m_arProjectile)
+    if (p->m_nShooter == player->m_nCarNo && !p->m_bOver) return true;
+  return false;
+}
+
 bool CZuvRaceGameSchool::AwaitedDone() const {
   const CCarMaterial* player = Car(0);
   if (!player) return true;
@@ -117,11 +125,20 @@ void CZuvRaceGameSchool::LessonStep() {
       return;
     }
   }
+  // The question after the shot waits until the missile has struck or gone, so that what came
+  // of it is told first.
+  if (m_nPhase == 6 && m_nStep == 15 && PlayerShotInFlight() && plat::GetTickCount() - m_dwAwaitSince < 2 * kAwaitMs)
+    return;
   m_nAwait = kAwaitNone;
   m_nStep += 1;
   std::vector<std::pair<int, int>> said;
   for (int phase = 0; phase <= kLastPhase; ++phase)
     if (m_nPhase == phase) RunPhase(phase, said);
+  // The question left out: the lesson goes on with the next sentence at once.
+  if (said.empty() && m_nPhase == 6 && m_nStep == 16) {
+    m_nStep += 1;
+    RunPhase(6, said);
+  }
   if (said.empty()) return;
   // The steps that ask the player to steer, take a box or fire.
   for (const auto& line : said) {
@@ -135,6 +152,7 @@ void CZuvRaceGameSchool::LessonStep() {
     m_dwAwaitSince = plat::GetTickCount();
     m_bReminded = 0;
     if (const CCarMaterial* player = Car(0)) m_nAwaitAmmo = player->m_nAmmo[kMissile];
+    m_nHitsBeforeShot = m_nPlayerHits;
   }
   // A step that ends a phase says the next phase's first sentence too: both go out as one
   // phrase, one after the other, so that the first is not cut off by the second.
@@ -147,7 +165,10 @@ void CZuvRaceGameSchool::RunPhase(int phase, std::vector<std::pair<int, int>>& s
   int item = m_nStep;
   // The sentence that explains the other guide sound setting.
   if (phase == 2 && m_nStep == 3 && m_bGuideReverse == 0) item = 100;
-  said.emplace_back(phase, item);
+  // "Did it hit?" only follows a hit; a miss has been told as it happened, and no shot at all
+  // leaves nothing to ask about.
+  const bool unasked = phase == 6 && m_nStep == 16 && m_nPlayerHits <= m_nHitsBeforeShot;
+  if (!unasked) said.emplace_back(phase, item);
   if (phase < kLastPhase && m_nStep > kPhaseLast[phase]) {
     m_nPhase += 1;
     m_nStep = 0;
@@ -272,6 +293,9 @@ void CZuvRaceGameSchool::PhaseActions(int phase, int step) {
         rival->m_nPiece = 6;
         rival->m_bFrozen = 0;
         rival->Update();
+        // It stands there with its engine running: a computer car driving off as fast as the
+        // player's lesson speed would outrun the missile, and the shot would never land.
+        rival->m_bFrozen = 1;
         m_bPause = 0;
       } else if (step == 18) {
         PlaceLessonCars();

@@ -38,6 +38,7 @@ class CZuvRaceGameSchool : public CZuvRaceGame {
   uint32_t m_dwAwaitSince = 0;
   int m_bReminded = 0;
   int m_nAwaitAmmo = 0;  // the player's missiles when asked to fire
+  int m_nHitsBeforeShot = 0;  // the race's count of the player's hits when asked
   int m_bPause = 1;
   int m_nPhase = -1;
   int m_nStep = 0;
@@ -53,5 +54,6 @@ class CZuvRaceGameSchool : public CZuvRaceGame {
   plat::Vec3 LanePoint(int piece, int lane);
   void StartCar(CCarMaterial& car);
   bool AwaitedDone() const;
+  bool PlayerShotInFlight() const;
   CCarMaterial* Car(int i) const;
 };

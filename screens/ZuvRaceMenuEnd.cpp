@@ -56,9 +56,21 @@ void CZuvRaceMenuEndGameOver::Init() {
   m_arItem = {"再挑戦", "終了"};
   m_arReading = {"さいちょうせん", "しゅうりょう"};
   list_screen::SetupLines(m_arLine, 50, m_arItem, 200);
+  if (m_nPlace > 0) {
+    // The place, on the line below the choices.
+    list_screen::SetupLines(&m_PlaceLine, 1, {std::to_string(m_nPlace) + "位でした"}, 200);
+    m_PlaceLine.m_nY = 100 + 50 * static_cast<int>(m_arItem.size());
+  }
   g_WavPlayThread.PostPlay(m_strFolder + "\\bgm\\gamelose.zwv");
   list_screen::PrepareClicks(m_Click, m_hWnd, "sound\\");
-  g_AquesTalkDll.Speak(kGuide);
+  g_AquesTalkDll.Speak(Guide());
+}
+
+std::string CZuvRaceMenuEndGameOver::Guide() const {
+  std::string guide = kGuide;
+  if (m_nPlace < 1) return guide;
+  const std::string over = "ゲームオーバー";
+  return over + "　" + std::to_string(m_nPlace) + "位でした" + guide.substr(over.size());
 }
 
 int CZuvRaceMenuEndGameOver::OnKey(int nKey) {
@@ -77,5 +89,9 @@ void CZuvRaceMenuEndGameOver::Draw() {
   if (g_pD3DSprite) g_pD3DSprite->Begin(0);
   list_screen::DrawTitle(m_Title);
   list_screen::DrawLines(m_arLine, static_cast<int>(m_arItem.size()), m_nCursor);
+  if (m_nPlace > 0) {
+    list_screen::FitLine(m_PlaceLine);
+    m_PlaceLine.Draw();
+  }
   if (g_pD3DSprite) g_pD3DSprite->End();
 }

@@ -42,9 +42,13 @@ class CZuvRaceMenuEndGameOver : public CZuvDirectX {
 
   int m_nReserved = 0;
   int m_nContinue = 0;  // game overs in a row; shown nowhere
+  int m_nPlace = 0;     // the player's place in the race just lost; 0 when not known
+  // The guide with the place said after ゲームオーバー.
+  std::string Guide() const;
   int m_bVisible = 0;
   std::string m_strFolder;
   CMaterial m_Title;
+  CDispMessage m_PlaceLine;  // the place, shown under the title
   CDispMessage m_arLine[50];
   int m_nCursor = 0;
   CMaterial m_Click;

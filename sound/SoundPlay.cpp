@@ -265,6 +265,7 @@ HRESULT CSoundPlay::ClearPhraseBuffer() {
   m_dwPhraseUsed = 0;
   m_dwWriteOffset[PhraseBuffer] = 0;
   m_arPhraseClips.clear();
+  m_arPhraseClipEnds.clear();
   // A phrase held sounding is not rewound; the next play starts from the beginning anyway.
   if (!m_bHoldPhrase || !(b.GetStatus() & plat::SOUND_STATUS_PLAYING)) b.SetCurrentPosition(0);
   return S_OK;
@@ -277,11 +278,15 @@ std::vector<uint8_t> CSoundPlay::PhraseSamples() const {
   return std::vector<uint8_t>(data, data + std::min(m_dwWriteOffset[PhraseBuffer], b.Bytes()));
 }
 
-HRESULT CSoundPlay::RestorePhrase(const std::vector<uint8_t>& samples, const std::vector<unsigned>& clips) {
+HRESULT CSoundPlay::RestorePhrase(const std::vector<uint8_t>& samples, const std::vector<unsigned>& clips,
+                                  const std::vector<int>& clipEnds) {
+  // A phrase that is not made of clips may be the first: the buffer is made as a clip makes it.
+  if (!m_pDSBuffer[PhraseBuffer] && DeviceExists()) LoadSound("", PhraseBuffer, 1);
   if (ClearPhraseBuffer() != S_OK) return E_FAIL;
   m_dwWriteOffset[PhraseBuffer] = m_pDSBuffer[PhraseBuffer].Write(0, samples.data(), samples.size());
   m_dwPhraseUsed = m_dwWriteOffset[PhraseBuffer];
   m_arPhraseClips = clips;
+  m_arPhraseClipEnds = clipEnds;
   return S_OK;
 }
 
@@ -310,6 +315,7 @@ HRESULT CSoundPlay::AppendClip(int slot, int append) {
     at += phrase.Write(at, clip.data(), clip.size());
     m_dwPhraseUsed = std::max(m_dwPhraseUsed, at);
     m_arPhraseClips.push_back(static_cast<unsigned>(slot));
+    m_arPhraseClipEnds.push_back(PhraseMs());
     return S_OK;
   }
   if (!m_pDSBuffer[slot]) {
@@ -322,10 +328,12 @@ HRESULT CSoundPlay::AppendClip(int slot, int append) {
     phrase.Fill(0, std::min(m_dwPhraseUsed, end), phrase.Format().bitsPerSample == 8 ? 128 : 0);
     at = 0;
     m_arPhraseClips.clear();
+    m_arPhraseClipEnds.clear();
   }
   at += phrase.Write(at, clip.data(), clip.size());
   m_dwPhraseUsed = std::max(m_dwPhraseUsed, at);
   m_arPhraseClips.push_back(static_cast<unsigned>(slot));
+  m_arPhraseClipEnds.push_back(PhraseMs());
   return S_OK;
 }
 

@@ -65,10 +65,13 @@ class CSoundPlay {
   HRESULT AppendClip(int slot, int append);
   // The keys of the clips in the phrase buffer since it was last cleared, in the order heard.
   const std::vector<unsigned>& PhraseClips() const { return m_arPhraseClips; }
+  // Where each of those clips ends, in ms from the phrase's start.
+  const std::vector<int>& PhraseClipEnds() const { return m_arPhraseClipEnds; }
   // The phrase assembled so far: the bytes up to the write position.
   std::vector<uint8_t> PhraseSamples() const;
   // Puts a phrase kept from PhraseSamples back into the phrase buffer, with its clips.
-  HRESULT RestorePhrase(const std::vector<uint8_t>& samples, const std::vector<unsigned>& clips);
+  HRESULT RestorePhrase(const std::vector<uint8_t>& samples, const std::vector<unsigned>& clips,
+                        const std::vector<int>& clipEnds = {});
   // The phrase's length in ms, from its write position.
   int PhraseMs() const;
   // Plays raw 8000 Hz 16-bit mono samples once in SpeechSlot, cutting off what sounds there.
@@ -120,5 +123,6 @@ class CSoundPlay {
   std::string m_strSlotFile[kSoundSlots];   // what each slot holds, for the trace
   float m_fLastPos[kSoundSlots][3];         // the position traced last
   std::vector<unsigned> m_arPhraseClips;
+  std::vector<int> m_arPhraseClipEnds;
   size_t m_dwPhraseUsed = 0;  // the phrase buffer's bytes that may not be silence
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -184,7 +185,9 @@ void ExpectLapsTold(const Run& run, const Heard& h) {
       if (e.kind == "phrase" && clips.find("19-3-") != std::string::npos) told = finalTold = true;
       if (e.kind == "phrase" && (clips.find("20-1-") != std::string::npos || clips.find("20-2-") != std::string::npos))
         told = true;
-      if (e.kind == "line" && e.Get("text").find("しゅうめ") != std::string::npos) told = true;
+      // The lap's number is synthesised into the phrase buffer: heard as the clips are.
+      if (e.kind == "phrase" && e.Get("clips") == "[]" && e.Get("texts").find("周目") != std::string::npos) told = true;
+      EXPECT_FALSE(e.kind == "line" && e.Get("text").find("しゅうめ") != std::string::npos) << "a line of its own voice";
     }
     EXPECT_TRUE(told) << "lap begun at " << t;
   }
@@ -217,6 +220,84 @@ std::vector<std::string> Repeats(const Run& run) {
   return out;
 }
 
+// The numbers said in parts (a speed, a distance) as their texts read; how many were heard.
+// Each must read the figure its parts say: 200 and 80 read 280, not 20080.
+int ExpectNumbersReadRight(const Run& run) {
+  int heard = 0;
+  for (const auto& e : run.Of("phrase")) {
+    const std::vector<std::string> clips = List(e, "clips"), texts = List(e, "texts");
+    EXPECT_EQ(clips.size(), texts.size()) << e.raw;
+    if (clips.size() != texts.size()) continue;
+    for (size_t i = 0; i < clips.size();) {
+      if (clips[i].rfind("2-", 0) != 0) {
+        ++i;
+        continue;
+      }
+      int figure = 0, parts = 0;
+      std::string read;
+      for (; i < clips.size() && clips[i].rfind("2-", 0) == 0; ++i, ++parts) {
+        figure += std::atoi(clips[i].c_str() + 2);
+        read += texts[i];
+      }
+      if (parts < 2) continue;
+      ++heard;
+      EXPECT_EQ(read, std::to_string(figure)) << e.t << " " << e.Get("texts");
+    }
+  }
+  return heard;
+}
+
+// A phrase cut by a more urgent one is said again only from the clip that was cut, its place
+// as it is then: what was heard to its end is not heard twice. Each clip's length is learnt
+// from the phrases that were that clip alone. Returns the cuts whose rest could be checked.
+int ExpectCutPhrasesResaidFromTheCut(const Run& run) {
+  struct P {
+    long from, ms;
+    std::vector<std::string> clips;
+  };
+  std::vector<P> ps;
+  std::map<std::string, long> length;
+  for (const auto& e : run.Of("phrase")) {
+    ps.push_back({e.t, e.Int("ms"), List(e, "clips")});
+    if (ps.back().clips.size() == 1) length[ps.back().clips[0]] = ps.back().ms;
+  }
+  // A place clip stands for any place.
+  auto kind = [](const std::string& clip) {
+    return clip.rfind("55-", 0) == 0 || clip.rfind("18-", 0) == 0 ? clip.substr(0, 3) : clip;
+  };
+  int checked = 0;
+  for (size_t i = 0; i + 2 < ps.size(); ++i) {
+    const P& cut = ps[i];
+    const P& by = ps[i + 1];
+    if (by.from >= cut.from + cut.ms) continue;
+    if (by.clips.empty() || by.clips[0].rfind("13-", 0) != 0) continue;  // cut by a bend
+    const long heard = by.from - cut.from;
+    std::vector<std::string> rest;
+    long end = 0;
+    bool known = true;
+    for (const auto& c : cut.clips) {
+      if (!length.count(c)) known = false;
+      end += length.count(c) ? length[c] : 0;
+      if (end > heard) rest.push_back(kind(c));
+    }
+    if (!known) continue;
+    // What comes next after the bend, when it is a rest of the cut phrase.
+    const P& again = ps[i + 2];
+    std::vector<std::string> said;
+    for (const auto& c : again.clips) said.push_back(kind(c));
+    std::vector<std::string> whole;
+    for (const auto& c : cut.clips) whole.push_back(kind(c));
+    const bool isRest = said.size() <= whole.size() && std::equal(said.rbegin(), said.rend(), whole.rbegin());
+    if (rest.empty()) {
+      EXPECT_FALSE(isRest && !said.empty()) << cut.from << ": heard whole, said again at " << again.from;
+    } else {
+      EXPECT_EQ(said, rest) << "cut at " << by.from;
+    }
+    ++checked;
+  }
+  return checked;
+}
+
 void ReportCurves(const char* race, const Heard& h) {
   std::printf("%s: %d of %d curve warnings ended before the bend; %d of %d bends warned of in time\n", race,
               h.inTime, h.calls, h.bendsWarned, h.bends);
@@ -239,6 +320,8 @@ TEST(CommentaryByEar, RaceOneCourseOneWarnsOfBendsInTimeAndTellsLapsAndTheWin) {
   EXPECT_GE(places[0], 1);
   EXPECT_EQ(CutsWithoutPhrase(ear.run), std::vector<long>{});
   EXPECT_EQ(Repeats(ear.run), std::vector<std::string>{});
+  EXPECT_GE(ExpectNumbersReadRight(ear.run), 1);
+  ExpectCutPhrasesResaidFromTheCut(ear.run);
 }
 
 TEST(CommentaryByEar, RaceFourCourseOneWarnsOfBendsInTime) {
@@ -251,6 +334,8 @@ TEST(CommentaryByEar, RaceFourCourseOneWarnsOfBendsInTime) {
   EXPECT_GE(h.bendsWarned * 10, h.bends * 8);
   ExpectLapsTold(ear.run, h);
   EXPECT_EQ(CutsWithoutPhrase(ear.run), std::vector<long>{});
+  ExpectNumbersReadRight(ear.run);
+  ExpectCutPhrasesResaidFromTheCut(ear.run);
 }
 
 // A race lost: only holding the throttle, the car comes home behind, and hears in which place.

@@ -67,6 +67,16 @@ TEST(RaceContest, HoldingUpWithoutSteeringLosesTheFirstCourse) {
   EXPECT_LE(over, finish + 5000);
   const long next = SceneAt(run, 11, finish);
   EXPECT_TRUE(next < 0 || next > over);
+  // The game-over screen says the place the finish told, after ゲームオーバー.
+  const size_t at = said.find("位");
+  ASSERT_NE(at, std::string::npos) << said;
+  ASSERT_GT(at, 0u);
+  const std::string place = said.substr(at - 1, 1);
+  ASSERT_TRUE(place >= "2" && place <= "8") << said;
+  std::string guide;  // (the box that says the new display could not be made comes first)
+  for (const auto& e : run.Of("speak"))
+    if (e.t >= over && guide.empty() && e.Get("text").rfind("ゲームオーバー", 0) == 0) guide = e.Get("text");
+  EXPECT_EQ(guide.rfind("ゲームオーバー　" + place + "位でした　", 0), 0u) << guide;
   fs::remove_all(run.dir);
 }
 

@@ -197,8 +197,9 @@ TEST(SpeechFlow, TheGuideKeysLineWaitsForThePhraseAndIsHeardAtOnceInSilence) {
 // The whole lesson with a player who does what it asks: drives to the repair box and to the
 // missile box, and fires only when asked the second time. Each of those steps waits for it;
 // what happens is told in order, and nothing is said of the hidden cars.
-TEST(SpeechFlow, TheLessonWaitsForWhatItAsksAndTellsWhatHappens) {
-  long enter = -1, fired = -1;
+// The whole lesson driven over the control socket: the player drives to the repair box and to
+// the missile box and, when `fire`, fires at the second ask. `fired` is when S was pressed.
+scenario::Run RunLesson(bool fire, long& enter, long& fired) {
   int askedToFire = 0;
   std::vector<std::pair<long, std::string>> plan;  // (time, command) still to come
   scenario::Run run = scenario::RunControlled({}, [&](scenario::Controller& c, const std::string& dir) {
@@ -234,12 +235,12 @@ TEST(SpeechFlow, TheLessonWaitsForWhatItAsksAndTellsWhatHappens) {
         const std::string first = StrList(e, "clips").empty() ? "" : StrList(e, "clips")[0];
         if (first == "206-4-1") drive(now + 500);
         if (first == "206-10-1") drive(now + 500);
-        if (first == "206-15-1" && ++askedToFire == 2) {
+        if (first == "206-15-1" && ++askedToFire == 2 && fire) {
           // Fired while the sentence asked again is still heard.
           plan.emplace_back(now + 500, "key S");
         }
         if (first == "207-2-1") last = now;
-        if (first == "206-15-1" && askedToFire == 2) fired = now + 500;
+        if (first == "206-15-1" && askedToFire == 2 && fire) fired = now + 500;
       }
       trace.clear();
       for (auto it = plan.begin(); it != plan.end();) {
@@ -254,6 +255,14 @@ TEST(SpeechFlow, TheLessonWaitsForWhatItAsksAndTellsWhatHappens) {
     c.Command("end");
     c.ClosedByGame();
   });
+  return run;
+}
+
+// A player who does what the lesson asks: each of those steps waits for it; what happens is
+// told in order, and nothing is said of the hidden cars.
+TEST(SpeechFlow, TheLessonWaitsForWhatItAsksAndTellsWhatHappens) {
+  long enter = -1, fired = -1;
+  scenario::Run run = RunLesson(true, enter, fired);
   ASSERT_GT(enter, 0);
   ASSERT_GT(fired, 0);
 
@@ -315,16 +324,41 @@ TEST(SpeechFlow, TheLessonWaitsForWhatItAsksAndTellsWhatHappens) {
   const Voice* launch = heardFrom("100-5-", fired);
   ASSERT_NE(launch, nullptr);
   EXPECT_GE(launch->from, fire->from + fire->ms);
-  // Whatever comes of it (a hit or a miss) is told after the launch, never before.
+  // The car ahead stands to be hit: the hit is told after the launch, and only then asked
+  // about; no miss is told.
   const Voice* hit = heardFrom("101-5-", fired);
-  if (hit) {
-    EXPECT_GT(hit->from, launch->from);
-  }
+  ASSERT_NE(hit, nullptr);
+  EXPECT_GE(hit->from, launch->from + launch->ms);
+  EXPECT_EQ(heardFrom("104-5-", fired), nullptr);
   ASSERT_NE(said("206-16-1"), nullptr);
-  EXPECT_GT(said("206-16-1")->from, fired);
+  EXPECT_GE(said("206-16-1")->from, hit->from + hit->ms);
   // Car 3 stands hidden all through the lesson: nothing hits it and nothing names it.
   for (const auto& v : voices)
     for (const auto& clip : v.clips) EXPECT_NE(clip.rfind("3-3-", 0), 0u) << v.from << " " << v.text;
+  std::filesystem::remove_all(run.dir);
+}
+
+// A player who never fires is not asked whether the shot hit: the lesson goes on to the next
+// sentence, and no hit or miss is told.
+TEST(SpeechFlow, TheLessonAsksNothingOfAShotNeverFired) {
+  long enter = -1, fired = -1;
+  scenario::Run run = RunLesson(false, enter, fired);
+  ASSERT_GT(enter, 0);
+  const std::vector<Voice> voices = Voices(run);
+  long asked = -1, next = -1;
+  for (const auto& v : voices) {
+    if (v.line || v.clips.empty()) continue;
+    for (const auto& clip : v.clips) {
+      EXPECT_NE(clip, "206-16-1") << v.from;
+      EXPECT_NE(clip.rfind("101-5-", 0), 0u) << v.from << " " << v.text;
+      EXPECT_NE(clip.rfind("104-5-", 0), 0u) << v.from << " " << v.text;
+      EXPECT_NE(clip.rfind("100-5-", 0), 0u) << v.from << " " << v.text;
+    }
+    if (v.clips[0] == "206-15-1") asked = v.from;
+    if (v.clips[0] == "206-17-1") next = v.from;
+  }
+  ASSERT_GT(asked, 0);
+  ASSERT_GT(next, asked);
   std::filesystem::remove_all(run.dir);
 }
 

@@ -183,6 +183,10 @@ TEST_F(AfterRace, GameOverMenuIgnoresEscAndRetriesTheSameCourse) {
   ASSERT_TRUE(dlg.m_pGameOver);
   EXPECT_TRUE(g_pD3DDevice && g_pD3DSprite && g_pBackBuffer) << "the device is there again";
   EXPECT_EQ(dlg.m_pGameOver->m_nContinue, 2);
+  // The place is said after ゲームオーバー, and shown under the choices.
+  EXPECT_EQ(dlg.m_pGameOver->m_nPlace, 3);
+  EXPECT_EQ(dlg.m_pGameOver->Guide(), "ゲームオーバー　3位でした　エンターで再挑戦　上下キーで選択してください");
+  EXPECT_EQ(dlg.m_pGameOver->m_PlaceLine.m_strText, "3位でした");
   EXPECT_EQ(dlg.m_pGameOver->m_bVisible, 1);
   dlg.DrawLayer(3);  // the screen draws on the new device
   for (int k : {kDown, kUp, kEnter})

@@ -261,6 +261,31 @@ TEST_F(Commentary, ProgressThroughTheLap) {
   EXPECT_EQ(at(1, 39), 0);  // the same piece twice is said once
 }
 
+// The speech library's samples for a lap's number, 16-bit mono as the clips were made.
+int16_t g_lapWave[400];
+unsigned char* LapSynthe(const char* cp932, int, int* size) {
+  g_spoken.push_back(plat::Cp932ToUtf8(cp932));
+  for (auto& s : g_lapWave) s = 3000;
+  *size = static_cast<int>(sizeof g_lapWave);
+  return reinterpret_cast<unsigned char*>(g_lapWave);
+}
+
+// No clip says "2周目": it is synthesised into the phrase buffer and plays as a phrase, in the
+// commentary's voice and at its level, not as a line of the speech slot.
+TEST_F(Commentary, ALapsNumberIsAPhraseOfTheSynthesisedSamples) {
+  g_AquesTalkDll.SetSynthesizerForTest(LapSynthe, FreeNothing);
+  TestCar t(40);
+  t.car.m_nLapTarget = 3;
+  t.car.m_nLap = 1;
+  EXPECT_EQ(v_.SayLapStart(&t.car), "2周目");
+  EXPECT_EQ(g_spoken, std::vector<std::string>{"2周目"});
+  ASSERT_EQ(v_.m_Sound.m_dwWriteOffset[0], sizeof g_lapWave);
+  const uint8_t* d = v_.m_Sound.m_pDSBuffer[0].Data();
+  EXPECT_EQ(static_cast<int16_t>(d[0] | (d[1] << 8)), 3000);
+  EXPECT_TRUE(v_.m_Sound.PhraseClips().empty());
+  EXPECT_FALSE(g_AquesTalkDll.IsSpeaking());
+}
+
 TEST_F(Commentary, CurveAheadSpeaksOnTheTurnsOnly) {
   struct Case { std::vector<int> lanes; std::vector<std::string> said; };
   const std::vector<Case> cases = {

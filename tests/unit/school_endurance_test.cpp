@@ -182,11 +182,14 @@ TEST_F(ModeScene, TheLessonScriptRunsItsEightPhasesAtFourTenAndFiveSeconds) {
   uint32_t total = 0;
   while (plat::TimerActive(TIMER_RACE_START) && seen.size() < 400) {
     const int before = s.m_nPhase;
-    // A player who does at once what a step asks: steer straight, take the box, fire.
+    // A player who does at once what a step asks: steer straight, take the box, fire and hit.
     if (CCarMaterial* p = s.m_arCar.empty() ? nullptr : s.m_arCar[0].get()) {
       if (s.m_nAwait == CZuvRaceGameSchool::kAwaitHeading) p->m_fSteer = static_cast<float>(s.m_dAngle);
       if (s.m_nAwait == CZuvRaceGameSchool::kAwaitBox) s.ClearLessonObjects();
-      if (s.m_nAwait == CZuvRaceGameSchool::kAwaitFire) p->m_nAmmo[kMissile] -= 1;
+      if (s.m_nAwait == CZuvRaceGameSchool::kAwaitFire && p->m_nAmmo[kMissile] >= s.m_nAwaitAmmo) {
+        p->m_nAmmo[kMissile] -= 1;
+        s.m_nPlayerHits += 1;
+      }
     }
     const uint32_t ms = NextStep();
     waited.push_back(ms);
@@ -330,7 +333,9 @@ TEST_F(ModeScene, SpecialSurfacesAndTheLessonBoxFollowTheScript) {
       EXPECT_EQ(p.m_nPlace, 2);
       EXPECT_EQ(ahead.m_nPlace, 1);
       EXPECT_EQ(ahead.m_bHide, 0);
-      EXPECT_EQ(ahead.m_bFrozen, 0);
+      // Standing with its engine running, to be hit.
+      EXPECT_EQ(ahead.m_bFrozen, 1);
+      EXPECT_EQ(ahead.m_nDriveState, kDriveRunning);
       EXPECT_EQ(s.m_bPause, 0);
     }
   }
