@@ -46,6 +46,9 @@ struct Voice {
   int pan = 0;
   uint32_t freq = 0;
   bool positioned = false;
+  // A voice the game never gave a velocity moves with the listener: only what is given one
+  // (the engines) is shifted by Doppler, the rest keeps its pitch however fast the player drives.
+  bool ownVelocity = false;
 };
 
 // One streaming voice: blocks queued on one source, in order.
@@ -81,6 +84,9 @@ struct State {
   bool hrtf = false;
   AudioOpenError error = AudioOpenError::None;
   std::map<int, Voice> voices;
+  ALfloat listenerVelocity[3] = {0, 0, 0};  // in AL's coordinates
+  // The listener outlives the device: a device opened again hears with the same factor.
+  float dopplerFactor = 1.0f;
   std::vector<Voice> fading;  // fade-outs of voices stopped or let go, until they have played
   int nextId = 1;
   AudioDevice deviceToken;
@@ -258,6 +264,9 @@ void StartFade(Voice& v, int ms) {
     alGetSource3f(v.src[0], AL_POSITION, &x, &y, &z);
     alSourcei(t.src[0], AL_SOURCE_RELATIVE, AL_FALSE);
     alSource3f(t.src[0], AL_POSITION, x, y, z);
+    // The tail keeps the voice's pitch: a step into Doppler as it fades would be heard.
+    alGetSource3f(v.src[0], AL_VELOCITY, &x, &y, &z);
+    alSource3f(t.src[0], AL_VELOCITY, x, y, z);
   }
   Wake();
   alSourcePlayv(t.nsrc, t.src);
@@ -478,6 +487,7 @@ AudioDevice* OpenAudioDevice() {
   s.error = AudioOpenError::None;
   alcMakeContextCurrent(s.dev.context);
   alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+  alDopplerFactor(s.dopplerFactor);
   ALCint hrtf = 0;
   alcGetIntegerv(s.dev.device, ALC_HRTF_SOFT, 1, &hrtf);
   s.hrtf = hrtf != 0;
@@ -521,6 +531,7 @@ void CloseAudioDevice() {
   alcCloseDevice(s.dev.device);
   s.dev = {};
   s.tried = false;
+  for (ALfloat& c : s.listenerVelocity) c = 0;
 }
 
 void SetAudioSpatial(bool on) {
@@ -589,6 +600,7 @@ SoundBuffer SoundBuffer::Create(VoiceKind kind, const PcmFormat& fmt, const void
   std::memcpy(v.data.data(), data, bytes);
   v.freq = fmt.samplesPerSec;
   if (!NewVoice(v)) return SoundBuffer();
+  if (kind == VoiceKind::Positional) alSourcefv(v.src[0], AL_VELOCITY, s.listenerVelocity);
   ReapFades();
   int id = s.nextId++;
   s.voices.emplace(id, std::move(v));
@@ -784,6 +796,7 @@ void SoundBuffer::SetVelocity(float x, float y, float z) {
   std::lock_guard g(S().lock);
   Voice* v = Find(id_);
   if (!v || v->kind != VoiceKind::Positional) return;
+  v->ownVelocity = true;
   ToAl(z);
   alSource3f(v->src[0], AL_VELOCITY, x, y, z);
 }
@@ -823,16 +836,21 @@ void AudioListener::SetOrientation(float fx, float fy, float fz, float tx, float
 }
 
 void AudioListener::SetVelocity(float x, float y, float z) {
-  std::lock_guard g(S().lock);
-  if (!S().dev.context) return;
+  auto& s = S();
+  std::lock_guard g(s.lock);
+  if (!s.dev.context) return;
   ToAl(z);
   alListener3f(AL_VELOCITY, x, y, z);
+  s.listenerVelocity[0] = x, s.listenerVelocity[1] = y, s.listenerVelocity[2] = z;
+  for (auto& [id, v] : s.voices)
+    if (v.kind == VoiceKind::Positional && !v.ownVelocity) alSource3f(v.src[0], AL_VELOCITY, x, y, z);
 }
 
 void AudioListener::SetDopplerFactor(float f) {
-  std::lock_guard g(S().lock);
-  if (!S().dev.context) return;
-  alDopplerFactor(std::max(f, 0.0f));
+  auto& s = S();
+  std::lock_guard g(s.lock);
+  s.dopplerFactor = std::max(f, 0.0f);
+  if (s.dev.context) alDopplerFactor(s.dopplerFactor);
 }
 
 void AudioListener::SetDistanceFactor(float) {

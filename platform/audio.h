@@ -104,7 +104,8 @@ class SoundBuffer {
   void SetPosition(float x, float y, float z);
   void SetDistances(float minDistance, float maxDistance);
   // World units per update, in the game's coordinates; with the listener's Doppler factor it
-  // shifts the pitch of a source moving toward or away from the listener.
+  // shifts the pitch of a source moving toward or away from the listener. A voice never given
+  // one moves with the listener and keeps its pitch.
   void SetVelocity(float x, float y, float z);
 
  private:

@@ -6,8 +6,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <mutex>
+#include <vector>
 #include <sys/wait.h>
-#include <signal.h>
 
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -18,6 +19,14 @@ extern char** environ;
 namespace plat {
 
 namespace {
+
+std::mutex g_childLock;
+std::vector<pid_t> g_children;
+
+void ReapEnded() {
+  std::lock_guard g(g_childLock);
+  std::erase_if(g_children, [](pid_t p) { return ::waitpid(p, nullptr, WNOHANG) != 0; });
+}
 
 // Starts the program; with `outFd` its standard output goes to the write end of a new pipe
 // whose read end is returned there.
@@ -45,9 +54,9 @@ bool Start(const std::string& program, const std::vector<std::string>& args, int
   argv.push_back(const_cast<char*>(real->c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  // Children are not waited for; let the kernel reap them.
-  static bool once = (::signal(SIGCHLD, SIG_IGN), true);
-  (void)once;
+  // Children are not waited for, but those that have ended are reaped here: setting SIGCHLD
+  // aside would take the exit status from every other waitpid in the process as well.
+  ReapEnded();
   int pipeFds[2] = {-1, -1};
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
@@ -60,6 +69,10 @@ bool Start(const std::string& program, const std::vector<std::string>& args, int
   }
   pid_t pid;
   bool ok = ::posix_spawn(&pid, real->c_str(), &fa, nullptr, argv.data(), environ) == 0;
+  if (ok) {
+    std::lock_guard g(g_childLock);
+    g_children.push_back(pid);
+  }
   posix_spawn_file_actions_destroy(&fa);
   if (outFd) {
     ::close(pipeFds[1]);

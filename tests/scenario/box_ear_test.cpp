@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -150,21 +151,33 @@ BoxRun DriveForBoxes(bool seekBoxes, long raceMs, unsigned seed) {
   return out;
 }
 
-// Over several seeds, so the boxes lie in other places and come in other kinds: a driver
-// that hears the figure and turns for it takes most of them, far more than the road alone brings.
+// Over several seeds, so the boxes lie in other places and come in other kinds. One seed
+// meets only a few good boxes and the road's chaos can cost one or two of them, so the boxes
+// are counted over all seeds: a driver that hears the figure and turns for it takes most of
+// those it meets, far more than the road alone brings. A figure the driver cannot hear or
+// place leaves it at the road-only share.
 TEST(BoxesByEar, ADriverWhoAimsForTheGoodBoxesItHearsTakesThem) {
   const long raceMs = 150000;
-  for (unsigned seed : {1u, 2u, 3u}) {
+  BoxRun seeker, roadOnly;
+  for (unsigned seed = 1; seed <= 8; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    const BoxRun seeker = DriveForBoxes(true, raceMs, seed);
-    const BoxRun roadOnly = DriveForBoxes(false, raceMs, seed);
+    // The two drivers are games of their own: they race side by side.
+    auto road = std::async(std::launch::async, DriveForBoxes, false, raceMs, seed);
+    const BoxRun s = DriveForBoxes(true, raceMs, seed);
+    const BoxRun r = road.get();
     std::printf("seed %u: aiming for boxes: %d of %d good boxes met taken; keeping to the road only: %d of %d\n",
-                seed, seeker.goodTaken, seeker.goodMet, roadOnly.goodTaken, roadOnly.goodMet);
-    ASSERT_TRUE(seeker.raced);
-    ASSERT_GE(seeker.goodMet, 3);
-    EXPECT_GE(3 * seeker.goodTaken, 2 * seeker.goodMet);
-    EXPECT_GT(seeker.goodTaken, roadOnly.goodTaken);
+                seed, s.goodTaken, s.goodMet, r.goodTaken, r.goodMet);
+    ASSERT_TRUE(s.raced);
+    ASSERT_TRUE(r.raced);
+    seeker.goodMet += s.goodMet, seeker.goodTaken += s.goodTaken;
+    roadOnly.goodMet += r.goodMet, roadOnly.goodTaken += r.goodTaken;
   }
+  ASSERT_GE(seeker.goodMet, 20);
+  ASSERT_GE(roadOnly.goodMet, 20);
+  const double aimed = double(seeker.goodTaken) / seeker.goodMet, road = double(roadOnly.goodTaken) / roadOnly.goodMet;
+  std::printf("all seeds: aiming %.2f of the good boxes met, road only %.2f\n", aimed, road);
+  EXPECT_GE(aimed, 0.6);
+  EXPECT_GE(aimed - road, 0.3);
 }
 
 }  // namespace

@@ -89,9 +89,6 @@ TEST_F(SoundRender, DopplerFollowsTheSpeedBetweenSourceAndListener) {
   ASSERT_EQ(p.OpenDevice(Window()), 1);
   p.AddFile(3, tone_, 0);
   ASSERT_EQ(p.Play(3, 1, 0), 1);
-  // The game's factor, set at its first positional load (which an earlier test's device had).
-  ASSERT_NE(plat::GetAudioListener(), nullptr);
-  plat::GetAudioListener()->SetDopplerFactor(10.0f);
   const size_t from = kRate / 10;
   for (const Case& c : cases) {
     ASSERT_EQ(p.SetListener(0, 0, 0, 0, 0, 1, 0, 0, c.listenerV), 1);
@@ -103,8 +100,41 @@ TEST_F(SoundRender, DopplerFollowsTheSpeedBetweenSourceAndListener) {
     EXPECT_GE(ratio, c.lo) << c.what;
     EXPECT_LE(ratio, c.hi) << c.what;
   }
-  p.SetListener(0, 0, 0, 0, 0, 1);
   p.StopSlot(3);
+  // A sound the game gives no velocity (a knock, a pick-up, a box's figure) keeps its pitch
+  // while the player drives at it: only the engines are shifted.
+  p.AddFile(4, tone_, 0);
+  ASSERT_EQ(p.Play(4, 1, 0), 1);
+  ASSERT_EQ(p.SetListener(0, 0, 0, 0, 0, 1, 0, 0, 9.5f), 1);
+  p.SetPosition(4, 2, 0, 40);
+  const Mix m = Mix::Render(0.5);
+  const std::vector<float>& louder = Rms(m.left, from) > Rms(m.right, from) ? m.left : m.right;
+  EXPECT_NEAR(Pitch(louder, from, louder.size(), kRate) / 441.0, 1.0, 0.03);
+  p.SetListener(0, 0, 0, 0, 0, 1);
+  p.StopSlot(4);
+}
+
+// The game sets its Doppler factor at its first positional load only: a device closed and
+// opened again (the settings screen, a test after another) must still hear with it.
+TEST_F(SoundRender, DopplerHoldsOnADeviceOpenedAgain) {
+  auto drivingAtAStandingCar = [&] {
+    CSoundPlay p;
+    EXPECT_EQ(p.OpenDevice(Window()), 1);
+    p.AddFile(3, tone_, 0);
+    EXPECT_EQ(p.Play(3, 1, 0), 1);
+    EXPECT_EQ(p.SetListener(0, 0, 0, 0, 0, 1, 0, 0, 9.5f), 1);
+    p.SetPosition(3, 2, 0, 40);
+    p.SetVelocity(3, 0, 0, 0);
+    const Mix m = Mix::Render(0.5);
+    const std::vector<float>& louder = Rms(m.left, 0) > Rms(m.right, 0) ? m.left : m.right;
+    const double ratio = Pitch(louder, kRate / 10, louder.size(), kRate) / 441.0;
+    p.SetListener(0, 0, 0, 0, 0, 1);
+    p.StopSlot(3);
+    return ratio;
+  };
+  EXPECT_GT(drivingAtAStandingCar(), 1.1);
+  plat::CloseAudioDevice();
+  EXPECT_GT(drivingAtAStandingCar(), 1.1);
 }
 
 TEST_F(SoundRender, UnplacedPositionalSoundIsHeardAtFullLevelWhereverTheListenerIs) {
