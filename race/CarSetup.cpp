@@ -93,6 +93,20 @@ float RivalSpeedAdjust(int race, int course, int personality) {
   return 0.0f;
 }
 
+// What a course mode changes for the rivals. In the speed mode every car's top speed is far
+// above the table's, but a rival picked up speed at its table rate: knocked back by a wall it
+// needed most of a lap to regain its pace, and a car the walls steer won. There its throttle
+// answers as its top speed has grown, and it is a little faster still.
+struct RivalMode {
+  float fAccelFactor, fTopSpeed;
+};
+RivalMode RivalModeAdjust(int mode) {
+  switch (mode) {
+    case 4: return {3.0f, 3.0f};
+    default: return {1.0f, 0.0f};
+  }
+}
+
 // A car that joins on the way has passed the lap's marks before its join piece: its lap counts
 // from there, or it could never finish nor be ranked by the pieces it has driven.
 int JoinLapPhase(int j, int g) {
@@ -169,6 +183,12 @@ void BuildCarParamTable(const CarParamInput& in, CarParam (&rec)[kCarParamCount]
 
   if (!in.bNetMatch)
     for (int r = 1; r < kCarParamCount; ++r) rec[r].fTopSpeed += RivalSpeedAdjust(in.nRace, c, rec[r].nPersonality);
+  if (!in.bNetMatch)
+    for (int r = 1; r < kCarParamCount; ++r) {
+      const RivalMode m = RivalModeAdjust(in.nCourseMode);
+      rec[r].fAccel *= m.fAccelFactor;
+      rec[r].fTopSpeed += m.fTopSpeed;
+    }
 
   for (CarParam& p : rec) {
     if (p.nPersonality > 0) {
