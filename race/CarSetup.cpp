@@ -94,17 +94,16 @@ float RivalSpeedAdjust(int race, int course, int personality) {
 }
 
 // What a course mode changes for the rivals. In the speed mode every car's top speed is far
-// above the table's, but a rival picked up speed at its table rate: knocked back by a wall it
-// needed most of a lap to regain its pace, and a car the walls steer won. There its throttle
-// answers as its top speed has grown, and it is a little faster still.
+// above the table's, but a rival picks up speed at its table rate. The first course of the
+// first three races fields only the two rivals that a few knocks wreck: at that pace each wall held them back for most of a
+// lap, and a car that only held Up and let the walls steer it won. There they pick up speed as
+// their top speed has grown and run a little faster still.
 struct RivalMode {
   float fAccelFactor, fTopSpeed;
 };
-RivalMode RivalModeAdjust(int mode) {
-  switch (mode) {
-    case 4: return {3.0f, 3.0f};
-    default: return {1.0f, 0.0f};
-  }
+RivalMode RivalModeAdjust(int mode, int race, int course) {
+  if (mode == 4 && race < 3 && course == 0) return {3.0f, 3.0f};
+  return {1.0f, 0.0f};
 }
 
 // A car that joins on the way has passed the lap's marks before its join piece: its lap counts
@@ -185,7 +184,7 @@ void BuildCarParamTable(const CarParamInput& in, CarParam (&rec)[kCarParamCount]
     for (int r = 1; r < kCarParamCount; ++r) rec[r].fTopSpeed += RivalSpeedAdjust(in.nRace, c, rec[r].nPersonality);
   if (!in.bNetMatch)
     for (int r = 1; r < kCarParamCount; ++r) {
-      const RivalMode m = RivalModeAdjust(in.nCourseMode);
+      const RivalMode m = RivalModeAdjust(in.nCourseMode, in.nRace, c);
       rec[r].fAccel *= m.fAccelFactor;
       rec[r].fTopSpeed += m.fTopSpeed;
     }
