@@ -56,6 +56,7 @@ struct CarParamInput {
   int nPlayerCar = 0;   // in a net match the record that gets the player's equipment
   int nCarLevel = 0;    // 0..10 in this program
   int nCarRole[8] = {}; // 1 the local player's slot, 2 computer, 3 peer
+  int nCourseMode = 0;  // 0 normal, 1 surfaces, 2 items, 3 all of these, 4 speed
 };
 
 // The eight records (steps 1, 3, 6's upgrades and 7 of the set-up): table values, the player's

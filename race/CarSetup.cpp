@@ -93,6 +93,19 @@ float RivalSpeedAdjust(int race, int course, int personality) {
   return 0.0f;
 }
 
+// What a course mode changes for the rivals. In the speed mode every car's top speed is far
+// above the table's, but a rival picks up speed at its table rate. The first course of the
+// first three races fields only the two rivals that a few knocks wreck: at that pace each wall held them back for most of a
+// lap, and a car that only held Up and let the walls steer it won. There they pick up speed as
+// their top speed has grown and run a little faster still.
+struct RivalMode {
+  float fAccelFactor, fTopSpeed;
+};
+RivalMode RivalModeAdjust(int mode, int race, int course) {
+  if (mode == 4 && race < 3 && course == 0) return {3.0f, 3.0f};
+  return {1.0f, 0.0f};
+}
+
 // A car that joins on the way has passed the lap's marks before its join piece: its lap counts
 // from there, or it could never finish nor be ranked by the pieces it has driven.
 int JoinLapPhase(int j, int g) {
@@ -169,6 +182,12 @@ void BuildCarParamTable(const CarParamInput& in, CarParam (&rec)[kCarParamCount]
 
   if (!in.bNetMatch)
     for (int r = 1; r < kCarParamCount; ++r) rec[r].fTopSpeed += RivalSpeedAdjust(in.nRace, c, rec[r].nPersonality);
+  if (!in.bNetMatch)
+    for (int r = 1; r < kCarParamCount; ++r) {
+      const RivalMode m = RivalModeAdjust(in.nCourseMode, in.nRace, c);
+      rec[r].fAccel *= m.fAccelFactor;
+      rec[r].fTopSpeed += m.fTopSpeed;
+    }
 
   for (CarParam& p : rec) {
     if (p.nPersonality > 0) {

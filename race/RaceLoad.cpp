@@ -191,6 +191,7 @@ void CZuvRaceGame::SetupCars() {
   in.bNetMatch = m_bNetMatch;
   in.nPlayerCar = m_nPlayerCar;
   in.nCarLevel = m_nCarLevel;
+  in.nCourseMode = m_nCourseMode;
   std::copy(std::begin(m_nCarRole), std::end(m_nCarRole), std::begin(in.nCarRole));
   in.bTestRun = m_bTestRun;
   in.bEndurance = m_bEndurance;

@@ -169,6 +169,32 @@ INSTANTIATE_TEST_SUITE_P(Courses, CarPersonalities,
                          ::testing::Values(PersonalityCase{0, {1}}, PersonalityCase{2, {3}}, PersonalityCase{6, {7}},
                                            PersonalityCase{7, {1, 2, 3, 4, 5, 6, 7}}));
 
+TEST(CarTableFields, SpeedModeRivalsOfTheFirstCoursesPickUpFaster) {
+  struct Case {
+    int mode, course, race;
+    float accel, top;
+  };
+  // Only the speed mode's first course of races 1-3; the fourth race fields every car.
+  const Case cases[] = {{4, 0, 0, 3, 3}, {4, 0, 2, 3, 3}, {4, 0, 3, 1, 0}, {4, 1, 0, 1, 0},
+                        {0, 0, 0, 1, 0}, {1, 0, 0, 1, 0}, {3, 0, 0, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + " race " + std::to_string(c.race) + " course " +
+                 std::to_string(c.course));
+    CarParam plain[kCarParamCount], rec[kCarParamCount];
+    int own[8];
+    BuildCarParamTable(Single(c.course, 0, c.race), plain, own);
+    CarParamInput in = Single(c.course, 0, c.race);
+    in.nCourseMode = c.mode;
+    BuildCarParamTable(in, rec, own);
+    EXPECT_FLOAT_EQ(rec[0].fAccel, plain[0].fAccel) << "the player's own car";
+    EXPECT_FLOAT_EQ(rec[0].fTopSpeed, plain[0].fTopSpeed);
+    for (int r = 1; r < 8; ++r) {
+      EXPECT_NEAR(rec[r].fAccel, plain[r].fAccel * c.accel, 1e-5) << "record " << r;
+      EXPECT_NEAR(rec[r].fTopSpeed, plain[r].fTopSpeed + c.top, 1e-5) << "record " << r;
+    }
+  }
+}
+
 TEST(CarTableFields, PersonalityThreeRival) {
   CarParam rec[kCarParamCount];
   int own[8];
