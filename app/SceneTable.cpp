@@ -437,7 +437,8 @@ class EnduranceScene final : public FrameScene<CZuvRaceGameTaikyu> {
     }
     return true;
   }
-  void Draw() override { Object().Draw(); }
+  // A race's commentary shows in its panel here too.
+  void Draw() override { DrawRace(Object()); }
   int Key(int vk) override { return Object().OnKey(vk); }
   // The endurance run leads back to the menu, whatever ended it.
   void Finished() override { m_dlg.ChgSeen(DEF_SEEN_MENU); }
