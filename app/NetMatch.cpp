@@ -196,9 +196,9 @@ int CTarvelDlg::AdvanceNetState(int side, int value) {
       return 1;
     case DEF_NETSTAT_GAME:
       g_Log.Write("DEF_NETSTAT_GAME");
-      if (m_pRaceGame) {
+      if (CZuvRaceGame* race = SceneObject<CZuvRaceGame>()) {
         g_Log.Write("StartGame");
-        m_pRaceGame->StartRace();
+        race->StartRace();
       }
       return 0;
     default:
@@ -220,10 +220,11 @@ void CTarvelDlg::OnLobbyState(int value, int) {
 }
 
 void CTarvelDlg::OnLobbyNotice(const uint8_t* block, size_t size) {
-  if (!m_pNetLobby || m_nSeen != DEF_SEEN_NETLOBBY) return;
+  CZuvRaceNetLobby* lobby = m_nSeen == DEF_SEEN_NETLOBBY ? SceneObject<CZuvRaceNetLobby>() : nullptr;
+  if (!lobby) return;
   int seconds = 0;
   if (!ReadBlockInt(block, size, 72, seconds)) return;
-  m_pNetLobby->SetStatusLine(ReadBlockText(block, size, 76, size), seconds);
+  lobby->SetStatusLine(ReadBlockText(block, size, 76, size), seconds);
 }
 
 int CTarvelDlg::PeerCarIndex() const { return m_bParent ? 1 : 0; }
@@ -238,7 +239,7 @@ void CTarvelDlg::RefuseNetMatch() {
 }
 
 CZuvRaceGame* CTarvelDlg::NetRace() {
-  return m_nSeen == DEF_SEEN_RACE && m_pRaceGame ? m_pRaceGame.get() : nullptr;
+  return m_nSeen == DEF_SEEN_RACE ? SceneObject<CZuvRaceGame>() : nullptr;
 }
 
 namespace {
@@ -375,11 +376,12 @@ void CTarvelDlg::SendNetSetup(int what) {
   }
   // The host places the item boxes once, in a race of its own, and sends where they stand.
   auto race = std::make_unique<CZuvRaceGame>();
-  SetUpRaceScene(*race);
-  race->m_nCourse = m_nCourse;
-  race->m_nRace = m_nRace;
-  race->m_nCarLevel = m_nCarLevel;
-  race->m_nMaxCars = m_nNetMaxCars;
+  RaceSetup setup = FrameRaceSetup();
+  setup.course = m_nCourse;
+  setup.race = m_nRace;
+  setup.carLevel = m_nCarLevel;
+  setup.maxCars = m_nNetMaxCars;
+  race->SetUp(setup);
   race->LoadRace();
   SendNetData(1, race.get());
 }
@@ -438,7 +440,8 @@ void CTarvelDlg::OnNetLinkLost() {
   g_Log.Write("NetLinkLost");
   if (CZuvRaceGame* race = NetRace()) race->m_bPeerGone = 1;
   // Once the own race is over the partner going is only the match ending.
-  const CCarMaterial* own = m_nSeen == DEF_SEEN_RACE && m_pRaceGame ? m_pRaceGame->PlayerCar() : nullptr;
+  const CZuvRaceGame* race = NetRace();
+  const CCarMaterial* own = race ? race->PlayerCar() : nullptr;
   const bool raced = m_nSeen == DEF_SEEN_NETRECORD || (own && own->m_nFinishState == 3);
   if (!raced) frame_hooks::Speak("対戦相手との接続が切れました。このままひとりで走ります");
   // The timer carries the rest: the waiting step goes on after the line.

@@ -1,5 +1,6 @@
-// Scene numbers and the owner of the one scene object that exists at a time.
+// Scene numbers, and what the frame asks of the one scene that runs at a time.
 #pragma once
+#include <memory>
 
 enum SceneId : int {
   DEF_SEEN_MENU = 0,
@@ -25,30 +26,31 @@ enum SceneId : int {
   DEF_SEEN_NETRECORD = 120,
 };
 
-// A scene pointer that owns its object. The deleter is captured where the object is made,
-// so the frame can delete any scene through it without knowing every scene class.
-template <class T>
-class ScenePtr {
+// What the frame asks of the scene it runs. Every operation is pure, so a scene class states
+// each one itself and never takes another scene's by deriving from it.
+class Scene {
  public:
-  ScenePtr() = default;
-  ScenePtr(const ScenePtr&) = delete;
-  ScenePtr& operator=(const ScenePtr&) = delete;
-  ~ScenePtr() { Delete(); }
-  void Reset(T* obj) {
-    Delete();
-    m_p = obj;
-    m_del = [](void* q) { delete static_cast<T*>(q); };
-  }
-  void Delete() {
-    if (m_p && m_del) m_del(m_p);
-    m_p = nullptr;
-    m_del = nullptr;
-  }
-  T* get() const { return m_p; }
-  T* operator->() const { return m_p; }
-  explicit operator bool() const { return m_p != nullptr; }
+  virtual ~Scene() = default;
+  // A timer's tick (the game tick, the race's start timer, the render timer...). False when
+  // the tick ended the scene: its object is gone and nothing of it may be drawn.
+  virtual bool Tick(unsigned timerId) = 0;
+  virtual void Draw() = 0;
+  // A key pressed; non-zero when the scene is finished.
+  virtual int Key(int vk) = 0;
+  // Reads the results and switches to where they lead. The switch deletes this object, so it
+  // is the last thing done.
+  virtual void Finished() = 0;
+};
+
+// A scene that runs one screen or race object of type T, which it owns.
+template <class T>
+class SceneOf : public Scene {
+ public:
+  T& Object() const { return *m_object; }
+
+ protected:
+  explicit SceneOf(std::unique_ptr<T> object) : m_object(std::move(object)) {}
 
  private:
-  T* m_p = nullptr;
-  void (*m_del)(void*) = nullptr;
+  std::unique_ptr<T> m_object;
 };

@@ -90,7 +90,7 @@ void CTarvelDlg::OnTimer(unsigned id) {
     OnNetSendTimer();
     return;
   }
-  if (!SceneObjectExists()) {
+  if (!m_pScene) {
     // A box or the name prompt at start-up comes before any scene: it is still drawn, as the
     // window appears and whenever it is uncovered.
     if (id == TIMER_RENDER && (!plat::OpenBoxText().empty() || plat::OpenTextEntry().open))
@@ -148,26 +148,8 @@ int CTarvelDlg::ChgSeen(int scene) {
 }
 
 void CTarvelDlg::DeleteScenes() {
-  m_pRaceMenu.Delete();
-  m_pMenuEnd.Delete();
-  m_pMenuNet.Delete();
-  m_pRaceGame.Delete();
-  m_pSchool.Delete();
-  m_pTaikyu.Delete();
-  m_pStaffRoll.Delete();
-  m_pChkSound.Delete();
-  m_pHelp.Delete();
-  m_pRaceInfo.Delete();
-  m_pGameOver.Delete();
-  m_pSelectOption.Delete();
-  m_pNetLobby.Delete();
+  m_pScene.reset();
   plat::Sleep(0);
-}
-
-bool CTarvelDlg::FrameMayRepeat() const {
-  // The races draw their 3D scene and move every frame; the menus and list screens wait.
-  if (m_bMenuOpen) return true;
-  return m_nSeen != DEF_SEEN_RACE && m_nSeen != DEF_SEEN_SCHOOL && m_nSeen != DEF_SEEN_TAIKYU;
 }
 
 void CTarvelDlg::DrawLayer(int layer) {
@@ -216,6 +198,6 @@ bool CTarvelDlg::PreTranslateMessage(const plat::Message& msg) {
 
 int CTarvelDlg::OnMenuMode(int open) {
   // The main menu pauses its own music player while the window menu is open.
-  if (m_pRaceMenu) m_pRaceMenu->PauseBgm(open ? 1 : 0);
+  if (CZuvRaceMenu* menu = SceneObject<CZuvRaceMenu>()) menu->PauseBgm(open ? 1 : 0);
   return 0;
 }

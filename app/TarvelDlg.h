@@ -1,6 +1,7 @@
 // The main window: owns the scene objects, switches between them, drives them from the game
 // tick and the keys, and runs start-up and shutdown.
 #pragma once
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,19 +12,8 @@
 #include "app/NetMatch.h"
 #include "app/Scenes.h"
 
-class CZuvRaceMenu;
-class CZuvRaceMenuEnd;
-class CZuvRaceMenuNet;
 class CZuvRaceGame;
-class CZuvRaceGameSchool;
-class CZuvRaceGameTaikyu;
-class CZuvRaceStaffRoll;
-class CZuvRaceChkSound;
-class CZuvRaceHelp;
-class CZuvRaceInfo;
-class CZuvRaceMenuEndGameOver;
-class CZuvRaceSelectOption;
-class CZuvRaceNetLobby;
+struct RaceSetup;
 class CObjectMaterial;
 
 extern uint32_t g_dwSpeedProbeStart;
@@ -125,19 +115,21 @@ class CTarvelDlg : public CZuvCardXBaseDlg {
   int m_nEquip[10] = {};
   int m_nPeerEquip[10] = {};
 
-  ScenePtr<CZuvRaceMenu> m_pRaceMenu;
-  ScenePtr<CZuvRaceMenuEnd> m_pMenuEnd;
-  ScenePtr<CZuvRaceGame> m_pRaceGame;
-  ScenePtr<CZuvRaceStaffRoll> m_pStaffRoll;
-  ScenePtr<CZuvRaceChkSound> m_pChkSound;
-  ScenePtr<CZuvRaceInfo> m_pRaceInfo;
-  ScenePtr<CZuvRaceMenuEndGameOver> m_pGameOver;
-  ScenePtr<CZuvRaceSelectOption> m_pSelectOption;
-  ScenePtr<CZuvRaceGameSchool> m_pSchool;
-  ScenePtr<CZuvRaceGameTaikyu> m_pTaikyu;
-  ScenePtr<CZuvRaceNetLobby> m_pNetLobby;
-  ScenePtr<CZuvRaceMenuNet> m_pMenuNet;
-  ScenePtr<CZuvRaceHelp> m_pHelp;
+  // The current scene's object when that scene runs a T, else nullptr.
+  template <class T>
+  T* SceneObject() const {
+    auto* scene = dynamic_cast<SceneOf<T>*>(m_pScene.get());
+    return scene ? &scene->Object() : nullptr;
+  }
+  // Makes `scene` the one that runs, under the number `seen` (SceneTable.cpp's builders).
+  void SetScene(std::unique_ptr<Scene> scene, int seen) {
+    m_pScene = std::move(scene);
+    m_nSeen = seen;
+  }
+  // What every race receives from the main window; the caller adds the race's own choices.
+  RaceSetup FrameRaceSetup();
+  // Runs `race` as the race scene, as it stands: neither set up nor loaded.
+  CZuvRaceGame& AdoptRace(std::unique_ptr<CZuvRaceGame> race);
 
   int m_nNetTaskChk[2] = {0, 0};
   int m_nNetStat = 0;
@@ -174,22 +166,13 @@ class CTarvelDlg : public CZuvCardXBaseDlg {
   int m_bNetRefused = 0;
 
  private:
-  // The scene's own part of ChgSeen: builds and starts the new object (SceneSwitch.cpp).
+  // The scene's own part of ChgSeen: its table entry builds and starts it (SceneTable.cpp).
   void BuildScene(int scene);
-  // A screen's object made for `scene`: the window and program folder given, the scene number
-  // taken; the caller sets the rest, runs its Init and shows it.
-  template <class T>
-  T& NewScreen(ScenePtr<T>& slot, int scene);
-  // Scene tick on timer 1 and the draw of layer 3 (SceneSwitch.cpp).
+  // The scene's tick; false when the tick ended it.
   bool TickScene(unsigned id);
-  // What every race scene receives from the main window.
-  void SetUpRaceScene(CZuvRaceGame& race);
-  bool SceneObjectExists() const;
   void DrawScene();
-  // Calls `f` with the current scene's object, typed; false when it has none. Every operation
-  // on the current scene goes through it, so a new scene is added there and in BuildScene.
-  template <class F>
-  bool VisitScene(F&& f) const;
+  // The one scene that runs; none before the first and after an unknown number.
+  std::unique_ptr<Scene> m_pScene;
   int m_bAltAlone = 0;  // Alt went down and nothing else since: its release opens the menu
   // Keys down now, and those that were already down when the scene last changed. A key held
   // from one scene into the next (the accelerator as the endurance run ends, a long press of

@@ -32,7 +32,6 @@ class CZuvCardBaseSystem {
     return 1;
   }
 
-  void* m_pOwner = nullptr;  // the main window (its handle or the object)
   std::array<Slot, 10> m_Mailbox{};
   unsigned m_nStartSec = 0;
   int m_bActive = 1;

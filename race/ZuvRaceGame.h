@@ -2,7 +2,7 @@
 // beep, the text lines and the message panel) from the scene switch that creates it to the
 // next one, which deletes it.
 //
-// The main window drives it: write the set-up fields, LoadRace, StartRace; on timer 2 set
+// The main window drives it: SetUp with a RaceSetup, LoadRace, StartRace; on timer 2 set
 // m_nRaceState to 1 and kill timer 2; Tick on every game tick; Draw in render layer 3 (then
 // the message panel once more); every key-down to OnKey, and when it returns non-zero read
 // m_nExitRequest, m_nPlace and m_nRaceTime.
@@ -19,6 +19,7 @@
 #include "race/CarGuide.h"
 #include "race/CarMaterial.h"
 #include "race/ObjectMaterial.h"
+#include "race/RaceSetup.h"
 #include "race/Course.h"
 #include "race/VoiceAnnouncement.h"
 
@@ -46,6 +47,8 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   CZuvRaceGame(const CZuvRaceGame&) = delete;
   CZuvRaceGame& operator=(const CZuvRaceGame&) = delete;
 
+  // Takes the main window's set-up; before LoadRace (RaceSetup.cpp).
+  void SetUp(const RaceSetup& setup);
   // ---- loading (RaceLoad.cpp)
   void LoadRace();
   void SetupMessageArea();
@@ -201,7 +204,6 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   int m_nStartPiece = 0;
   int m_nGoalPiece = 0;
   int m_bKeyDevice = 0;
-  void* m_pDlg = nullptr;
   CTextureList m_TextureList;
   int m_nPlayerCar = 0;
   int m_nMapMinX = 0, m_nMapMaxX = 0, m_nMapMinZ = 0, m_nMapMaxZ = 0;

@@ -2,7 +2,7 @@
 // the main window's timer 2, sets the three cars up for each sentence. Between steps the main
 // window runs the ordinary race frame on timer 1 unless m_bPause is set.
 //
-// The main window: construct (sets the lesson flag), write the race's set-up fields, LoadRace,
+// The main window: construct (sets the lesson flag), SetUp with a RaceSetup, LoadRace,
 // StartLesson, m_bRunning = 1; LessonStep on every timer-2 event; Tick on timer 1 unless
 // m_bPause; keys and drawing as a race.
 #pragma once

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,5 +102,36 @@ INSTANTIATE_TEST_SUITE_P(Windows, RaceView, ::testing::Values(Size{1280, 1024}, 
                          [](const ::testing::TestParamInfo<Size>& i) {
                            return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
                          });
+
+// The share of the message panel's area (the lower fifth) in its day colour, light yellow.
+double PanelShare(const plat::gfx::Picture& pic) {
+  long panel = 0, all = 0;
+  for (int y = (pic.height / 5) * 4 + 1; y < pic.height; ++y)
+    for (int x = 0; x < pic.width; ++x, ++all)
+      if (Near(pic.pixels[size_t(y) * pic.width + x], 255, 255, 128, 8)) ++panel;
+  return all ? double(panel) / double(all) : 0;
+}
+
+// The endurance run shows its commentary in the message panel, as every other race does.
+TEST(EnduranceView, TheMessagePanelStandsOverTheLowerFifthAsInARace) {
+  std::ostringstream endurance;
+  const long start = scenario::ToEnduranceRace(endurance);
+  endurance << start + 11000 << " hold Up 6000\n" << start + 16000 << " shot race\n";
+  endurance << start + 17000 << " key Esc\n" << start + 19000 << " end\n";
+  const char* race = "1000 key Enter\n2000 key Enter\n3000 key Enter\n9000 hold Up 6000\n14000 shot race\n"
+                     "15000 key Esc\n17000 end\n";
+  double share[2] = {0, 0};
+  int i = 0;
+  for (const std::string& script : {endurance.str(), std::string(race)}) {
+    scenario::Run run = scenario::RunGame(script);
+    ASSERT_EQ(run.exitCode, 0);
+    plat::gfx::Picture pic;
+    ASSERT_TRUE(plat::gfx::LoadPicture(run.dir + "/frames/race.png", &pic));
+    share[i++] = PanelShare(pic);
+    fs::remove_all(run.dir);
+  }
+  EXPECT_GT(share[1], 0.5) << "the race's panel";
+  EXPECT_GT(share[0], 0.5) << "the endurance run's panel";
+}
 
 }  // namespace

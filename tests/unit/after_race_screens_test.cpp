@@ -104,25 +104,25 @@ TEST_F(AfterRace, ResultLeadsToTheAfterCourseMenuOrTheCreditsAndEscLeavesWithout
   CTarvelDlg dlg;
   dlg.m_nLastResult = 83456;
   dlg.ChgSeen(DEF_SEEN_MENUNET);
-  ASSERT_TRUE(dlg.m_pMenuNet);
-  EXPECT_EQ(dlg.m_pMenuNet->m_arItem[0], "タイム1分23秒");
-  EXPECT_EQ(dlg.m_pMenuNet->m_bVisible, 1);
+  ASSERT_TRUE(dlg.SceneObject<CZuvRaceMenuNet>());
+  EXPECT_EQ(dlg.SceneObject<CZuvRaceMenuNet>()->m_arItem[0], "タイム1分23秒");
+  EXPECT_EQ(dlg.SceneObject<CZuvRaceMenuNet>()->m_bVisible, 1);
   for (int k : {kDown, kDown, kEsc})
     if (dlg.SceneKey(k)) dlg.SceneFinished();
   EXPECT_EQ(dlg.m_nSeen, DEF_SEEN_MENUEND);  // Esc on "登録しない" leaves too
-  ASSERT_TRUE(dlg.m_pMenuEnd);
-  EXPECT_EQ(dlg.m_pMenuEnd->m_nResultValue, 83456);
+  ASSERT_TRUE(dlg.SceneObject<CZuvRaceMenuEnd>());
+  EXPECT_EQ(dlg.SceneObject<CZuvRaceMenuEnd>()->m_nResultValue, 83456);
 
   // The endurance race shows its distance; the last course won leads to the credits.
   dlg.m_nCourseMode = 5;
   dlg.m_nDistance = 123;
   dlg.m_bStaffRoll = 1;
   dlg.ChgSeen(DEF_SEEN_MENUNET);
-  EXPECT_EQ(dlg.m_pMenuNet->m_bDistance, 1);
-  EXPECT_EQ(dlg.m_pMenuNet->m_arItem[0], "距離12.3キロメートル");
+  EXPECT_EQ(dlg.SceneObject<CZuvRaceMenuNet>()->m_bDistance, 1);
+  EXPECT_EQ(dlg.SceneObject<CZuvRaceMenuNet>()->m_arItem[0], "距離12.3キロメートル");
   if (dlg.SceneKey(kEsc)) dlg.SceneFinished();
   EXPECT_EQ(dlg.m_nSeen, DEF_SEEN_STAFFROLL);
-  ASSERT_TRUE(dlg.m_pStaffRoll);
+  ASSERT_TRUE(dlg.SceneObject<CZuvRaceStaffRoll>());
 }
 
 TEST_F(AfterRace, AfterCourseMenuContinuesSilentlyAndEscStops) {
@@ -152,7 +152,7 @@ TEST_F(AfterRace, AfterCourseMenuContinuesSilentlyAndEscStops) {
     dlg.m_nCourse = c.course;
     dlg.m_bStaffRoll = c.staffRoll;
     dlg.ChgSeen(DEF_SEEN_MENUEND);
-    dlg.m_pMenuEnd->m_nCursor = c.cursor;
+    dlg.SceneObject<CZuvRaceMenuEnd>()->m_nCursor = c.cursor;
     dlg.SceneFinished();
     EXPECT_EQ(dlg.m_nSeen, c.scene) << "cursor " << c.cursor;
     EXPECT_EQ(dlg.m_nCourse, c.courseAfter);
@@ -180,14 +180,14 @@ TEST_F(AfterRace, GameOverMenuIgnoresEscAndRetriesTheSameCourse) {
   dlg.m_nContinue = 1;
   dlg.OnRaceFinished(0, 3, 2, 90000, 0, 0, 2);
   ASSERT_EQ(dlg.m_nSeen, DEF_SEEN_GAMEOVER);
-  ASSERT_TRUE(dlg.m_pGameOver);
+  ASSERT_TRUE(dlg.SceneObject<CZuvRaceMenuEndGameOver>());
   EXPECT_TRUE(g_pD3DDevice && g_pD3DSprite && g_pBackBuffer) << "the device is there again";
-  EXPECT_EQ(dlg.m_pGameOver->m_nContinue, 2);
+  EXPECT_EQ(dlg.SceneObject<CZuvRaceMenuEndGameOver>()->m_nContinue, 2);
   // The place is said after ゲームオーバー, and shown under the choices.
-  EXPECT_EQ(dlg.m_pGameOver->m_nPlace, 3);
-  EXPECT_EQ(dlg.m_pGameOver->Guide(), "ゲームオーバー　3位でした　エンターで再挑戦　上下キーで選択してください");
-  EXPECT_EQ(dlg.m_pGameOver->m_PlaceLine.m_strText, "3位でした");
-  EXPECT_EQ(dlg.m_pGameOver->m_bVisible, 1);
+  EXPECT_EQ(dlg.SceneObject<CZuvRaceMenuEndGameOver>()->m_nPlace, 3);
+  EXPECT_EQ(dlg.SceneObject<CZuvRaceMenuEndGameOver>()->Guide(), "ゲームオーバー　3位でした　エンターで再挑戦　上下キーで選択してください");
+  EXPECT_EQ(dlg.SceneObject<CZuvRaceMenuEndGameOver>()->m_PlaceLine.m_strText, "3位でした");
+  EXPECT_EQ(dlg.SceneObject<CZuvRaceMenuEndGameOver>()->m_bVisible, 1);
   dlg.DrawLayer(3);  // the screen draws on the new device
   for (int k : {kDown, kUp, kEnter})
     if (dlg.SceneKey(k)) dlg.SceneFinished();
@@ -242,11 +242,11 @@ TEST_F(AfterRace, CreditsEndOnEnterOrEscAtAnyTimeAndLeadToTheMenu) {
   CTarvelDlg dlg;
   dlg.m_bStaffRoll = 1;
   dlg.ChgSeen(DEF_SEEN_MENUEND);
-  dlg.m_pMenuEnd->m_nCursor = 1;
+  dlg.SceneObject<CZuvRaceMenuEnd>()->m_nCursor = 1;
   dlg.SceneFinished();
   ASSERT_EQ(dlg.m_nSeen, DEF_SEEN_STAFFROLL);
   for (int i = 0; i < 10; ++i) dlg.OnTimer(TIMER_GAME);
-  EXPECT_EQ(dlg.m_pStaffRoll->m_arLine[0].m_nY, 280);
+  EXPECT_EQ(dlg.SceneObject<CZuvRaceStaffRoll>()->m_arLine[0].m_nY, 280);
   dlg.DrawLayer(3);
   for (int k : {int('A'), kUp}) {
     EXPECT_EQ(dlg.SceneKey(k), 0);

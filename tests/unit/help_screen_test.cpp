@@ -234,15 +234,14 @@ TEST_F(HelpList, EscFromTheHelpLeadsBackToTheMenu) {
   Write(Fixture());
   CTarvelDlg dlg;
   dlg.ChgSeen(DEF_SEEN_HELP);
-  ASSERT_TRUE(dlg.m_pHelp);
-  EXPECT_EQ(dlg.m_pHelp->m_pOwner, &dlg);
+  ASSERT_TRUE(dlg.SceneObject<CZuvRaceHelp>());
   for (int k : {kDown, kRight, kEnter, int('5')}) {
     EXPECT_EQ(dlg.SceneKey(k), 0);
     EXPECT_EQ(dlg.m_nSeen, DEF_SEEN_HELP);
   }
   if (dlg.SceneKey(kEsc)) dlg.SceneFinished();
   EXPECT_EQ(dlg.m_nSeen, DEF_SEEN_MENU);
-  EXPECT_FALSE(dlg.m_pHelp);
+  EXPECT_FALSE(dlg.SceneObject<CZuvRaceHelp>());
 }
 
 }  // namespace
@@ -323,9 +322,9 @@ TEST_F(HelpList, TheSceneSwitchHandsTheDisplaySettingToTheHelp) {
     g_Ini.yakan = yakan;
     CTarvelDlg dlg;
     dlg.ChgSeen(DEF_SEEN_HELP);
-    ASSERT_TRUE(dlg.m_pHelp);
-    EXPECT_EQ(dlg.m_pHelp->m_nDisplayMode, yakan);
-    EXPECT_EQ(dlg.m_pHelp->m_Panel.m_crBack, yakan ? 0x000000u : 0x80FFFFu);
+    ASSERT_TRUE(dlg.SceneObject<CZuvRaceHelp>());
+    EXPECT_EQ(dlg.SceneObject<CZuvRaceHelp>()->m_nDisplayMode, yakan);
+    EXPECT_EQ(dlg.SceneObject<CZuvRaceHelp>()->m_Panel.m_crBack, yakan ? 0x000000u : 0x80FFFFu);
   }
   g_Ini.yakan = saved;
 }

@@ -200,7 +200,7 @@ TEST(SceneTransitions, CourseModeLeadsToTheCourseListOnlyWhenACourseWasWon) {
   g_Ini.StageProgress[1][2] = 3;
   dlg.OnListFinished(DEF_SEEN_COURSEMODE, 1, 2);
   EXPECT_EQ(dlg.m_nSeen, DEF_SEEN_COURSE);
-  EXPECT_EQ(dlg.m_pSelectOption->m_arItem.size(), 4u);
+  EXPECT_EQ(dlg.SceneObject<CZuvRaceSelectOption>()->m_arItem.size(), 4u);
   g_Ini.StageProgress[1][2] = 0;
   dlg.OnListFinished(DEF_SEEN_COURSE, 0, 0);
   EXPECT_EQ(dlg.m_nSeen, DEF_SEEN_MENU);

@@ -30,7 +30,7 @@ namespace {
 class NetPeer : public testing::Test {
  protected:
   void SetUp() override {
-    dlg_.m_pRaceGame.Reset(new CZuvRaceGame);
+    dlg_.AdoptRace(std::make_unique<CZuvRaceGame>());
     dlg_.m_nSeen = DEF_SEEN_RACE;
     for (int i = 0; i < 2; ++i) {
       auto car = std::make_unique<CCarMaterial>();
@@ -41,7 +41,7 @@ class NetPeer : public testing::Test {
       Race().m_arCar.push_back(std::move(car));
     }
   }
-  CZuvRaceGame& Race() { return *dlg_.m_pRaceGame.get(); }
+  CZuvRaceGame& Race() { return *dlg_.SceneObject<CZuvRaceGame>(); }
   CCarMaterial& Car(int i) { return *Race().m_arCar[static_cast<size_t>(i)]; }
 
   static std::vector<uint8_t> CarBlock(int number, float x, double speed = 2.0, int piece = 7, int lap = 0) {
@@ -188,7 +188,7 @@ struct Side {
     dlg.m_bParent = host ? 1 : 0;
     dlg.m_bNetRace = 1;
     dlg.m_nSeen = DEF_SEEN_RACE;
-    dlg.m_pRaceGame.Reset(new CZuvRaceGame);
+    dlg.AdoptRace(std::make_unique<CZuvRaceGame>());
     CZuvRaceGame& r = race();
     r.m_bNetMatch = 1;
     r.m_nPlayerCar = host ? 0 : 1;
@@ -207,7 +207,7 @@ struct Side {
       r.m_arCar.push_back(std::move(car));
     }
   }
-  CZuvRaceGame& race() { return *dlg.m_pRaceGame.get(); }
+  CZuvRaceGame& race() { return *dlg.SceneObject<CZuvRaceGame>(); }
   CCarMaterial& own() { return *race().PlayerCar(); }
   CCarMaterial& peer() { return *race().m_arCar[static_cast<size_t>(1 - race().m_nPlayerCar)]; }
   // What its timer sends: its own car with its race times.
@@ -341,7 +341,7 @@ class HostilePeer : public testing::Test {
     dlg_.m_bParent = 1;
     dlg_.m_bNetRace = 1;
     dlg_.m_nSeen = DEF_SEEN_RACE;
-    dlg_.m_pRaceGame.Reset(new CZuvRaceGame);
+    dlg_.AdoptRace(std::make_unique<CZuvRaceGame>());
     CZuvRaceGame& r = Race();
     r.m_bNetMatch = 1;
     r.m_nRaceState = kRaceRunning;
@@ -365,7 +365,7 @@ class HostilePeer : public testing::Test {
       r.m_arCar.push_back(std::move(car));
     }
   }
-  CZuvRaceGame& Race() { return *dlg_.m_pRaceGame.get(); }
+  CZuvRaceGame& Race() { return *dlg_.SceneObject<CZuvRaceGame>(); }
   CCarMaterial& Peer() { return *Race().m_arCar[1]; }
   void Send(float x, float y, float z, double speed, int piece, int lap, int raceMs = 0, int goalMs = 0) {
     CCarMaterial sent;

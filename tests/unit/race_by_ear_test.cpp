@@ -77,8 +77,8 @@ class RaceByEar : public testing::Test {
     dlg_.m_nCourse = course;
     dlg_.ChgSeen(DEF_SEEN_RACE);
     RaceOutcome out;
-    if (!dlg_.m_pRaceGame) return out;
-    CZuvRaceGame& race = *dlg_.m_pRaceGame.get();
+    if (!dlg_.SceneObject<CZuvRaceGame>()) return out;
+    CZuvRaceGame& race = *dlg_.SceneObject<CZuvRaceGame>();
     Advance(5000);
     dlg_.OnTimer(TIMER_RACE_START);
     CCarMaterial& p = *race.PlayerCar();

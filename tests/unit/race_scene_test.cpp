@@ -35,7 +35,7 @@ class RaceScene : public testing::Test {
     std::copy(&saved_[0][0], &saved_[0][0] + 100, &g_Ini.StageProgress[0][0]);
     fs::current_path(old_);
   }
-  CZuvRaceGame& Race() { return *dlg_.m_pRaceGame.get(); }
+  CZuvRaceGame& Race() { return *dlg_.SceneObject<CZuvRaceGame>(); }
 
   fs::path old_;
   CTarvelDlg dlg_;
@@ -49,7 +49,7 @@ TEST_F(RaceScene, ARaceStartsOnItsCourseAdvancesTheCourseAndAWinLeadsToTheResult
   dlg_.m_nContinue = 1;
   dlg_.m_nEquip[1] = 1;
   dlg_.ChgSeen(DEF_SEEN_RACE);
-  ASSERT_TRUE(dlg_.m_pRaceGame);
+  ASSERT_TRUE(dlg_.SceneObject<CZuvRaceGame>());
   CZuvRaceGame& race = Race();
   EXPECT_EQ(dlg_.m_nSeen, DEF_SEEN_RACE);
   EXPECT_EQ(race.m_nCourse, 2);
@@ -80,14 +80,14 @@ TEST_F(RaceScene, ARaceStartsOnItsCourseAdvancesTheCourseAndAWinLeadsToTheResult
   EXPECT_EQ(dlg_.m_nLastResult, 90000);
   EXPECT_EQ(g_Ini.StageProgress[0][0], std::max(saved_[0][0], 3));
   EXPECT_EQ(dlg_.m_nContinue, 0);
-  EXPECT_FALSE(dlg_.m_pRaceGame);
+  EXPECT_FALSE(dlg_.SceneObject<CZuvRaceGame>());
 }
 
 TEST_F(RaceScene, ATestRunDrivesAloneOnTheFirstCourseAndEscReturnsToTheMenu) {
   dlg_.m_nRace = 1;
   dlg_.m_nCourse = 4;
   dlg_.ChgSeen(DEF_SEEN_TESTRUN);
-  ASSERT_TRUE(dlg_.m_pRaceGame);
+  ASSERT_TRUE(dlg_.SceneObject<CZuvRaceGame>());
   CZuvRaceGame& race = Race();
   EXPECT_EQ(dlg_.m_nSeen, DEF_SEEN_RACE);  // the test run counts as a race
   EXPECT_EQ(race.m_bTestRun, 1);
@@ -106,7 +106,7 @@ TEST_F(RaceScene, ATestRunDrivesAloneOnTheFirstCourseAndEscReturnsToTheMenu) {
 TEST_F(RaceScene, AFourthRaceTestRunCountsTheOneCarOnTheRoad) {
   dlg_.m_nRace = 3;
   dlg_.ChgSeen(DEF_SEEN_TESTRUN);
-  ASSERT_TRUE(dlg_.m_pRaceGame);
+  ASSERT_TRUE(dlg_.SceneObject<CZuvRaceGame>());
   CZuvRaceGame& race = Race();
   EXPECT_EQ(race.m_arCar.size(), 1u);
   EXPECT_EQ(race.m_nCarCount, 1);
@@ -117,7 +117,7 @@ TEST_F(RaceScene, ALostRaceLeadsToTheGameOverScreen) {
   dlg_.m_nRace = 0;
   dlg_.m_nCourse = 0;
   dlg_.ChgSeen(DEF_SEEN_RACE);
-  ASSERT_TRUE(dlg_.m_pRaceGame);
+  ASSERT_TRUE(dlg_.SceneObject<CZuvRaceGame>());
   Race().PlayerCar()->m_nFinishState = 3;
   Race().m_nPlace = 2;
   EXPECT_EQ(dlg_.SceneKey(32), 1);
@@ -136,7 +136,7 @@ TEST_F(RaceScene, EightCarsRaceTheJoinedCourseAndWaitingRivalsJoinInTurn) {
   dlg_.m_nRace = 3;
   dlg_.m_nCourse = 7;
   dlg_.ChgSeen(DEF_SEEN_RACE);
-  ASSERT_TRUE(dlg_.m_pRaceGame);
+  ASSERT_TRUE(dlg_.SceneObject<CZuvRaceGame>());
   CZuvRaceGame& race = Race();
   ASSERT_EQ(race.m_arCar.size(), 8u);
   ASSERT_FALSE(race.m_arJoinPiece.empty());

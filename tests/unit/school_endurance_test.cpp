@@ -44,8 +44,8 @@ class ModeScene : public testing::Test {
     g_Ini.gaidance_road = guide_;
     fs::current_path(old_);
   }
-  CZuvRaceGameSchool& School() { return *dlg_.m_pSchool.get(); }
-  CZuvRaceGameTaikyu& Taikyu() { return *dlg_.m_pTaikyu.get(); }
+  CZuvRaceGameSchool& School() { return *dlg_.SceneObject<CZuvRaceGameSchool>(); }
+  CZuvRaceGameTaikyu& Taikyu() { return *dlg_.SceneObject<CZuvRaceGameTaikyu>(); }
   // The shown text of the lesson sentence (phase, item).
   std::string Line(int phase, int item) {
     const VoiceEntry* e = voice_.PickEntry(200 + phase, item);
@@ -74,7 +74,7 @@ TEST_F(ModeScene, TheSchoolStartsItsFirstStepAtOnceWithThreeCarsInTheirLessonPla
   dlg_.m_nRace = 2;
   dlg_.m_nCourse = 5;
   dlg_.ChgSeen(DEF_SEEN_SCHOOL);
-  ASSERT_TRUE(dlg_.m_pSchool);
+  ASSERT_TRUE(dlg_.SceneObject<CZuvRaceGameSchool>());
   CZuvRaceGameSchool& s = School();
   EXPECT_EQ(dlg_.m_nSeen, DEF_SEEN_SCHOOL);
   EXPECT_EQ(dlg_.m_nCourse, 5);  // a lesson does not advance the course
@@ -131,7 +131,7 @@ TEST_F(ModeScene, TheSchoolStartsItsFirstStepAtOnceWithThreeCarsInTheirLessonPla
 // then one standing with its engine running while the player drives up to it.
 TEST_F(ModeScene, PhaseFourLetsCarOneDriveOffThenStandsItAheadOfThePlayer) {
   dlg_.ChgSeen(DEF_SEEN_SCHOOL);
-  ASSERT_TRUE(dlg_.m_pSchool);
+  ASSERT_TRUE(dlg_.SceneObject<CZuvRaceGameSchool>());
   CZuvRaceGameSchool& s = School();
   StepTo(4, 4);
   CCarMaterial& p = *s.m_arCar[0];
@@ -166,7 +166,7 @@ TEST_F(ModeScene, PhaseFourLetsCarOneDriveOffThenStandsItAheadOfThePlayer) {
 TEST_F(ModeScene, TheLessonScriptRunsItsEightPhasesAtFourTenAndFiveSeconds) {
   g_Ini.gaidance_road = 1;
   dlg_.ChgSeen(DEF_SEEN_SCHOOL);
-  ASSERT_TRUE(dlg_.m_pSchool);
+  ASSERT_TRUE(dlg_.SceneObject<CZuvRaceGameSchool>());
   CZuvRaceGameSchool& s = School();
   const int last[7] = {3, 5, 10, 13, 6, 16, 20};
   // The expected course of the script: (phase, step) after each event, from phase 0 step 1.
@@ -213,7 +213,7 @@ TEST_F(ModeScene, TheLessonScriptRunsItsEightPhasesAtFourTenAndFiveSeconds) {
   EXPECT_EQ(dlg_.SceneKey(27), 1);
   dlg_.SceneFinished();
   EXPECT_EQ(dlg_.m_nSeen, DEF_SEEN_MENU);
-  EXPECT_FALSE(dlg_.m_pSchool);
+  EXPECT_FALSE(dlg_.SceneObject<CZuvRaceGameSchool>());
 }
 
 TEST_F(ModeScene, TheGuideSettingChoosesTheSentenceOfPhaseTwoStepThree) {
@@ -224,7 +224,7 @@ TEST_F(ModeScene, TheGuideSettingChoosesTheSentenceOfPhaseTwoStepThree) {
   for (const Case& c : cases) {
     g_Ini.gaidance_road = c.guide;
     dlg_.ChgSeen(DEF_SEEN_SCHOOL);
-    ASSERT_TRUE(dlg_.m_pSchool);
+    ASSERT_TRUE(dlg_.SceneObject<CZuvRaceGameSchool>());
     StepTo(2, 3);
     EXPECT_EQ(School().m_strComment, Line(2, c.item)) << "guide " << c.guide;
     EXPECT_FALSE(School().m_strComment.empty());
@@ -234,7 +234,7 @@ TEST_F(ModeScene, TheGuideSettingChoosesTheSentenceOfPhaseTwoStepThree) {
 // Timer 1 runs the race frame only while the lesson is not paused.
 TEST_F(ModeScene, APausedLessonSkipsTheRaceFrame) {
   dlg_.ChgSeen(DEF_SEEN_SCHOOL);
-  ASSERT_TRUE(dlg_.m_pSchool);
+  ASSERT_TRUE(dlg_.SceneObject<CZuvRaceGameSchool>());
   StepTo(1, 1);  // the player's car started
   CCarMaterial& p = *School().m_arCar[0];
   p.m_dSpeed = 3.0;
@@ -273,14 +273,14 @@ TEST_F(ModeScene, LateTimerEventsStillRunTheRacesFramesInTheSchoolAndTheEnduranc
   };
 
   dlg_.ChgSeen(DEF_SEEN_SCHOOL);
-  ASSERT_TRUE(dlg_.m_pSchool);
+  ASSERT_TRUE(dlg_.SceneObject<CZuvRaceGameSchool>());
   StepTo(1, 1);  // the player's car started
   EXPECT_NEAR(steadyDistance(School()), 30.0, 0.5) << "three seconds of lesson, thirty frames";
 
   dlg_.m_nRace = 0;
   dlg_.m_nCourseMode = 5;
   dlg_.ChgSeen(DEF_SEEN_TAIKYU);
-  ASSERT_TRUE(dlg_.m_pTaikyu);
+  ASSERT_TRUE(dlg_.SceneObject<CZuvRaceGameTaikyu>());
   CZuvRaceGameTaikyu& race = Taikyu();
   Advance(5000);
   dlg_.OnTimer(TIMER_RACE_START);
@@ -295,7 +295,7 @@ TEST_F(ModeScene, LateTimerEventsStillRunTheRacesFramesInTheSchoolAndTheEnduranc
 // Surfaces in phase 5, the lesson's one box in phase 6 and the car ahead to fire at.
 TEST_F(ModeScene, SpecialSurfacesAndTheLessonBoxFollowTheScript) {
   dlg_.ChgSeen(DEF_SEEN_SCHOOL);
-  ASSERT_TRUE(dlg_.m_pSchool);
+  ASSERT_TRUE(dlg_.SceneObject<CZuvRaceGameSchool>());
   CZuvRaceGameSchool& s = School();
   auto allSurfaces = [&s](int kind) {
     return std::all_of(s.m_arRoadPiece.begin(), s.m_arRoadPiece.end(),
@@ -353,7 +353,7 @@ TEST_F(ModeScene, AnEnduranceRaceStartsAloneAndEndsTenMinutesAfterThePlayersStar
   dlg_.m_nDistance = 99;
   dlg_.m_bStaffRoll = 1;
   dlg_.ChgSeen(DEF_SEEN_TAIKYU);
-  ASSERT_TRUE(dlg_.m_pTaikyu);
+  ASSERT_TRUE(dlg_.SceneObject<CZuvRaceGameTaikyu>());
   CZuvRaceGameTaikyu& race = Taikyu();
   EXPECT_EQ(dlg_.m_nSeen, DEF_SEEN_TAIKYU);
   EXPECT_EQ(race.m_bEndurance, 1);
@@ -395,19 +395,19 @@ TEST_F(ModeScene, AnEnduranceRaceStartsAloneAndEndsTenMinutesAfterThePlayersStar
   const int distance = race.GetDistance();
   dlg_.OnTimer(TIMER_GAME);
   EXPECT_EQ(dlg_.m_nSeen, DEF_SEEN_MENUNET);
-  EXPECT_FALSE(dlg_.m_pTaikyu);
+  EXPECT_FALSE(dlg_.SceneObject<CZuvRaceGameTaikyu>());
   EXPECT_EQ(dlg_.m_nDistance, distance);
   EXPECT_EQ(dlg_.m_bStaffRoll, 0);
-  ASSERT_TRUE(dlg_.m_pMenuNet);
-  EXPECT_EQ(dlg_.m_pMenuNet->m_bDistance, 1);
-  EXPECT_EQ(dlg_.m_pMenuNet->m_nResultValue, distance);
+  ASSERT_TRUE(dlg_.SceneObject<CZuvRaceMenuNet>());
+  EXPECT_EQ(dlg_.SceneObject<CZuvRaceMenuNet>()->m_bDistance, 1);
+  EXPECT_EQ(dlg_.SceneObject<CZuvRaceMenuNet>()->m_nResultValue, distance);
 }
 
 TEST_F(ModeScene, TheEnduranceLimitCountsFromTheStartStampBeforeTheCountdownHasEnded) {
   dlg_.m_nRace = 1;
   dlg_.m_nCourseMode = 5;
   dlg_.ChgSeen(DEF_SEEN_TAIKYU);
-  ASSERT_TRUE(dlg_.m_pTaikyu);
+  ASSERT_TRUE(dlg_.SceneObject<CZuvRaceGameTaikyu>());
   CZuvRaceGameTaikyu& race = Taikyu();
   const uint32_t start = race.PlayerCar()->m_dwStartTick;
   plat::detail::AdvanceVirtualTime(start + 600000);

@@ -53,8 +53,8 @@ TEST_F(StartGate, StandsAcrossTheRoadOnEveryCourse) {
       dlg_.m_nCourseMode = 0;
       dlg_.m_nCourse = course;
       dlg_.ChgSeen(DEF_SEEN_RACE);
-      ASSERT_TRUE(dlg_.m_pRaceGame) << raceNo + 1 << "/" << course + 1;
-      const CZuvRaceGame& race = *dlg_.m_pRaceGame.get();
+      ASSERT_TRUE(dlg_.SceneObject<CZuvRaceGame>()) << raceNo + 1 << "/" << course + 1;
+      const CZuvRaceGame& race = *dlg_.SceneObject<CZuvRaceGame>();
       ASSERT_FALSE(race.m_arRoadPiece.empty());
       const CMaterial& gate = race.m_StartPole;
       // The posts stand at ±20 on the model's x axis, which the heading turns as Draw does.

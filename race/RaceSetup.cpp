@@ -1,0 +1,23 @@
+#include "race/RaceSetup.h"
+
+#include "race/ZuvRaceGame.h"
+
+void CZuvRaceGame::SetUp(const RaceSetup& setup) {
+  m_hWnd = setup.window;
+  m_strFolder = setup.folder;
+  m_strDataFolder = setup.dataFolder;
+  m_bNightMode = setup.nightMode;
+  m_bGuideReverse = setup.guideReverse;
+  m_nRace = setup.race;
+  m_nCourseMode = setup.courseMode;
+  m_nCourse = setup.course;
+  m_nLastCourse = setup.lastCourse;
+  m_nCarLevel = setup.carLevel;
+  m_nMaxCars = setup.maxCars;
+  m_bNetMatch = setup.netMatch;
+  m_bTestRun = setup.testRun;
+  m_nTopScore = setup.topScore;
+  m_nLapOverride = setup.lapOverride;
+  m_nContinue = setup.continues;
+  for (int i = 0; i < 10; ++i) m_nEquip[i] = setup.equip[i];
+}
