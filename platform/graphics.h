@@ -183,6 +183,7 @@ class Mesh {
   std::vector<uint32_t> subsetCount_;  // index count of each subset
   bool hasNormals_ = false;
   std::unique_ptr<Gpu> gpu_;
+  void DrawOn(Device& device, uint32_t subset);  // whatever the probe
 };
 
 // The text form of `.x` (platform/xmesh.h), frames' transforms applied, every mesh of the
@@ -236,6 +237,8 @@ class Font {
   Impl& impl() { return *impl_; }
  private:
   std::unique_ptr<Impl> impl_;
+  // Draws, the layout looked up in or added to the strings kept under `key`.
+  int DrawOn(Device& device, const std::string& utf8, const std::string& key, Rect* rc, unsigned format, Color color);
 };
 
 // Null when FreeType or the face cannot be had.
@@ -334,11 +337,11 @@ class Device {
   void Present();
 
   // A frame that only repeats the last one is neither drawn nor shown again, and one that
-  // changes in places is drawn and shown there only. The caller runs its frame's draws twice:
-  // between BeginProbe and EndProbe they are only noted; EndProbe says whether anything
-  // changed, and the second run draws, inside what changed. Present follows in either case.
-  // BeginProbe is false (draw as always) when this frame's pixels are not drawn anyway.
-  // The second run must make the same draws in the same order.
+  // changes in places is drawn and shown there only. The caller draws its frame once between
+  // BeginProbe and EndProbe: the draws are noted and recorded, not drawn. EndProbe compares
+  // them with the frame shown last and, when anything changed, replays them inside what
+  // changed; it says whether it drew. Present follows in either case. BeginProbe is false
+  // (the draws are drawn as they come) when this frame's pixels are not drawn anyway.
   bool BeginProbe();
   bool EndProbe();
 
