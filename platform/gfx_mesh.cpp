@@ -7,8 +7,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/gfx_internal.h"
-#include "platform/xmesh.h"
+#include "platform/readers/xmesh.h"
 
 namespace plat::gfx {
 
@@ -196,9 +197,12 @@ std::unique_ptr<Mesh> BuildMesh(std::vector<MeshVertex> verts, const std::vector
 }  // namespace
 
 std::unique_ptr<Mesh> LoadMeshFromX(const std::string& path, std::vector<MeshMaterial>* materials) {
+  // `path` as the game writes it (backslashes allowed).
+  auto bytes = ReadFileBytes(path, 64u << 20);
+  if (!bytes) return nullptr;
   xmesh::XModel model;
   std::string error;
-  if (!xmesh::LoadXFile(path, &model, &error)) return nullptr;
+  if (!xmesh::ParseXText(reinterpret_cast<const char*>(bytes->data()), bytes->size(), &model, &error)) return nullptr;
   std::vector<MeshVertex> verts(model.positions.size());
   for (size_t i = 0; i < verts.size(); ++i) {
     verts[i].pos = model.positions[i];

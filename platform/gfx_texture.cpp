@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/gfx_internal.h"
 
 namespace plat::gfx {
@@ -76,6 +77,12 @@ int NextPow2(int v) {
   return p;
 }
 }  // namespace
+
+bool LoadPicture(const std::string& path, Picture* out) {
+  auto bytes = ReadFileBytes(path, 128u << 20);
+  if (!bytes) return false;
+  return DecodePicture(bytes->data(), bytes->size(), out);
+}
 
 Texture::Texture(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
   width_ = impl_->width;

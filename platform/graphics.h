@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/math3d.h"
+#include "platform/readers/picture.h"
 
 namespace plat::gfx {
 
@@ -93,18 +94,8 @@ class Canvas;
 
 // ---------------------------------------------------------------- pictures and textures
 
-// A decoded picture, 0xAARRGGBB, rows top-down.
-struct Picture {
-  int width = 0, height = 0;
-  bool hasAlpha = false;  // the file carried an alpha channel
-  std::vector<uint32_t> pixels;
-};
-// BMP (1/4/8/16/24/32 bits, uncompressed or with bit fields) or PNG, told apart by their content
-// whatever the file's extension. Malformed input fails cleanly.
-bool DecodePicture(const uint8_t* data, size_t size, Picture* out);
-bool LoadPicture(const std::string& path, Picture* out);  // path as the game gives it
-// A PNG of a 0xAARRGGBB picture (alpha kept when `alpha`, else opaque).
-bool WritePng(const std::string& nativePath, int width, int height, const uint32_t* argb, bool alpha);
+// A picture file (platform/readers/picture.h), `path` as the game gives it.
+bool LoadPicture(const std::string& path, Picture* out);
 
 class Texture {
  public:
@@ -186,7 +177,7 @@ class Mesh {
   void DrawOn(Device& device, uint32_t subset);  // whatever the probe
 };
 
-// The text form of `.x` (platform/xmesh.h), frames' transforms applied, every mesh of the
+// The text form of `.x` (platform/readers/xmesh.h), frames' transforms applied, every mesh of the
 // file merged into one with one subset per material. Null when the file is missing or bad.
 std::unique_ptr<Mesh> LoadMeshFromX(const std::string& path, std::vector<MeshMaterial>* materials);
 // A box centred on the origin (the collision box's own mesh).
