@@ -336,14 +336,9 @@ void CZuvCardXBaseDlg::OnTimer(unsigned id) {
 
 void CZuvCardXBaseDlg::RenderFrame() {
   if (!frame_hooks::DeviceReady()) return;
-  if (FrameMayRepeat() && frame_hooks::BeginProbe()) {
-    DrawFrame();
-    if (!frame_hooks::EndProbe()) {
-      frame_hooks::Present();
-      return;
-    }
-  }
+  const bool probed = FrameMayRepeat() && frame_hooks::BeginProbe();
   DrawFrame();
+  if (probed) frame_hooks::EndProbe();
   frame_hooks::Present();
 }
 

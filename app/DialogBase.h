@@ -141,7 +141,7 @@ class CZuvCardXBaseDlg : public CZuvGameDirectXNetBace {
   virtual void OnOK() {}  // Enter never closes the window
   virtual void DrawLayer(int layer) {}
   // Whether a frame may repeat the last one: its layers draw only what they show (no 3D
-  // scene) and drawing them twice changes nothing.
+  // scene).
   virtual bool FrameMayRepeat() const { return false; }
   // Clear, four layers, present: the frame of timer 9998. A frame that may repeat the last
   // one is compared with it first, and drawn only where it changed.

@@ -2,9 +2,11 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -50,6 +52,46 @@ void BindTextureGl(Texture* t);
 // Fills the texels of a texture freed after its upload from the GPU copy (Lock calls it).
 void ReadBackTexels(Texture::Impl& im);
 void DeleteTexture(unsigned name);
+
+// A headless frame no shot will take, or a window nobody can see: its draws change state
+// only, not pixels.
+bool PixelsUnseen();
+// While a frame is probed its draws are noted and recorded, not drawn.
+bool Probing();
+void SetProbing(bool on);
+inline bool SkipPixels() { return Probing() || PixelsUnseen(); }
+
+// What a draw shows, as a number: equal numbers, equal pixels.
+struct Hash {
+  uint64_t h = 1469598103934665603ull;
+  Hash& Bytes(const void* p, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    for (size_t i = 0; i < n; ++i) {
+      h ^= b[i];
+      h *= 1099511628211ull;
+    }
+    return *this;
+  }
+  template <class T>
+  Hash& Add(T v) {
+    static_assert(std::is_arithmetic_v<T>);
+    return Bytes(&v, sizeof v);
+  }
+  Hash& Add(const Rect& r) { return Add(r.left).Add(r.top).Add(r.right).Add(r.bottom); }
+};
+// A 3D draw is not compared: its frame is drawn whole.
+uint64_t Unrepeatable();
+
+Rect Union(const Rect& a, const Rect& b);
+Rect Intersection(const Rect& a, const Rect& b);
+
+// GL state shared by the device's draws (gfx_state.cpp).
+void ColorToFloats(uint32_t c, float out[4]);
+unsigned CmpToGl(uint32_t f);
+// Stage 0 through the combiner: arg1 = texture, arg2 = the lit or vertex colour.
+void SetCombiner(uint32_t colorOp, uint32_t alphaOp);
+// Sampler objects keep the 3D pass's and the 2D passes' filtering apart.
+unsigned Sampler(bool linear);
 
 // A number of its own for each texture picture and font: a frame's draws are told apart by
 // what they show, and an address may be reused by something else.
@@ -153,6 +195,19 @@ struct Device::Impl {
   Rect damage{};
   unsigned repaintsSeen = 0;  // the window's repaint count when last shown whole
   void Note(uint64_t what, const Rect& where) { drawn.push_back({what, where}); }
+  // A probed frame's draws are recorded as they are noted, each with the device state it
+  // was made under, and replayed when the frame turns out to have changed: the game draws a
+  // frame once. What a draw shows must be captured by its recording (vertices, a painting),
+  // while what it names (a texture, a font, a mesh) lives at least until the frame ends.
+  struct Recorded {
+    State st;
+    std::function<void()> draw;
+  };
+  std::vector<Recorded> recorded;
+  void Record(std::function<void()> draw) { recorded.push_back({st, std::move(draw)}); }
+  // Compares the noted draws with those shown: false when nothing needs drawing.
+  bool Compare();
+  void Replay();
   Rect Whole() const;
   // Sets the scissor to `own` (null: none), inside the damage when the frame is clipped.
   void Scissor(const Rect* own);

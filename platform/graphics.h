@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/math3d.h"
+#include "platform/readers/picture.h"
 
 namespace plat::gfx {
 
@@ -93,18 +94,8 @@ class Canvas;
 
 // ---------------------------------------------------------------- pictures and textures
 
-// A decoded picture, 0xAARRGGBB, rows top-down.
-struct Picture {
-  int width = 0, height = 0;
-  bool hasAlpha = false;  // the file carried an alpha channel
-  std::vector<uint32_t> pixels;
-};
-// BMP (1/4/8/16/24/32 bits, uncompressed or with bit fields) or PNG, told apart by their content
-// whatever the file's extension. Malformed input fails cleanly.
-bool DecodePicture(const uint8_t* data, size_t size, Picture* out);
-bool LoadPicture(const std::string& path, Picture* out);  // path as the game gives it
-// A PNG of a 0xAARRGGBB picture (alpha kept when `alpha`, else opaque).
-bool WritePng(const std::string& nativePath, int width, int height, const uint32_t* argb, bool alpha);
+// A picture file (platform/readers/picture.h), `path` as the game gives it.
+bool LoadPicture(const std::string& path, Picture* out);
 
 class Texture {
  public:
@@ -183,9 +174,10 @@ class Mesh {
   std::vector<uint32_t> subsetCount_;  // index count of each subset
   bool hasNormals_ = false;
   std::unique_ptr<Gpu> gpu_;
+  void DrawOn(Device& device, uint32_t subset);  // whatever the probe
 };
 
-// The text form of `.x` (platform/xmesh.h), frames' transforms applied, every mesh of the
+// The text form of `.x` (platform/readers/xmesh.h), frames' transforms applied, every mesh of the
 // file merged into one with one subset per material. Null when the file is missing or bad.
 std::unique_ptr<Mesh> LoadMeshFromX(const std::string& path, std::vector<MeshMaterial>* materials);
 // A box centred on the origin (the collision box's own mesh).
@@ -236,6 +228,8 @@ class Font {
   Impl& impl() { return *impl_; }
  private:
   std::unique_ptr<Impl> impl_;
+  // Draws, the layout looked up in or added to the strings kept under `key`.
+  int DrawOn(Device& device, const std::string& utf8, const std::string& key, Rect* rc, unsigned format, Color color);
 };
 
 // Null when FreeType or the face cannot be had.
@@ -334,11 +328,11 @@ class Device {
   void Present();
 
   // A frame that only repeats the last one is neither drawn nor shown again, and one that
-  // changes in places is drawn and shown there only. The caller runs its frame's draws twice:
-  // between BeginProbe and EndProbe they are only noted; EndProbe says whether anything
-  // changed, and the second run draws, inside what changed. Present follows in either case.
-  // BeginProbe is false (draw as always) when this frame's pixels are not drawn anyway.
-  // The second run must make the same draws in the same order.
+  // changes in places is drawn and shown there only. The caller draws its frame once between
+  // BeginProbe and EndProbe: the draws are noted and recorded, not drawn. EndProbe compares
+  // them with the frame shown last and, when anything changed, replays them inside what
+  // changed; it says whether it drew. Present follows in either case. BeginProbe is false
+  // (the draws are drawn as they come) when this frame's pixels are not drawn anyway.
   bool BeginProbe();
   bool EndProbe();
 

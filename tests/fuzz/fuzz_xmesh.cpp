@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "fuzz_target.h"
-#include "platform/xmesh.h"
+#include "platform/readers/xmesh.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "platform/harness.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
-#include "platform/xmesh.h"
+#include "platform/readers/xmesh.h"
 
 namespace fs = std::filesystem;
 using namespace plat::gfx;

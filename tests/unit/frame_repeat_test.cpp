@@ -42,25 +42,27 @@ class FrameRepeat : public ::testing::Test {
     t->Unlock();
     return t;
   }
-  // One frame as the game's frame draws it: `clear` is the background (taken apart so that a
-  // test can see where the second run drew); true when the frame was drawn.
-  bool Frame(const std::function<void()>& draws, uint32_t clear = 0xFF000000u, uint32_t redrawClear = 0) {
-    auto pass = [&](uint32_t c) {
-      g_pD3DDevice->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, c, 1.0f);
-      g_pD3DDevice->BeginScene();
-      g_pD3DSprite->Begin(0);
-      draws();
-      g_pD3DSprite->End();
-      g_pD3DDevice->EndScene();
-    };
-    bool drawn = true;
-    if (g_pD3DDevice->BeginProbe()) {
-      pass(clear);
-      drawn = g_pD3DDevice->EndProbe();
-    }
-    if (drawn) pass(redrawClear ? redrawClear : clear);
+  // One frame as the game's frame draws it, once; true when the frame was drawn.
+  bool Frame(const std::function<void()>& draws) {
+    const bool probed = g_pD3DDevice->BeginProbe();
+    g_pD3DDevice->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f);
+    g_pD3DDevice->BeginScene();
+    g_pD3DSprite->Begin(0);
+    draws();
+    g_pD3DSprite->End();
+    g_pD3DDevice->EndScene();
+    const bool drawn = probed ? g_pD3DDevice->EndProbe() : true;
     g_pD3DDevice->Present();
     return drawn;
+  }
+  // A painting kept under one key whatever its colour (0x00BBGGRR): a frame that lies about
+  // it shows where the device drew, since the key says nothing there changed.
+  void Panel(uint32_t gdi) {
+    auto surface = g_pD3DDevice->GetBackBuffer();
+    Canvas* dc = surface->GetDC();
+    ASSERT_NE(dc, nullptr);
+    dc->FillRect({0, 0, kSize, kSize}, gdi);
+    surface->ReleaseKept(dc, 77);
   }
   // What a whole redraw of the same frame leaves.
   std::vector<uint32_t> Whole(const std::function<void()>& draws) {
@@ -101,7 +103,8 @@ TEST_F(FrameRepeat, AFrameLikeTheLastIsNotDrawnAgainAndTheBackBufferKeepsIt) {
 }
 
 // Each change: the frame is drawn again, and ends as a whole redraw would leave it; and it is
-// drawn around the change only (a second run clearing to grey shows where it drew).
+// drawn around the change only (a kept painting that changes under the same key shows where
+// it drew).
 TEST_F(FrameRepeat, AChangeIsDrawnWhereItIsAndEndsAsAWholeRedraw) {
   struct Case {
     const char* what;
@@ -157,13 +160,19 @@ TEST_F(FrameRepeat, AChangeIsDrawnWhereItIsAndEndsAsAWholeRedraw) {
     EXPECT_EQ(changed, Whole(after));
 
     blue_ = Solid(0xFF0000FFu);
+    auto panelled = [&](uint32_t gdi, const std::function<void()>& draws) {
+      return [this, gdi, draws] {
+        Panel(gdi);
+        draws();
+      };
+    };
     Whole(before);
-    ASSERT_TRUE(Frame(before));
-    ASSERT_FALSE(Frame(before));
-    ASSERT_TRUE(Frame(after, 0xFF000000u, kGrey));
+    ASSERT_TRUE(Frame(panelled(0x0000FF, before)));
+    ASSERT_FALSE(Frame(panelled(0x0000FF, before)));
+    ASSERT_TRUE(Frame(panelled(0x808080, after)));
     const auto marked = g_pD3DDevice->ReadFrame();
     EXPECT_GT(std::count(marked.begin(), marked.end(), kGrey), 0) << "drawn around the change";
-    EXPECT_EQ(At(marked, 0, kSize - 1), 0xFF000000u) << "not far from it";
+    EXPECT_EQ(At(marked, 0, kSize - 1), 0xFFFF0000u) << "not far from it";
   }
 }
 
@@ -178,8 +187,41 @@ TEST_F(FrameRepeat, AFrameWithA3DDrawIsAlwaysDrawnWhole) {
   };
   EXPECT_TRUE(Frame(frame));
   EXPECT_TRUE(Frame(frame));
-  EXPECT_TRUE(Frame(frame, 0xFF000000u, 0xFF808080u));
+  // The painting's key says it did not change: only a whole redraw shows its new colour.
+  EXPECT_TRUE(Frame([&] {
+    Panel(0x0000FF);
+    frame();
+  }));
+  EXPECT_TRUE(Frame([&] {
+    Panel(0x808080);
+    frame();
+  }));
   EXPECT_EQ(At(g_pD3DDevice->ReadFrame(), 0, kSize - 1) & 0xFFFFFF, 0x808080u) << "the whole frame was drawn";
+}
+
+// The frame is drawn once: what the device replays is each draw as it was made, though the
+// caller reuses its vertices and changes the state once the draw has returned.
+TEST_F(FrameRepeat, AReplayedDrawIsTheDrawAsItWasMade) {
+  struct V {
+    float x, y, z;
+    uint32_t colour;
+  };
+  auto frame = [&] {
+    V tri[3] = {{-1, -1, 0.5f, 0xFFFFFFFFu}, {1, -1, 0.5f, 0xFFFFFFFFu}, {-1, 1, 0.5f, 0xFFFFFFFFu}};
+    g_pD3DDevice->SetTransform(TransformType::World, plat::Matrix::Identity());
+    g_pD3DDevice->SetRenderState(RenderState::Lighting, 0);
+    g_pD3DDevice->SetRenderState(RenderState::CullMode, CULL_NONE);
+    g_pD3DDevice->SetFVF(FVF_XYZ | FVF_DIFFUSE);
+    g_pD3DDevice->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, tri, sizeof(V));
+    for (V& v : tri) v = {5, 5, 5, 0xFFFF0000u};
+    plat::Matrix away = plat::Matrix::Identity();
+    away.m[3][0] = 10;
+    g_pD3DDevice->SetTransform(TransformType::World, away);
+  };
+  const auto whole = Whole(frame);
+  EXPECT_EQ(At(whole, 2, kSize - 3), 0xFFFFFFFFu) << "the triangle is there to see";
+  EXPECT_TRUE(Frame(frame));
+  EXPECT_EQ(g_pD3DDevice->ReadFrame(), whole);
 }
 
 }  // namespace

@@ -37,7 +37,5 @@ constexpr size_t kMaxElements = 4u << 20;  // vertices, faces or indices in one 
 
 // False with a short reason on a malformed, binary or empty model.
 bool ParseXText(const char* data, size_t size, XModel* out, std::string* error);
-// `path` as the game writes it (backslashes allowed), resolved through plat::ResolveFile.
-bool LoadXFile(const std::string& path, XModel* out, std::string* error);
 
 }  // namespace plat::xmesh

@@ -6,8 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/files.h"
-#include "platform/graphics.h"
+#include "platform/readers/picture.h"
 
 namespace plat::gfx {
 
@@ -199,12 +198,6 @@ bool DecodePicture(const uint8_t* data, size_t size, Picture* out) {
   else if (size >= 2 && data[0] == 'B' && data[1] == 'M') ok = DecodeBmp(data, size, out);
   if (!ok) *out = Picture();
   return ok;
-}
-
-bool LoadPicture(const std::string& path, Picture* out) {
-  auto bytes = ReadFileBytes(path, 128u << 20);
-  if (!bytes) return false;
-  return DecodePicture(bytes->data(), bytes->size(), out);
 }
 
 bool WritePng(const std::string& nativePath, int width, int height, const uint32_t* argb, bool alpha) {

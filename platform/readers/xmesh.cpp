@@ -2,7 +2,7 @@
 // name, numbers, strings, children, references), with separators taken loosely, then the
 // frames, meshes and materials are read out of the tree. Counts are checked against what
 // the file actually holds, so a short or hostile file fails instead of reading past its end.
-#include "platform/xmesh.h"
+#include "platform/readers/xmesh.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +10,6 @@
 #include <memory>
 #include <unordered_map>
 
-#include "platform/files.h"
 
 namespace plat::xmesh {
 
@@ -413,15 +412,6 @@ bool ParseXText(const char* data, size_t size, XModel* out, std::string* error) 
   if (!out->hasNormals)
     for (auto& n : out->normals) n = Vec3{};
   return true;
-}
-
-bool LoadXFile(const std::string& path, XModel* out, std::string* error) {
-  auto bytes = ReadFileBytes(path, 64u << 20);
-  if (!bytes) {
-    if (error) *error = "cannot read the file";
-    return false;
-  }
-  return ParseXText(reinterpret_cast<const char*>(bytes->data()), bytes->size(), out, error);
 }
 
 }  // namespace plat::xmesh
