@@ -208,7 +208,7 @@ bool WritePng(const std::string& nativePath, int width, int height, const uint32
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErr, PngWarn);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   std::vector<uint8_t> row(static_cast<size_t>(width) * (alpha ? 4 : 3));
-  bool ok = false;
+  volatile bool ok = false;  // read again after a longjmp out of libpng
   if (png && info) {
     if (setjmp(png_jmpbuf(png)) == 0) {
       png_init_io(png, f);
