@@ -60,10 +60,12 @@ std::string BaseName(const std::string& path);
 // Presses `key` `count` times, one every `gap` ms from `start`; the time after the last one.
 long Keys(std::ostream& script, long start, long gap, const std::string& key, int count,
           std::vector<long>* times = nullptr);
-// The main menu's items from the top, as the cursor meets them.
+// The main menu's items from the top, as the cursor meets them (the game's own list).
 extern const std::vector<std::string> kMainMenu;
 // Moves the main menu's cursor from its first item to `item` (a kMainMenu text), one Down every
-// `gap` ms from `start`, and chooses it with Enter; the time of the Enter.
+// `gap` ms from `start`; the time after the last Down, as Keys gives it.
+long MenuCursorTo(std::ostream& script, long start, const std::string& item, long gap = 300);
+// MenuCursorTo, then chooses the item with Enter; the time of the Enter.
 long MenuItem(std::ostream& script, long start, const std::string& item, long gap = 300);
 // From the main menu to race 1's endurance run, with the box that says the display could not be
 // made answered: the time of the Enter that starts the race (on the first equipment line).

@@ -55,10 +55,8 @@ long SceneAt(const scenario::Run& run, int id) {
 }
 
 TEST(DrivingSchool, ChosenFromTheMenuItsSentencesComeFourSecondsApartAndEscLeadsBack) {
-  const long enter = 2500, esc = enter + 18000;
   std::ostringstream script;
-  for (long t = 1000; t < 2500; t += 300) script << t << " key Down\n";  // five down: 走り方教室
-  script << enter << " key Enter\n";
+  const long enter = scenario::MenuItem(script, 1000, "走り方教室"), esc = enter + 18000;
   script << esc << " key Esc\n";
   script << esc + 2000 << " end\n";
   scenario::Run run = scenario::RunGame(script.str());
