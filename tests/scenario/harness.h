@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "loopback_port.h"
+
 namespace scenario {
 
 struct Event {
@@ -74,7 +76,6 @@ long ToEnduranceRace(std::ostream& script);
 std::vector<std::string> PlaysAt(const Run& run, long t);
 // A whole file, empty when it cannot be read.
 std::string ReadAll(const std::string& path);
-// A loopback TCP port free when asked, and whether something listens on one.
 // The interleaved stereo samples of a run's mix (TARVEL_AUDIO_OUT, 48000 Hz, a 44-byte header).
 std::vector<int16_t> ReadMix(const std::string& wav);
 // The level of what sounds between two times (seconds), in dBFS on the louder channel: the
@@ -82,7 +83,7 @@ std::vector<int16_t> ReadMix(const std::string& wav);
 double SoundingDb(const std::vector<int16_t>& mix, double from, double to);
 // A temporary path for a run's mix, named after `name`.
 std::string AudioOut(const std::string& name);
-uint16_t FreeLoopbackPort();
+// Whether something listens on a loopback port (a free one comes from loopback_port.h).
 bool LoopbackListening(uint16_t port);
 
 }  // namespace scenario
