@@ -6,6 +6,7 @@
 #include "app/TarvelIni.h"
 #include "platform/loop.h"
 #include "platform/msgbox.h"
+#include "screens/ZuvRaceMenuItems.h"
 
 namespace {
 
@@ -48,33 +49,33 @@ void CTarvelDlg::SceneFinished() {
 
 void CTarvelDlg::OnMenuChosen(int item) {
   switch (item) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
+    case main_menu::kRace1:
+    case main_menu::kRace2:
+    case main_menu::kRace3:
+    case main_menu::kCannonball:
       m_nRace = item;
       ChgSeen(DEF_SEEN_COURSEMODE);
       break;
-    case 4: ChgSeen(DEF_SEEN_TESTRUN); break;
-    case 5: ChgSeen(DEF_SEEN_SCHOOL); break;
-    case 6: ChgSeen(DEF_SEEN_CHKSOUND); break;
-    case 7: ChgSeen(DEF_SEEN_VOLUME); break;
-    case 8:
+    case main_menu::kTestRun: ChgSeen(DEF_SEEN_TESTRUN); break;
+    case main_menu::kSchool: ChgSeen(DEF_SEEN_SCHOOL); break;
+    case main_menu::kSoundCheck: ChgSeen(DEF_SEEN_CHKSOUND); break;
+    case main_menu::kVolume: ChgSeen(DEF_SEEN_VOLUME); break;
+    case main_menu::kSettings:
       m_nSettingStep = 0;
       ChgSeen(DEF_SEEN_SETTINGS);
       break;
-    case 9: ChgSeen(DEF_SEEN_HELP); break;
-    case 10:
+    case main_menu::kHelp: ChgSeen(DEF_SEEN_HELP); break;
+    case main_menu::kNetMatch:
       // Starts the lobby client, then ends the game whether or not it started; a name the
       // lobby would refuse is said first, while the player can still do something about it.
       if (!NetMatchNameReady()) break;
       StartNetMatch();
       plat::EndDialog(1);
       break;
-    case 11:
+    case main_menu::kUpdate:
       RunAutoUpdate();
       break;
-    case 12: plat::EndDialog(1); break;
+    case main_menu::kQuit: plat::EndDialog(1); break;
     default: break;
   }
 }

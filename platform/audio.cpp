@@ -853,10 +853,6 @@ void AudioListener::SetDopplerFactor(float f) {
   if (s.dev.context) alDopplerFactor(s.dopplerFactor);
 }
 
-void AudioListener::SetDistanceFactor(float) {
-  // Distances stay in world units (one metre each); nothing moves fast enough to need more.
-}
-
 // ---- streams ----
 
 AudioStream::~AudioStream() { Close(); }

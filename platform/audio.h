@@ -157,7 +157,6 @@ class AudioListener {
   // relative to the listener, so a car driving alongside keeps its pitch.
   void SetVelocity(float x, float y, float z);
   void SetDopplerFactor(float f);
-  void SetDistanceFactor(float f);
 };
 AudioListener* GetAudioListener();
 

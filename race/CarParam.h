@@ -59,12 +59,12 @@ struct CarParamInput {
   int nCourseMode = 0;  // 0 normal, 1 surfaces, 2 items, 3 all of these, 4 speed
 };
 
-// The eight records (steps 1, 3, 6's upgrades and 7 of the set-up): table values, the player's
-// equipment, net-match values, personalities of the fourth race and their extras. Fills
-// nOwnName with the cars that the commentary calls by their own names (fourth race only).
+// The eight records: table values, the player's equipment, net-match values, personalities of
+// the fourth race and their extras. Fills nOwnName with the cars that the commentary calls by
+// their own names (fourth race only).
 void BuildCarParamTable(const CarParamInput& in, CarParam (&rec)[kCarParamCount], int (&nOwnName)[8]);
 
-// Number of cars and laps of a race (steps 4 to 6 of the set-up).
+// Number of cars and laps of a race.
 int CarCountFor(const CarParamInput& in, int nMaxCars, int bTestRun, int bEndurance);
 int LapCountFor(int nLoopCount, int nLapOverride, int bEndurance);
 

@@ -63,13 +63,13 @@ void CZuvRaceGame::Draw() {
   CCarMaterial* p = PlayerCar();
   if (!p) return;
   const bool finished = p->m_nFinishState == 3;
-  // 1. Text lines.
+  // Text lines.
   m_MsgLine[0].Draw();
   if (finished)
     for (int i = 3; i <= 12; ++i) m_MsgLine[i].Draw();
-  // 2. Camera: behind the car while racing, circling it after the finish.
+  // Camera: behind the car while racing, circling it after the finish.
   p->SetCameraBehind(finished ? 1.0f : -1.0f);
-  // 3. Heads-up display, laid out from the picture's size.
+  // Heads-up display, laid out from the picture's size.
   HudLayout();
   if (g_pD3DSprite) {
     g_pD3DSprite->Begin(0);
@@ -79,18 +79,18 @@ void CZuvRaceGame::Draw() {
     m_MessagePanel.DrawInOwnRect();
     g_pD3DSprite->End();
   }
-  // 4.-5. Ground under the player, start pole, cars.
+  // Ground under the player, start pole, cars.
   m_Field.m_vPos.x = p->m_vPos.x;
   m_Field.m_vPos.z = p->m_vPos.z;
   m_Field.Draw();
   m_StartPole.Draw();
   for (auto& car : m_arCar) car->Draw();
-  // 6. Boards blend by their texture's alpha.
+  // Boards blend by their texture's alpha.
   if (Device* dev = g_pD3DDevice.get()) {
     dev->SetTransform(TransformType::World, plat::Matrix::Identity());
     dev->SetTextureStageState(0, TextureStageState::ColorOp, TOP_BLENDTEXTUREALPHA);
   }
-  // 7.-11. The window of road around the player.
+  // The window of road around the player.
   const int n = static_cast<int>(m_arRoadPiece.size());
   if (n == 0) return;
   const int c = WrapOnce(p->m_nPiece, n);

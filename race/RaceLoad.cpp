@@ -31,11 +31,11 @@ void FixVolume(CMaterial& m) {
 }  // namespace
 
 void CZuvRaceGame::LoadRace() {
-  // 1. What the course mode switches on.
+  // What the course mode switches on.
   m_bGimmicks = (m_nCourseMode == 1 || m_nCourseMode == 3) ? 1 : 0;
   m_bItems = (m_nCourseMode == 2 || m_nCourseMode == 3) ? 1 : 0;
   if (m_nCourseMode == 4) m_fSpeedBonus = 50.0f;
-  // 2.-3. Message panel and text lines.
+  // Message panel and text lines.
   SetupMessageArea();
   // The text lines are laid out for 1280 x 1024 and scaled to the window, so a smaller one
   // keeps them clear of the speedometer and the message panel.
@@ -60,7 +60,7 @@ void CZuvRaceGame::LoadRace() {
     m_MsgLine[i].m_nX = static_cast<int>(200 * s);
     m_MsgLine[i].m_nY = top + step * (i - 3);
   }
-  // 4. Road and wall boards, by surface and wall kind.
+  // Road and wall boards, by surface and wall kind.
   for (int i = 1; i <= 5; ++i) {
     auto board = std::make_unique<CMaterial>();
     board->m_bHide = m_bObjectHide;
@@ -73,27 +73,27 @@ void CZuvRaceGame::LoadRace() {
     board->LoadTexture("image", Numbered("wall%03d.png", i));
     m_arWallBoard.push_back(std::move(board));
   }
-  // 5. Course, road, minimap.
+  // Course, road, minimap.
   if (LoadCourse() && BuildRoad()) MakeMiniMap();
-  // 6.-9. Course objects.
+  // Course objects.
   if (m_nRace == 3) PlaceSigns();
   PlaceTrees();
   LoadWeapons();
   if (m_bItems || m_bLesson) PlaceItemBoxes();
   SetObjectPos();
-  // 10. Cars.
+  // Cars.
   SetupCars();
-  // 11. Start pole at the start point (the second course point when none is marked).
+  // Start pole at the start point (the second course point when none is marked).
   m_StartPole.LoadMesh("material", "StartPoul.x", "");
   const CoursePoint* start = m_pStartMapPos;
   if (!start && m_arMapPoint.size() >= 2) start = m_arMapPoint[1].get();
   if (start) m_StartPole.m_vPos = plat::Vec3{start->x, 0.0f, start->z};
   m_StartPole.m_fHeading = StartGateHeading();
-  // 12. Speedometer and car icons.
+  // Speedometer and car icons.
   m_SpeedMeter.LoadBoard("image", "meter.png", kRedKey);
   m_SpeedNeedle.LoadBoard("image", "meterhari.png", kRedKey);
   for (int i = 0; i < 8; ++i) m_CarIcon[i].LoadBoard("image", Numbered("car%d.bmp", i + 1), kRedKey);
-  // 13. Start signals with their sounds.
+  // Start signals with their sounds.
   for (int i = 0; i < 4; ++i) {
     CMaterial& board = m_SignalBoard[i];
     board.LoadBoard("image", Numbered("signal%d.png", i), kRedKey);
@@ -101,11 +101,11 @@ void CZuvRaceGame::LoadRace() {
     board.AddSound(0, i < 3 ? "sound\\signal1.zwv" : "sound\\signal2.zwv", 0);
     FixVolume(board);
   }
-  // 14. Ground, one unit below the road.
+  // Ground, one unit below the road.
   static const char* const kFieldVariant[4] = {"", "y", "g", "n"};
   m_Field.LoadMesh("material", "Field.x", m_bNightMode ? "n" : kFieldVariant[((m_nCourse % 4) + 4) % 4]);
   m_Field.m_vPos.y = -1.0f;
-  // 15.-16. Guide beep: the guide itself on the stereo player, two more as sound sources.
+  // Guide beep: the guide itself on the stereo player, two more as sound sources.
   if (m_bGuideReverse == 1) m_Guide.m_bReverse = 1;
   m_Guide.m_Sound.m_nDevice = 1;
   for (CCarGuide* guide : {&m_Guide, &m_GuideSub[0], &m_GuideSub[1]}) {
@@ -114,13 +114,13 @@ void CZuvRaceGame::LoadRace() {
     guide->LoadSound("sound\\Guide.zwv", 0);
     FixVolume(*guide);
   }
-  // 17. Commentary.
+  // Commentary.
   LoadCommentary();
-  // 18. Minimap picture, written by MakeMiniMap.
+  // Minimap picture, written by MakeMiniMap.
   m_MiniMap.LoadBoard(m_strDataFolder + "\\temp", "map.bmp", kRedKey);
-  // 19. Every car reads the race's road pieces.
+  // Every car reads the race's road pieces.
   ShareRoadPieces();
-  // 20.-22.
+  // The music player, the speech stopped, the surface sounds.
   m_BgmPlayer.InitSound(m_hWnd, "");
   g_AquesTalkDll.StopSpeech();
   LoadSurfaceSounds();

@@ -130,20 +130,20 @@ void CZuvRaceGame::Tick() {
   CCarMaterial* player = PlayerCar();
   if (!player || m_arRoadPiece.empty()) return;
 
-  // 1. The second start comment, two seconds after the green signal.
+  // The second start comment, two seconds after the green signal.
   if (m_nCommentPhase == 1 && plat::GetTickCount() - player->m_dwStartTick >= 2000) {
     m_strComment = SayComment(RaceComment::RaceStart, 1);
     m_MessagePanel.SetText(m_strComment);
     m_nCommentPhase = 2;
     m_dwLastCommentTick = plat::GetTickCount();
   }
-  // 2.-4. Projectiles, thunder, spent objects.
+  // Projectiles, thunder, spent objects.
   MoveProjectiles();
   if (m_bGimmicks) ThunderStrike();
   RemoveSpentObjects();
-  // 5. Every car drives and moves.
+  // Every car drives and moves.
   DriveCars();
-  // 6. Laps and finishes, the road under each car and its collisions, the road following.
+  // Laps and finishes, the road under each car and its collisions, the road following.
   for (auto& car : m_arCar) {
     // A rival waiting at its join piece is not on the road yet: nothing may move or hurt it.
     if (car->m_bWaiting) continue;
@@ -153,11 +153,11 @@ void CZuvRaceGame::Tick() {
     car->HealDamage();
   }
   if (NetOrder()) ResolveNetFinish();
-  // 7.-9. Running order, the warning probe, the listener, engine sounds by distance.
+  // Running order, the warning probe, the listener, engine sounds by distance.
   std::vector<int> order;
   RankCars(order);
   ItemApproachSounds();
-  // 10. Commentary.
+  // Commentary.
   if (m_nCommentPhase == 2) {
     player->PlaySkidSound();
     CommentEvents(order);
@@ -166,15 +166,15 @@ void CZuvRaceGame::Tick() {
   } else if (m_nCommentPhase == 3) {
     ShowComment();
   }
-  // 11. Named course sections ahead.
+  // Named course sections ahead.
   CourseSections();
-  // 12. Time and result lines.
+  // Time and result lines.
   ShowResults();
-  // 13. The guide beep.
+  // The guide beep.
   GuideStep();
-  // 14. Elapsed time.
+  // Elapsed time.
   AnnounceElapsedTime(*player);
-  // 15. Frame pace.
+  // Frame pace.
   RegulateFrameTimer();
 }
 

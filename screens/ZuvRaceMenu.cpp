@@ -9,23 +9,6 @@
 
 namespace {
 
-struct MenuItem { const char* item; const char* reading; };
-const MenuItem kItems[CZuvRaceMenu::kItemCount] = {
-    {"レース1", "レースいち"},
-    {"レース2", "レースに"},
-    {"レース3", "レースさん"},
-    {"キャノンボール", "キャノンボール"},
-    {"テスト走行", "テストそうこう"},
-    {"走り方教室", "はしりかたきょうしつ"},
-    {"音声確認", "おんせいかくにん"},
-    {"音量設定", "おんりょうせってい"},
-    {"設定", "せってい"},
-    {"ヘルプ", "ヘルプ"},
-    {"ネット対戦", "ネットたいせん"},
-    {"アップデート", "アップデート"},
-    {"終了", "しゅうりょう"},
-};
-
 // The car rhythm is shared by every menu of the run: coming back does not restart it.
 bool s_bStepTaken = false;
 uint32_t s_dwLastStep = 0;
@@ -51,7 +34,7 @@ void CZuvRaceMenu::Init() {
   }
   m_arItem.clear();
   m_arReading.clear();
-  for (const MenuItem& it : kItems) {
+  for (const main_menu::Entry& it : main_menu::kEntries) {
     m_arItem.emplace_back(it.item);
     m_arReading.emplace_back(it.reading);
   }

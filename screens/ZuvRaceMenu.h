@@ -6,6 +6,7 @@
 #include "display/DispMessage.h"
 #include "display/Material.h"
 #include "display/ZuvDirectX.h"
+#include "screens/ZuvRaceMenuItems.h"
 
 class CZuvRaceMenu : public CZuvDirectX {
  public:
@@ -23,7 +24,7 @@ class CZuvRaceMenu : public CZuvDirectX {
   // below the menu's text.
   bool CarLane(float& posY) const;
 
-  static constexpr int kItemCount = 13;
+  static constexpr int kItemCount = main_menu::kItemCount;
   static const char* const kGuide;
 
   int m_bVisible = 0;

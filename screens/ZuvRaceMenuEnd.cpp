@@ -11,6 +11,23 @@ const char* const CZuvRaceMenuEnd::kGuide =
     "つぎのコースつぎのコースをはしりますか？エンターでけいぞく　したキーでこうもくせんたく";
 const char* const CZuvRaceMenuEndGameOver::kGuide = "ゲームオーバー　エンターで再挑戦　上下キーで選択してください";
 
+namespace {
+
+// The key step both menus share: a choice (Enter, Space) returns 1, with the choice click when
+// `clicks`; Up and Down (and I and K when `letters`) move the cursor, and its line is said.
+int EndMenuKey(int nKey, bool clicks, bool letters, int& cursor, const std::vector<std::string>& readings,
+               CMaterial& click, HWND hWnd) {
+  if (list_screen::IsChoice(nKey)) {
+    if (clicks) list_screen::PlayChoiceClick("sound\\ClickOK.zwv", hWnd);
+    return 1;
+  }
+  if (letters ? list_screen::IsUp(nKey) : nKey == plat::VK_UP) cursor -= 1;
+  else if (letters ? list_screen::IsDown(nKey) : nKey == plat::VK_DOWN) cursor += 1;
+  return list_screen::SpokenLineStep(cursor, readings, click, true);
+}
+
+}  // namespace
+
 CZuvRaceMenuEnd::CZuvRaceMenuEnd() = default;
 
 CZuvRaceMenuEnd::~CZuvRaceMenuEnd() { g_AquesTalkDll.StopSpeech(); }
@@ -25,19 +42,13 @@ void CZuvRaceMenuEnd::Init() {
 }
 
 int CZuvRaceMenuEnd::OnKey(int nKey) {
-  if (list_screen::IsChoice(nKey)) {
-    if (m_nCursor != 0) list_screen::PlayChoiceClick("sound\\ClickOK.zwv", m_hWnd);
-    return 1;
-  }
   // Esc goes back (終了する), never on to the next course.
   if (nKey == plat::VK_ESCAPE) {
     m_nCursor = 1;
     return 1;
   }
-  // The arrows alone move this cursor: I and K are not taken here.
-  if (nKey == plat::VK_UP) m_nCursor -= 1;
-  else if (nKey == plat::VK_DOWN) m_nCursor += 1;
-  return list_screen::SpokenLineStep(m_nCursor, m_arReading, m_Click, true);
+  // Only 終了する clicks when chosen; the arrows alone move this cursor: I and K are not taken.
+  return EndMenuKey(nKey, m_nCursor != 0, false, m_nCursor, m_arReading, m_Click, m_hWnd);
 }
 
 void CZuvRaceMenuEnd::Draw() {
@@ -74,14 +85,8 @@ std::string CZuvRaceMenuEndGameOver::Guide() const {
 }
 
 int CZuvRaceMenuEndGameOver::OnKey(int nKey) {
-  if (list_screen::IsChoice(nKey)) {
-    list_screen::PlayChoiceClick("sound\\ClickOK.zwv", m_hWnd);
-    return 1;
-  }
   // Esc is no way out here: it only repeats the cursor line.
-  if (list_screen::IsUp(nKey)) m_nCursor -= 1;
-  else if (list_screen::IsDown(nKey)) m_nCursor += 1;
-  return list_screen::SpokenLineStep(m_nCursor, m_arReading, m_Click, true);
+  return EndMenuKey(nKey, true, true, m_nCursor, m_arReading, m_Click, m_hWnd);
 }
 
 void CZuvRaceMenuEndGameOver::Draw() {

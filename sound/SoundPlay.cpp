@@ -167,8 +167,7 @@ HRESULT CSoundPlay::LoadSound(const std::string& file, int slot, int trim) {
       g_pListener = plat::GetAudioListener();
       if (g_pListener) {
         g_pListener->SetPosition(0, 0, 0);
-        g_pListener->SetDopplerFactor(10.0f);
-        g_pListener->SetDistanceFactor(1.0f);
+        g_pListener->SetDopplerFactor(10.0f);  // distances stay in world units: no factor for them
       }
     }
     SetVolume(slot, g_SoundVolume.m_nSlotVolume[slot]);

@@ -93,8 +93,8 @@ TEST(BrokenData, AnUnusableCourseIsToldAndTheMenuComesBack) {
     scenario::Options opt;
     opt.programDir = FolderWith(c.name, "map2", "map1.xml", c.course);  // the test run's course
     std::ostringstream script;
-    const long enter = scenario::Keys(script, 500, 200, "Down", 4);  // テスト走行
-    script << enter << " key Enter\n" << enter + 1500 << " answer 1\n" << enter + 4000 << " end\n";
+    const long enter = scenario::MenuItem(script, 500, "テスト走行", 200);
+    script << enter + 1500 << " answer 1\n" << enter + 4000 << " end\n";
     scenario::Run run = scenario::RunGame(script.str(), opt);
     ASSERT_EQ(run.exitCode, 0) << c.name;
     EXPECT_EQ(BoxTexts(run), std::vector<std::string>{"このコースは使えません。メニューにもどります"}) << c.name;
@@ -115,8 +115,8 @@ TEST(BrokenData, ABrokenRoadPictureIsShownByPathAndSaidByName) {
   scenario::Options opt;
   opt.programDir = FolderWith("road", "image", "road001.png", "not a picture");
   std::ostringstream script;
-  const long enter = scenario::Keys(script, 500, 200, "Down", 4);  // テスト走行
-  script << enter << " key Enter\n" << enter + 1500 << " answer 1\n" << enter + 4000 << " end\n";
+  const long enter = scenario::MenuItem(script, 500, "テスト走行", 200);
+  script << enter + 1500 << " answer 1\n" << enter + 4000 << " end\n";
   scenario::Run run = scenario::RunGame(script.str(), opt);
   ASSERT_EQ(run.exitCode, 0);
   EXPECT_EQ(BoxTexts(run), std::vector<std::string>{"image\\road001.pngテクスチャの作成に失敗しました"});

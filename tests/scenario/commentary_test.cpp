@@ -17,7 +17,7 @@ using scenario::BaseName;
 TEST(RaceCommentary, ATestRunSpeaksItsStartAndTheStartCommentAsPhrases) {
   const long enter = 2500, end = enter + 14000;
   std::ostringstream script;
-  for (long t = 1000; t < 2200; t += 300) script << t << " key Down\n";  // to テスト走行
+  scenario::MenuCursorTo(script, 1000, "テスト走行");
   script << enter << " key Enter\n";
   script << end << " end\n";
   scenario::Run run = scenario::RunGame(script.str());

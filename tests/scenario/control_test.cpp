@@ -13,6 +13,7 @@
 
 #include "control_client.h"
 #include "harness.h"
+#include "screens/ZuvRaceMenuItems.h"
 
 namespace fs = std::filesystem;
 
@@ -182,7 +183,7 @@ TEST(ControlSocket, AGameThatEndsByItselfHangsUpAfterItsLastAnswer) {
     std::vector<int16_t> m;
     ASSERT_TRUE(c.Step(300, &m));
     EXPECT_EQ(c.Command("up Up").rfind("error ", 0), 0u) << "a key never pressed is not released";
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(c.Command("key Down"), "ok");  // to the last item, 終了
+    for (int i = 0; i < main_menu::kQuit; ++i) EXPECT_EQ(c.Command("key Down"), "ok");
     ASSERT_TRUE(c.Step(300, &m));
     enterAnswer = c.Command("key Enter");
     closed = c.ClosedByGame();

@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+#include "screens/ZuvRaceMenuItems.h"
+
 namespace scenario {
 
 namespace {
@@ -199,7 +201,7 @@ EarRun DriveRace(int race, bool throttleOnly, long maxRaceMs) {
     // Down to the race in the main menu, then Enter on the menu, the course mode (normal
     // first), the course information of race 4 and the options.
     if (!c.Step(600, &mix)) return;
-    for (int i = 0; i < race; ++i)
+    for (int i = 0; i < main_menu::kRace1 + race; ++i)
       if (!Press(c, "key", "Down") || !c.Step(300, &mix)) return;
     std::vector<uint32_t> waits = {400u, 2000u, 3000u};
     if (race == 3) waits = {400u, 1400u, 1000u, 1000u};
@@ -261,7 +263,7 @@ std::vector<EarAttempt> DriveCourse(const EarCourse& how, Run* whole) {
   Run run = RunControlled(opt, [&](Controller& c, const std::string& runDir) {
     std::vector<int16_t> mix;
     if (!c.Step(1000, &mix)) return;
-    for (int i = 0; i < how.race; ++i)
+    for (int i = 0; i < main_menu::kRace1 + how.race; ++i)
       if (!WaitKey(c, &mix, 300, "Down")) return;
     if (!WaitKey(c, &mix, 300, "Enter")) return;  // the race
     if (!c.Step(2000, &mix)) return;

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include "screens/ZuvRaceMenuItems.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -80,14 +82,20 @@ const Event* Run::First(const std::string& kind, const std::string& key, const s
   return nullptr;
 }
 
-const std::vector<std::string> kMainMenu = {
-    "レース1", "レース2",   "レース3",  "キャノンボール", "テスト走行",   "走り方教室", "音声確認",
-    "音量設定", "設定", "ヘルプ", "ネット対戦", "アップデート", "終了"};
+const std::vector<std::string> kMainMenu = [] {
+  std::vector<std::string> items;
+  for (const main_menu::Entry& e : main_menu::kEntries) items.emplace_back(e.item);
+  return items;
+}();
 
-long MenuItem(std::ostream& script, long start, const std::string& item, long gap) {
+long MenuCursorTo(std::ostream& script, long start, const std::string& item, long gap) {
   const auto it = std::find(kMainMenu.begin(), kMainMenu.end(), item);
   if (it == kMainMenu.end()) throw std::invalid_argument("no main-menu item " + item);
-  const long t = Keys(script, start, gap, "Down", static_cast<int>(it - kMainMenu.begin()));
+  return Keys(script, start, gap, "Down", static_cast<int>(it - kMainMenu.begin()));
+}
+
+long MenuItem(std::ostream& script, long start, const std::string& item, long gap) {
+  const long t = MenuCursorTo(script, start, item, gap);
   script << t << " key Enter\n";
   return t;
 }
@@ -168,18 +176,6 @@ double SoundingDb(const std::vector<int16_t>& mix, double from, double to) {
 
 std::string AudioOut(const std::string& name) {
   return (fs::temp_directory_path() / ("tarvel_mix_" + name + "_" + std::to_string(::getpid()) + ".wav")).string();
-}
-
-uint16_t FreeLoopbackPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
 }
 
 bool LoopbackListening(uint16_t port) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "loopback_port.h"
+
 namespace scenario {
 
 struct Event {
@@ -60,10 +62,12 @@ std::string BaseName(const std::string& path);
 // Presses `key` `count` times, one every `gap` ms from `start`; the time after the last one.
 long Keys(std::ostream& script, long start, long gap, const std::string& key, int count,
           std::vector<long>* times = nullptr);
-// The main menu's items from the top, as the cursor meets them.
+// The main menu's items from the top, as the cursor meets them (the game's own list).
 extern const std::vector<std::string> kMainMenu;
 // Moves the main menu's cursor from its first item to `item` (a kMainMenu text), one Down every
-// `gap` ms from `start`, and chooses it with Enter; the time of the Enter.
+// `gap` ms from `start`; the time after the last Down, as Keys gives it.
+long MenuCursorTo(std::ostream& script, long start, const std::string& item, long gap = 300);
+// MenuCursorTo, then chooses the item with Enter; the time of the Enter.
 long MenuItem(std::ostream& script, long start, const std::string& item, long gap = 300);
 // From the main menu to race 1's endurance run, with the box that says the display could not be
 // made answered: the time of the Enter that starts the race (on the first equipment line).
@@ -72,7 +76,6 @@ long ToEnduranceRace(std::ostream& script);
 std::vector<std::string> PlaysAt(const Run& run, long t);
 // A whole file, empty when it cannot be read.
 std::string ReadAll(const std::string& path);
-// A loopback TCP port free when asked, and whether something listens on one.
 // The interleaved stereo samples of a run's mix (TARVEL_AUDIO_OUT, 48000 Hz, a 44-byte header).
 std::vector<int16_t> ReadMix(const std::string& wav);
 // The level of what sounds between two times (seconds), in dBFS on the louder channel: the
@@ -80,7 +83,7 @@ std::vector<int16_t> ReadMix(const std::string& wav);
 double SoundingDb(const std::vector<int16_t>& mix, double from, double to);
 // A temporary path for a run's mix, named after `name`.
 std::string AudioOut(const std::string& name);
-uint16_t FreeLoopbackPort();
+// Whether something listens on a loopback port (a free one comes from loopback_port.h).
 bool LoopbackListening(uint16_t port);
 
 }  // namespace scenario

@@ -29,13 +29,8 @@ std::vector<Said> SpokenWithTimes(const scenario::Run& run) {
 
 using scenario::PlaysAt;
 
-// From the menu's ヘルプ item (nine Downs), Enter; returns the time of that Enter.
-long ToHelp(std::ostringstream& script) {
-  long t = 500;
-  for (int i = 0; i < 9; ++i, t += 200) script << t << " key Down\n";
-  script << t << " key Enter\n";
-  return t;
-}
+// From the menu's ヘルプ item, Enter; returns the time of that Enter.
+long ToHelp(std::ostringstream& script) { return scenario::MenuItem(script, 500, "ヘルプ", 200); }
 
 TEST(HelpScreen, ItemsAreReadAsTheyAreHighlightedAndTheirDetailsFiveSecondsApart) {
   std::ostringstream script;

@@ -144,8 +144,7 @@ bool IniHas(const scenario::Run& run, const std::string& key, int value) {
 
 TEST(MainMenu, DisplaySettingsStoreTheirThreeStepsAndSayWhenTheyTakeEffect) {
   std::ostringstream script;
-  long t = Keys(script, 500, 200, "Down", 8);  // to "設定"
-  script << t << " key Enter\n";              // step 0: the display
+  long t = scenario::MenuItem(script, 500, "設定", 200);  // step 0: the display
   script << t + 500 << " key Down\n";
   script << t + 700 << " key Enter\n";        // 白黒画面: yakan 1
   script << t + 1200 << " key Enter\n";       // step 1 keeps line 0: gaidance_road 0

@@ -29,7 +29,7 @@ using scenario::SoundingDb;
 // the same menu with the credits' file in the menu music's place.
 TEST(MixLevels, MusicSitsWellUnderSpeechAndSoundCheckSamplesNoLouderThanIt) {
   std::ostringstream script;
-  long t = scenario::Keys(script, 12000, 150, "Down", 6);  // 音声確認
+  long t = scenario::MenuCursorTo(script, 12000, "音声確認", 150);
   const long check = t + 300, loop = check + 9000;
   script << check << " key Enter\n" << loop << " key Enter\n" << loop + 5000 << " end\n";
   scenario::Options opt;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/TaggedLine.h"
 #include "harness.h"
 #include "platform/text.h"
 
@@ -20,17 +21,6 @@ namespace {
 const char* const kMenuGuide =
     "ターベルつーきどう、エンターキーでゲームかいし、じょうげキーでほかモードへうつります";
 
-std::string Tag(const std::string& line, const std::string& tag) {
-  const std::string open = "<" + tag + ">", close = "</" + tag + ">";
-  size_t a = line.find(open), b = line.find(close);
-  if (a == std::string::npos || b == std::string::npos || b < a) return std::string();
-  std::string v = line.substr(a + open.size(), b - a - open.size());
-  std::string out;
-  for (char c : v)
-    if (c != ' ') out += c;
-  return out;
-}
-
 // The reading of the lesson sentence (category, item) in the program folder's voice list.
 std::string LessonReading(const std::string& programDir, int category, int item) {
   std::ifstream in(fs::path(programDir) / "voice" / "list.zxm", std::ios::binary);
@@ -40,9 +30,9 @@ std::string LessonReading(const std::string& programDir, int category, int item)
     std::string line = plat::Cp932ToUtf8(raw);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.find("<DATA>") != std::string::npos) kana.clear(), no = mode1 = -1;
-    if (line.find("<KANA>") != std::string::npos) kana = Tag(line, "KANA");
-    if (line.find("<NO>") != std::string::npos) no = std::stoi("0" + Tag(line, "NO"));
-    if (line.find("<MODE1>") != std::string::npos) mode1 = std::stoi("0" + Tag(line, "MODE1"));
+    if (line.find("<KANA>") != std::string::npos) kana = GetTagText(line, "KANA");
+    if (line.find("<NO>") != std::string::npos) no = std::stoi("0" + GetTagText(line, "NO"));
+    if (line.find("<MODE1>") != std::string::npos) mode1 = std::stoi("0" + GetTagText(line, "MODE1"));
     if (line.find("</DATA>") != std::string::npos && no == category && mode1 == item) return kana;
   }
   return std::string();
@@ -55,10 +45,8 @@ long SceneAt(const scenario::Run& run, int id) {
 }
 
 TEST(DrivingSchool, ChosenFromTheMenuItsSentencesComeFourSecondsApartAndEscLeadsBack) {
-  const long enter = 2500, esc = enter + 18000;
   std::ostringstream script;
-  for (long t = 1000; t < 2500; t += 300) script << t << " key Down\n";  // five down: 走り方教室
-  script << enter << " key Enter\n";
+  const long enter = scenario::MenuItem(script, 1000, "走り方教室"), esc = enter + 18000;
   script << esc << " key Esc\n";
   script << esc + 2000 << " end\n";
   scenario::Run run = scenario::RunGame(script.str());

@@ -130,8 +130,8 @@ struct Player {
 std::string TypeNameAndChooseNetMatch(const std::string& name) {
   std::ostringstream script;
   script << "200 text " << name << "\n300 key Enter\n400 key Enter\n500 key Enter\n";
-  long t = scenario::Keys(script, 1500, 200, "Down", 10);
-  script << t << " key Enter\n" << t + 5000 << " end\n";
+  const long t = scenario::MenuItem(script, 1500, "ネット対戦", 200);
+  script << t + 5000 << " end\n";
   return script.str();
 }
 

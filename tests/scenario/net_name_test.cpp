@@ -23,9 +23,7 @@ bool Heard(const scenario::Run& run, const std::string& part) {
 
 // From the first menu item down to "ネット対戦" and Enter; the time after.
 long ChooseNetMatch(std::ostream& script, long start) {
-  long t = scenario::Keys(script, start, 200, "Down", 10);
-  script << t << " key Enter\n";
-  return t + 200;
+  return scenario::MenuItem(script, start, "ネット対戦", 200) + 200;
 }
 
 TEST(NetName, AFreshProfileTypesItsNameInTheGameWindowAndGoesToTheLobby) {

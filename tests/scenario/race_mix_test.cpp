@@ -29,7 +29,7 @@ using scenario::SoundingDb;
 TEST(MixLevels, ABusyRaceOfEightCarsNeverClips) {
   std::ostringstream script;
   script << "100 answer 1\n";  // the box that says the display could not be made
-  scenario::Keys(script, 600, 300, "Down", 3);
+  scenario::MenuCursorTo(script, 600, "キャノンボール");
   script << "1600 key Enter\n3000 key Enter\n4000 key Enter\n5000 key Enter\n";
   script << "16000 hold Up 62000\n";
   for (long at : {20000, 30000, 40000, 50000, 60000, 70000})

@@ -25,7 +25,7 @@ using Pos = scenario::Vec3;
 TEST(RaceTestRun, CountdownDriveChaseViewAndEscBackToTheMenu) {
   const long enter = 2500, hold = 13000, shot = 19000, esc = 20000;
   std::ostringstream script;
-  for (long t = 1000; t < 2200; t += 300) script << t << " key Down\n";  // to テスト走行
+  scenario::MenuCursorTo(script, 1000, "テスト走行");
   script << enter << " key Enter\n";
   script << hold << " hold Up 6000\n";
   script << shot << " shot chase\n";

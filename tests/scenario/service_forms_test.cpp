@@ -110,7 +110,7 @@ TEST(ServiceForms, RegisteringWithNoNameAsksForItAndRegisters) {
 
 TEST(ServiceForms, TheUpdatersAnswerIsHeardBeforeTheGameEnds) {
   std::ostringstream s;
-  long t = scenario::Keys(s, 500, 200, "Down", 11);  // to "アップデート"
+  const long t = scenario::MenuCursorTo(s, 500, "アップデート", 200);
   s << t << " answer 1\n" << t + 100 << " key Enter\n" << t + 400 << " answer 1\n" << t + 5000 << " end\n";
   scenario::Options opt;
   opt.env = {"TARVEL_SPAWN=1"};

@@ -11,8 +11,7 @@ namespace {
 
 scenario::Run ChooseUpdate(int answer) {
   std::ostringstream script;
-  long t = 500;
-  for (int i = 0; i < 11; ++i, t += 200) script << t << " key Down\n";  // to "アップデート"
+  const long t = scenario::MenuCursorTo(script, 500, "アップデート", 200);
   script << t << " answer " << answer << "\n";
   script << t + 100 << " key Enter\n";
   script << t + 5000 << " end\n";  // only reached when the game did not end by itself

@@ -75,7 +75,7 @@ bool HasSetting(const std::string& ini, const std::string& key, int value) {
 
 TEST(SoundCheck, EachEntryLoopsUntilTheNextAndTheWayBackLeadsToTheMenu) {
   std::ostringstream script;
-  long t = Keys(script, 500, 100, "Down", 6);  // 音声確認
+  long t = scenario::MenuCursorTo(script, 500, "音声確認", 100);
   const long open = t + 300;
   script << open << " key Enter\n";
   const long play0 = open + 500, down = play0 + 500, play1 = down + 100, up1 = play1 + 400, up2 = up1 + 100;
@@ -84,7 +84,7 @@ TEST(SoundCheck, EachEntryLoopsUntilTheNextAndTheWayBackLeadsToTheMenu) {
   const long last = Keys(script, up2 + 300, 100, "Down", 25) - 100;  // to 戻る
   const long back = last + 500;
   script << back << " key Enter\n";
-  t = Keys(script, back + 500, 100, "Down", 6);
+  t = scenario::MenuCursorTo(script, back + 500, "音声確認", 100);
   const long open2 = t + 300, esc = open2 + 500;
   script << open2 << " key Enter\n" << esc << " key Esc\n" << esc + 500 << " end\n";
 
@@ -125,7 +125,7 @@ TEST(SoundCheck, EachEntryLoopsUntilTheNextAndTheWayBackLeadsToTheMenu) {
 
 TEST(VolumeSetting, LeftAndRightChangeTheCategoriesWhichTheSettingsKeep) {
   std::ostringstream script;
-  long t = Keys(script, 500, 100, "Down", 7);  // 音量設定
+  long t = scenario::MenuCursorTo(script, 500, "音量設定", 100);
   const long open = t + 300;
   script << open << " key Enter\n";
   const long right = open + 500;
@@ -202,7 +202,7 @@ TEST(VolumeSetting, LeftAndRightChangeTheCategoriesWhichTheSettingsKeep) {
 
   // The next run starts from the kept volumes; 初期値に戻す puts every one back at once.
   std::ostringstream again;
-  t = Keys(again, 500, 100, "Down", 7);
+  t = scenario::MenuCursorTo(again, 500, "音量設定", 100);
   again << t + 300 << " key Enter\n";
   const long leftAgain = t + 800;
   again << leftAgain << " key Left\n";  // BGM from the kept -1000
@@ -245,8 +245,8 @@ TEST(CourseInformation, ComesBeforeACannonballCourseAndEveryLeavingKeyGoesToTheR
   const std::string folder = CourseFolder();
   for (const char* leave : {"Enter", "Space", "Esc"}) {
     std::ostringstream script;
-    long t = Keys(script, 500, 100, "Down", 3);  // キャノンボール
-    script << t << " key Enter\n" << t + 500 << " key Enter\n";  // ノーマル
+    long t = scenario::MenuItem(script, 500, "キャノンボール", 100);
+    script << t + 500 << " key Enter\n";  // ノーマル
     const long info = t + 1000;
     script << info << " key Enter\n";  // the first equipment
     const long d1 = info + 500;
@@ -288,7 +288,7 @@ namespace {
 // line at the new level, one on 選択音 plays the choice click at it.
 TEST(VolumeSetting, SpeechAndClickChangesAreHeardAtTheNewLevel) {
   std::ostringstream script;
-  long t = Keys(script, 500, 100, "Down", 7);  // 音量設定
+  long t = scenario::MenuCursorTo(script, 500, "音量設定", 100);
   const long open = t + 300;
   script << open << " key Enter\n";
   t = Keys(script, open + 500, 100, "Down", 3);  // 説明
@@ -345,7 +345,7 @@ TEST(VolumeSetting, SpeechStoredAtTheBottomIsStillHeardOverTheMusic) {
 
   // The volume screen goes no lower either, and says so with the end click.
   std::ostringstream script;
-  long t = Keys(script, 500, 100, "Down", 7);
+  long t = scenario::MenuCursorTo(script, 500, "音量設定", 100);
   script << t + 300 << " key Enter\n";
   t = Keys(script, t + 800, 100, "Down", 3);  // 説明
   const long left = t + 200;
@@ -362,7 +362,7 @@ TEST(VolumeSetting, SpeechStoredAtTheBottomIsStillHeardOverTheMusic) {
 // The menu music all the way down, through the screen: the race's engine is still at full level.
 TEST(VolumeSetting, MusicAtItsLowestLeavesTheEngineAtFullLevel) {
   std::ostringstream script;
-  long t = Keys(script, 500, 100, "Down", 7);  // 音量設定
+  long t = scenario::MenuCursorTo(script, 500, "音量設定", 100);
   script << t + 300 << " key Enter\n";
   t = Keys(script, t + 800, 50, "Left", 41);   // BGM to its lowest and a press more
   script << t + 200 << " key Esc\n";

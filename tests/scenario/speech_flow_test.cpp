@@ -12,6 +12,7 @@
 
 #include "control_client.h"
 #include "harness.h"
+#include "screens/ZuvRaceMenuItems.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ TEST(SpeechFlow, TheTestCourseHasItsBendsAnnouncedOnTheSideTheyTurn) {
   const long enter = 2500;
   std::ostringstream script;
   script << "100 answer 1\n";  // the box that says the display could not be made
-  for (long t = 1000; t < 2200; t += 300) script << t << " key Down\n";  // to テスト走行
+  scenario::MenuCursorTo(script, 1000, "テスト走行");
   script << enter << " key Enter\n";
   script << enter + 9500 << " hold Up 60000\n";
   script << enter + 70000 << " end\n";
@@ -164,7 +165,7 @@ TEST(SpeechFlow, TheGuideKeysLineWaitsForThePhraseAndIsHeardAtOnceInSilence) {
   const long enter = 2500;
   std::ostringstream script;
   script << "100 answer 1\n";  // the box that says the display could not be made
-  for (long t = 1000; t < 2200; t += 300) script << t << " key Down\n";  // to テスト走行
+  scenario::MenuCursorTo(script, 1000, "テスト走行");
   script << enter << " key Enter\n";
   script << enter + 500 << " key X\n" << enter + 1000 << " key X\n";  // automatic -> near -> middle
   const long quiet = enter + 7000;
@@ -210,7 +211,7 @@ scenario::Run RunLesson(bool fire, long& enter, long& fired) {
       return c.Step(ms, &mix);
     };
     if (!step(1000)) return;
-    for (int i = 0; i < 5; ++i)  // five down: 走り方教室
+    for (int i = 0; i < main_menu::kSchool; ++i)
       if (c.Command("key Down") != "ok" || !step(300)) return;
     if (c.Command("key Enter") != "ok") return;
     enter = now;

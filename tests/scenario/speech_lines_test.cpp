@@ -40,20 +40,19 @@ TEST(SpeechLines, EveryLineOfTheMenusHelpAndBoxesIsHeardAtAPlausibleLength) {
   };
   {
     std::ostringstream menu;  // every item of the main menu
-    menu << scenario::Keys(menu, 500, 300, "Down", 12) + 1000 << " end\n";
+    menu << scenario::MenuCursorTo(menu, 500, scenario::kMainMenu.back()) + 1000 << " end\n";
     play(menu.str());
   }
   {
     std::ostringstream help;  // ヘルプ, its guide and items with their details
-    long t = scenario::Keys(help, 500, 200, "Down", 9);
-    help << t << " key Enter\n";
+    const long t = scenario::MenuItem(help, 500, "ヘルプ", 200);
     help << scenario::Keys(help, t + 1000, 6000, "Down", 3) + 1000 << " end\n";
     play(help.str());
   }
   {
     std::ostringstream settings;  // 設定, its three steps and the restart notice
-    long t = scenario::Keys(settings, 500, 200, "Down", 8);
-    settings << t << " key Enter\n" << t + 700 << " key Enter\n" << t + 1200 << " key Enter\n";
+    const long t = scenario::MenuItem(settings, 500, "設定", 200);
+    settings << t + 700 << " key Enter\n" << t + 1200 << " key Enter\n";
     settings << t + 1900 << " answer 1\n" << t + 2000 << " key Enter\n" << t + 3000 << " end\n";
     play(settings.str());
   }

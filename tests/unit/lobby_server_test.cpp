@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "../scenario/loopback_port.h"
 #include "standins/lobby/lobby_wire.h"
 
 extern char** environ;
@@ -51,18 +52,6 @@ int ConnectFrom(const char* from, const char* to, uint16_t port) {
 }
 
 int Connect(uint16_t port, const char* to = "127.0.0.1") { return ConnectFrom("127.0.0.1", to, port); }
-
-uint16_t FreePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
 
 bool Hello(int fd, const std::string& name, const std::string& room = "") {
   return lobby::WriteFrame(fd, lobby::HelloFrame(name, room));
@@ -112,7 +101,7 @@ double CpuSeconds(pid_t pid) {
 // case asks (the child sets them before it becomes the server), ended with the fixture.
 struct ServerProcess {
   pid_t pid = -1;
-  uint16_t port = FreePort();
+  uint16_t port = scenario::FreeLoopbackPort();
   std::vector<std::string> options;
   long nofile = 0;
   int takenFds = 0;
@@ -152,7 +141,7 @@ struct ServerProcess {
       if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == pid) {
         pid = -1;
         if (++tries == 3) return false;
-        port = FreePort();
+        port = scenario::FreeLoopbackPort();
         Start();
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));

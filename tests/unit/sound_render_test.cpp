@@ -20,6 +20,18 @@ class SoundRender : public LoopbackTest {
     for (int& v : g_SoundVolume.m_nSlotVolume) v = 0;
     tone_ = dir_.Write("tone.zwv", MonoWave16(Sine(441, 22050, 1.0, 8000), 22050));
   }
+  // The tone looping in a positional slot of a player on the default device.
+  void PlayPositionalTone(CSoundPlay& p, int slot) {
+    ASSERT_EQ(p.OpenDevice(Window()), 1);
+    p.AddFile(slot, tone_, 0);
+    ASSERT_EQ(p.Play(slot, 1, 0), 1);
+  }
+  // `file` loaded into slot 0 of a plain stereo player (device 1), not yet playing.
+  void LoadStereo(CSoundPlay& p, const std::string& file) {
+    p.m_nDevice = 1;
+    ASSERT_EQ(p.OpenDevice(Window()), 1);
+    ASSERT_EQ(p.LoadSound(file, 0, 0), S_OK);
+  }
   std::string tone_;
 };
 
@@ -40,9 +52,7 @@ TEST_F(SoundRender, EachVirtualSpanRendersExactlyItsFrames) {
 
 TEST_F(SoundRender, PositionalSourceOnTheRightIsLouderOnTheRight) {
   CSoundPlay p;
-  ASSERT_EQ(p.OpenDevice(Window()), 1);
-  p.AddFile(3, tone_, 0);
-  ASSERT_EQ(p.Play(3, 1, 0), 1);
+  ASSERT_NO_FATAL_FAILURE(PlayPositionalTone(p, 3));
   ASSERT_NE(g_pListener, nullptr);
   EXPECT_TRUE(plat::GetAudioDeviceInfo().hrtf);
   ASSERT_EQ(p.SetListener(0, 0, 0, 0, 0, 1), 1);
@@ -86,9 +96,7 @@ TEST_F(SoundRender, DopplerFollowsTheSpeedBetweenSourceAndListener) {
       {9.5f, 40, 12.0f, 0.5, 0.99, "a faster car drawing away ahead"},
   };
   CSoundPlay p;
-  ASSERT_EQ(p.OpenDevice(Window()), 1);
-  p.AddFile(3, tone_, 0);
-  ASSERT_EQ(p.Play(3, 1, 0), 1);
+  ASSERT_NO_FATAL_FAILURE(PlayPositionalTone(p, 3));
   const size_t from = kRate / 10;
   for (const Case& c : cases) {
     ASSERT_EQ(p.SetListener(0, 0, 0, 0, 0, 1, 0, 0, c.listenerV), 1);
@@ -119,9 +127,7 @@ TEST_F(SoundRender, DopplerFollowsTheSpeedBetweenSourceAndListener) {
 TEST_F(SoundRender, DopplerHoldsOnADeviceOpenedAgain) {
   auto drivingAtAStandingCar = [&] {
     CSoundPlay p;
-    EXPECT_EQ(p.OpenDevice(Window()), 1);
-    p.AddFile(3, tone_, 0);
-    EXPECT_EQ(p.Play(3, 1, 0), 1);
+    EXPECT_NO_FATAL_FAILURE(PlayPositionalTone(p, 3));
     EXPECT_EQ(p.SetListener(0, 0, 0, 0, 0, 1, 0, 0, 9.5f), 1);
     p.SetPosition(3, 2, 0, 40);
     p.SetVelocity(3, 0, 0, 0);
@@ -159,9 +165,7 @@ TEST_F(SoundRender, UnplacedPositionalSoundIsHeardAtFullLevelWhereverTheListener
 
 TEST_F(SoundRender, PanMinus6999IsHeardOnTheLeft) {
   CSoundPlay p;
-  p.m_nDevice = 1;
-  ASSERT_EQ(p.OpenDevice(Window()), 1);
-  ASSERT_EQ(p.LoadSound(tone_, 0, 0), S_OK);
+  ASSERT_NO_FATAL_FAILURE(LoadStereo(p, tone_));
   p.SetPan(0, -6999);
   ASSERT_EQ(p.Play(0, 1, 0), 1);
   Mix m = Mix::Render(0.3);
@@ -181,9 +185,7 @@ TEST_F(SoundRender, PanMinus6999IsHeardOnTheLeft) {
 
 TEST_F(SoundRender, FrequencyChangeMovesThePitch) {
   CSoundPlay p;
-  p.m_nDevice = 1;
-  ASSERT_EQ(p.OpenDevice(Window()), 1);
-  ASSERT_EQ(p.LoadSound(tone_, 0, 0), S_OK);
+  ASSERT_NO_FATAL_FAILURE(LoadStereo(p, tone_));
   ASSERT_EQ(p.Play(0, 1, 0), 1);
   size_t from = kRate / 20;
   Mix m = Mix::Render(0.3);
@@ -204,9 +206,7 @@ TEST_F(SoundRender, FrequencyChangeMovesThePitch) {
 
 TEST_F(SoundRender, VolumeMinus600IsSixDecibelsDown) {
   CSoundPlay p;
-  p.m_nDevice = 1;
-  ASSERT_EQ(p.OpenDevice(Window()), 1);
-  ASSERT_EQ(p.LoadSound(tone_, 0, 0), S_OK);
+  ASSERT_NO_FATAL_FAILURE(LoadStereo(p, tone_));
   ASSERT_EQ(p.Play(0, 1, 0), 1);
   size_t from = kRate / 20;
   double full = Rms(Mix::Render(0.3).left, from);
@@ -223,9 +223,7 @@ TEST_F(SoundRender, PlayingALoopAgainRestartsItFromItsBeginning) {
   for (int i = 0; i < 200; ++i) s[i] = (i & 8) ? 12000 : -12000;
   std::string click = dir_.Write("click.zwv", MonoWave16(s, 22050));
   CSoundPlay p;
-  p.m_nDevice = 1;
-  ASSERT_EQ(p.OpenDevice(Window()), 1);
-  ASSERT_EQ(p.LoadSound(click, 0, 0), S_OK);
+  ASSERT_NO_FATAL_FAILURE(LoadStereo(p, click));
   p.Play(0, 1, 0);
   Mix::Render(0.25);
   p.Play(0, 1, 0);

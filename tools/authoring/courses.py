@@ -496,8 +496,9 @@ def main():
     report.append('map1/mapt.xml closed %d points %d pieces' % (len(raw), pieces))
     print('\n'.join(report))
 
-if __name__ == '__main__':
-    main()
+def tag_text(line, tag):
+    """A tagged line's value as the game reads it: the line without its tags and spaces."""
+    return line.replace('<%s>' % tag, '').replace('</%s>' % tag, '').replace(' ', '')
 
 def verify_written():
     """Reads the files back as the race does and checks the rules that span files."""
@@ -505,17 +506,16 @@ def verify_written():
         pts = []
         cur = None
         for line in open(path, encoding='cp932'):
-            v = lambda tag: line.replace('<%s>' % tag, '').replace('</%s>' % tag, '').strip()
             if '<MAPPOINT>' in line:
                 cur = [0, 0, 0, 0]
             elif cur is not None and '<X>' in line:
-                cur[0] = int(v('X'))
+                cur[0] = int(tag_text(line, 'X'))
             elif cur is not None and '<Z>' in line:
-                cur[1] = int(v('Z'))
+                cur[1] = int(tag_text(line, 'Z'))
             elif cur is not None and '<TEX1>' in line:
-                cur[2] = int(v('TEX1'))
+                cur[2] = int(tag_text(line, 'TEX1'))
             elif cur is not None and '<MODE1>' in line:
-                cur[3] = int(v('MODE1'))
+                cur[3] = int(tag_text(line, 'MODE1'))
             elif '</MAPPOINT>' in line:
                 pts.append(cur); cur = None
         return pts
@@ -535,7 +535,6 @@ def verify_written():
             prev = Q
         # alone: start and goal far apart
         fin = final_points(pts, False)
-        roles = {P[3]: i for i, P in reversed(list(enumerate(fin))) if P[3] in (1,)}
         s = [i for i, P in enumerate(fin) if P[3] == 1][0]
         g = [i for i, P in enumerate(fin) if P[3] == 2][-1]
         assert piece_of(g, False) - piece_of(s, False) >= 30, m
@@ -550,4 +549,5 @@ def verify_written():
     print('joined: %d pieces, joins at %s' % (pieces, joins))
 
 if __name__ == '__main__':
+    main()
     verify_written()
