@@ -313,13 +313,11 @@ void Device::Present() {
   im.appliedValid = false;
   const bool drawn = !SkipPixels();
   const bool unchanged = im.unchanged, clipped = im.clipped;
-  // What the back buffer now holds, for the next frame's comparison.
-  if (unchanged) {
-  } else if (im.probed && drawn) {
-    im.shown.swap(im.drawn);
-    im.shownKnown = true;
-  } else {
-    im.shownKnown = false;
+  // What the back buffer now holds, for the next frame's comparison (an unchanged frame
+  // leaves the last one's standing).
+  if (!unchanged) {
+    im.shownKnown = im.probed && drawn;
+    if (im.shownKnown) im.shown.swap(im.drawn);
   }
   im.drawn.clear();
   im.recorded.clear();

@@ -17,7 +17,7 @@ make_base() {
     mkdir -p "$work/src/$f"
     touch "$work/src/$f/CMakeLists.txt"
   done
-  for lib in platform:tarvel_platform core:tarvel_tagged_line core:tarvel_core sound:tarvel_sound \
+  for lib in platform:tarvel_platform platform:tarvel_readers core:tarvel_tagged_line core:tarvel_core sound:tarvel_sound \
              display:tarvel_display race:tarvel_race screens:tarvel_screens app:tarvel_game; do
     f=${lib%%:*}
     lib=${lib#*:}
@@ -110,8 +110,8 @@ printf 'inline int shared() { return 2; }\nint tarvel_core_fn() { return shared(
 archive
 expect "an inline function both have a copy of" pass
 
-make_tree; mkdir -p "$work/src/readers"; touch "$work/src/readers/CMakeLists.txt"; archive
-expect "a folder on no floor" fail "readers/ is on no floor"
+make_tree; mkdir -p "$work/src/extras"; touch "$work/src/extras/CMakeLists.txt"; archive
+expect "a folder on no floor" fail "extras/ is on no floor"
 
 make_tree; archive; rm "$work/build/race/libtarvel_race.a"
 expect "a library not built" fail "libtarvel_race.a is not in"
