@@ -317,7 +317,7 @@ void CZuvRaceGame::HitObjects(CCarMaterial& car) {
     if (const CCarMaterial* player = PlayerCar(); player && p->m_nShooter == player->m_nCarNo) ++m_nPlayerHits;
     if (commenting) m_strComment = SayComment(RaceComment::ItemEvent, 2, p->m_nKind, car.m_nCarNo);
     PlayAt(*t, 2, car);
-    car.SetDriveState(kDriveSpin, p->m_nKind == kOil ? 2 : 0);
+    car.SpinState(p->m_nKind == kOil ? SpinKind::Oil : SpinKind::Struck);
     car.Update();
     p->m_bUnspent = 0;
     p->m_bOver = 1;
@@ -475,7 +475,7 @@ void CZuvRaceGame::ThunderStrike() {
     m_strComment = SayComment(RaceComment::ItemEvent, 6, kThunder, car.m_nCarNo);
   } else {
     m_strComment = SayComment(RaceComment::ItemEvent, 1, kThunder, car.m_nCarNo);
-    car.SpinOut(3);
+    car.SpinOut(SpinKind::Spinner);
   }
   m_MessagePanel.SetText(m_strComment);
 }

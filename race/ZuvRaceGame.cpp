@@ -320,7 +320,7 @@ void CZuvRaceGame::CollideCars(CCarMaterial& car) {
         other.PlaySound(kCarSndCrash, 0, 0);
         other.PlaySound(kCarSndSpin, 0, 0);
       }
-      victim.SetDriveState(kDriveSpin, 0);
+      victim.SpinState(SpinKind::Struck);
       rammer.Update();
       victim.m_dSpeed *= 0.5;
       victim.m_vPos = victim.m_vPrevPos;
