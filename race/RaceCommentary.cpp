@@ -151,38 +151,51 @@ void CZuvRaceGame::LoadCommentary() {
   }
 }
 
-// The arguments by event: RaceStart (form), RivalMove (kind, item), ItemEvent (event, item
-// kind, car number), Crash (code, first car, second car), RearEnd (rammer, victim),
-// Finish (kind, car number); car numbers are 0-based.
-std::string CZuvRaceGame::SayComment(RaceComment what, int a, int b, int c) {
-  auto carNo = [this](int no) -> CCarMaterial* {
-    for (auto& car : m_arCar)
-      if (car->m_nCarNo == no) return car.get();
-    return nullptr;
-  };
+CCarMaterial* CZuvRaceGame::CarOfNumber(int no) const {
+  for (const auto& car : m_arCar)
+    if (car->m_nCarNo == no) return car.get();
+  return nullptr;
+}
+
+std::string CZuvRaceGame::SayComment(const comment::Start& e) {
   m_Announcer.m_nKind = CVoiceAnnouncement::kEvent;
-  switch (what) {
-    case RaceComment::RaceStart:
-      if (a == 0) {
-        // The start hands the announcer what its pace and start comments read.
-        m_Announcer.m_nCarCount = m_nCarCount;
-        if (CCarMaterial* p = PlayerCar()) m_Announcer.m_dwStartTick = p->m_dwStartTick;
-        m_Announcer.m_nPaceLimit = m_nTopScore;
-      }
-      return m_Announcer.SayRaceStart(PlayerCar(), a);
-    case RaceComment::RivalMove: return m_Announcer.SayRivalMove(a, b);
-    case RaceComment::ItemEvent: return m_Announcer.SayItemEvent(a, b, carNo(c));
-    case RaceComment::Crash: return m_Announcer.SayCrashEvent(a, b, c);
-    case RaceComment::RearEnd: return m_Announcer.SayRearEnd(a, b);
-    case RaceComment::Finish:
-      // The player's own finish is heard as it happens: it tells the place and the key that goes on.
-      if (a != 3) {
-        m_Announcer.m_nKind = CVoiceAnnouncement::kUrgent;
-        m_Announcer.m_nUrgentSlack = 0;
-      }
-      return m_Announcer.SayFinish(carNo(b), a);
+  if (e.form == comment::StartForm::Green) {
+    // The start hands the announcer what its pace and start comments read.
+    m_Announcer.m_nCarCount = m_nCarCount;
+    if (CCarMaterial* p = PlayerCar()) m_Announcer.m_dwStartTick = p->m_dwStartTick;
+    m_Announcer.m_nPaceLimit = m_nTopScore;
   }
-  return std::string();
+  return m_Announcer.SayRaceStart(PlayerCar(), static_cast<int>(e.form));
+}
+
+std::string CZuvRaceGame::SayComment(const comment::RivalMove& e) {
+  m_Announcer.m_nKind = CVoiceAnnouncement::kEvent;
+  return m_Announcer.SayRivalMove(static_cast<int>(e.kind), e.item);
+}
+
+std::string CZuvRaceGame::SayComment(const comment::Item& e) {
+  m_Announcer.m_nKind = CVoiceAnnouncement::kEvent;
+  return m_Announcer.SayItemEvent(static_cast<int>(e.what), e.kind, CarOfNumber(e.carNo));
+}
+
+std::string CZuvRaceGame::SayComment(const comment::Crash& e) {
+  m_Announcer.m_nKind = CVoiceAnnouncement::kEvent;
+  return m_Announcer.SayCrashEvent(static_cast<int>(e.kind), e.first, e.second);
+}
+
+std::string CZuvRaceGame::SayComment(const comment::RearEnd& e) {
+  m_Announcer.m_nKind = CVoiceAnnouncement::kEvent;
+  return m_Announcer.SayRearEnd(e.rammer, e.victim);
+}
+
+std::string CZuvRaceGame::SayComment(const comment::Finish& e) {
+  m_Announcer.m_nKind = CVoiceAnnouncement::kEvent;
+  // The player's own finish is heard as it happens: it tells the place and the key that goes on.
+  if (e.kind != comment::FinishKind::OtherCar) {
+    m_Announcer.m_nKind = CVoiceAnnouncement::kUrgent;
+    m_Announcer.m_nUrgentSlack = 0;
+  }
+  return m_Announcer.SayFinish(CarOfNumber(e.carNo), static_cast<int>(e.kind));
 }
 
 void CZuvRaceGame::CommentEvents(const std::vector<int>& order) {

@@ -221,7 +221,7 @@ void CZuvRaceGame::FireWeapon(int kind, CCarMaterial& car, int serial) {
     m_arNetEventKind.push_back(static_cast<unsigned>(kind));
     m_arNetEventSerial.push_back(static_cast<unsigned>(serial));
   }
-  m_strComment = SayComment(RaceComment::ItemEvent, 1, kind, car.m_nCarNo);
+  m_strComment = SayComment(comment::Item{comment::ItemHappening::Launched, kind, car.m_nCarNo});
   m_MessagePanel.SetText(m_strComment);
 }
 
@@ -274,7 +274,7 @@ void CZuvRaceGame::MoveProjectiles() {
     p->Move();
     if (player && p->m_nTarget == m_nPlayerCar && !p->m_bWarned && p->m_nCommentShooter != -1 &&
         m_nCommentPhase != 0) {
-      m_strComment = SayComment(RaceComment::ItemEvent, 4, p->m_nKind, player->m_nCarNo);
+      m_strComment = SayComment(comment::Item{comment::ItemHappening::Incoming, p->m_nKind, player->m_nCarNo});
       p->m_bWarned = 1;
     }
   }
@@ -289,10 +289,10 @@ void CZuvRaceGame::RemoveSpentObjects() {
     if (p.m_bUnspent == 1 && player) {
       // It ended without a hit: a miss, when the player was aimed at or aimed it.
       if (p.m_nTarget == m_nPlayerCar)
-        m_strComment = SayComment(RaceComment::ItemEvent, 5, p.m_nKind, player->m_nCarNo);
+        m_strComment = SayComment(comment::Item{comment::ItemHappening::Missed, p.m_nKind, player->m_nCarNo});
       if (p.m_nCommentShooter == player->m_nCarNo && p.m_nTarget >= 0 && p.m_nTarget < cars)
-        m_strComment =
-            SayComment(RaceComment::ItemEvent, 5, p.m_nKind, m_arCar[static_cast<size_t>(p.m_nTarget)]->m_nCarNo);
+        m_strComment = SayComment(comment::Item{comment::ItemHappening::Missed, p.m_nKind,
+                                                m_arCar[static_cast<size_t>(p.m_nTarget)]->m_nCarNo});
     }
     m_arProjectile.erase(m_arProjectile.begin() + static_cast<std::ptrdiff_t>(i));
   }
@@ -315,7 +315,7 @@ void CZuvRaceGame::HitObjects(CCarMaterial& car) {
     if (!t->HitTest(car)) continue;
     car.m_vPos = car.m_vPrevPos;
     if (const CCarMaterial* player = PlayerCar(); player && p->m_nShooter == player->m_nCarNo) ++m_nPlayerHits;
-    if (commenting) m_strComment = SayComment(RaceComment::ItemEvent, 2, p->m_nKind, car.m_nCarNo);
+    if (commenting) m_strComment = SayComment(comment::Item{comment::ItemHappening::Struck, p->m_nKind, car.m_nCarNo});
     PlayAt(*t, 2, car);
     car.SpinState(p->m_nKind == kOil ? SpinKind::Oil : SpinKind::Struck);
     car.Update();
@@ -333,7 +333,7 @@ void CZuvRaceGame::HitObjects(CCarMaterial& car) {
     box->m_bOver = 1;
     if (car.m_nDriver == kDriverPlayer) {
       t->PlaySound(2, 0, 0);
-      if (commenting) m_strComment = SayComment(RaceComment::ItemEvent, 0, box->m_nKind, car.m_nCarNo);
+      if (commenting) m_strComment = SayComment(comment::Item{comment::ItemHappening::Picked, box->m_nKind, car.m_nCarNo});
     }
   }
 }
@@ -472,9 +472,9 @@ void CZuvRaceGame::ThunderStrike() {
 
   car.PlaySound(kCarSndThunder, 0, 0);
   if (car.m_bPowerBody == 1) {
-    m_strComment = SayComment(RaceComment::ItemEvent, 6, kThunder, car.m_nCarNo);
+    m_strComment = SayComment(comment::Item{comment::ItemHappening::Withstood, kThunder, car.m_nCarNo});
   } else {
-    m_strComment = SayComment(RaceComment::ItemEvent, 1, kThunder, car.m_nCarNo);
+    m_strComment = SayComment(comment::Item{comment::ItemHappening::Launched, kThunder, car.m_nCarNo});
     car.SpinOut(SpinKind::Spinner);
   }
   m_MessagePanel.SetText(m_strComment);

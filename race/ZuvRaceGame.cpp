@@ -60,7 +60,7 @@ void CZuvRaceGame::StartRace() {
       for (int& a : car->m_nAmmo) a = std::max(m_nCourse, 1);
     car->Update();
   }
-  m_strComment = SayComment(RaceComment::RaceStart, 0);
+  m_strComment = SayComment(comment::Start{comment::StartForm::Green});
   m_MessagePanel.SetText(m_strComment);
   if (CCarMaterial* p = PlayerCar()) {
     if (!p->m_bMute) p->RestartEngineSound();
@@ -132,7 +132,7 @@ void CZuvRaceGame::Tick() {
 
   // 1. The second start comment, two seconds after the green signal.
   if (m_nCommentPhase == 1 && plat::GetTickCount() - player->m_dwStartTick >= 2000) {
-    m_strComment = SayComment(RaceComment::RaceStart, 1);
+    m_strComment = SayComment(comment::Start{comment::StartForm::Settled});
     m_MessagePanel.SetText(m_strComment);
     m_nCommentPhase = 2;
     m_dwLastCommentTick = plat::GetTickCount();
@@ -190,10 +190,10 @@ void CZuvRaceGame::DriveCars() {
     const int action = car.DriveCpu(m_arRoadPiece, m_arCar);
     if (car.m_nMoveState == 1) {
       car.m_nMoveState = 2;
-      m_strComment = SayComment(RaceComment::RivalMove, 1, static_cast<int>(i));
+      m_strComment = SayComment(comment::RivalMove{comment::RivalKind::FirstMove, static_cast<int>(i)});
     } else if (car.m_nMoveState == 3) {
       car.m_nMoveState = 4;
-      m_strComment = SayComment(RaceComment::RivalMove, 2, static_cast<int>(i));
+      m_strComment = SayComment(comment::RivalMove{comment::RivalKind::SecondMove, static_cast<int>(i)});
     }
     car.Update();
     // The launch itself tells of it, once.
@@ -246,9 +246,10 @@ void CZuvRaceGame::PlaceFinishedCar(CCarMaterial& car) {
 
 void CZuvRaceGame::AnnounceFinish(CCarMaterial& car) {
   if (m_arCar.empty()) return;
-  int kind = 3;
-  if (car.m_nDriver == kDriverPlayer) kind = car.m_nFinishPlace == 1 ? 1 : 2;
-  m_strComment = SayComment(RaceComment::Finish, kind, car.m_nCarNo);
+  using comment::FinishKind;
+  FinishKind kind = FinishKind::OtherCar;
+  if (car.m_nDriver == kDriverPlayer) kind = car.m_nFinishPlace == 1 ? FinishKind::PlayerFirst : FinishKind::PlayerPlaced;
+  m_strComment = SayComment(comment::Finish{kind, car.m_nCarNo});
   m_MessagePanel.SetText(m_strComment);
 }
 
@@ -269,13 +270,13 @@ void CZuvRaceGame::TrackCar(CCarMaterial& car) {
     // The car's own list is the race's; a car without one stays unmeasured.
     const int r = k < n ? car.MeasureEdges(k) : -1;
     if (isPlayer && r != -1) SetSurfaceSound(r);
-    if (playerCommenting && car.m_nSkidSound == 2) m_strComment = SayComment(RaceComment::Crash, 4);
+    if (playerCommenting && car.m_nSkidSound == 2) m_strComment = SayComment(comment::Crash{comment::CrashKind::Skid});
     const int e = CCarMaterial::CheckEdgeCross(piece, car);
     if (e > 0) {
       car.SetDriveState(kDriveWall, e);
       car.m_vPos = car.m_vPrevPos;
       car.Update();
-      if (playerCommenting) m_strComment = SayComment(RaceComment::Crash, e);
+      if (playerCommenting) m_strComment = SayComment(comment::Crash{static_cast<comment::CrashKind>(e)});
       return;
     }
     CollideCars(car);
@@ -292,7 +293,7 @@ void CZuvRaceGame::TrackCar(CCarMaterial& car) {
     car.m_vPos = car.m_vPrevPos;
     car.m_nDriveState = kDriveWall;
     car.Update();
-    if (playerCommenting) m_strComment = SayComment(RaceComment::Crash, s);
+    if (playerCommenting) m_strComment = SayComment(comment::Crash{static_cast<comment::CrashKind>(s)});
   }
 }
 
@@ -315,7 +316,7 @@ void CZuvRaceGame::CollideCars(CCarMaterial& car) {
     if (other.m_Param.nRamMode == 100 || car.m_Param.nRamMode == 100) {
       CCarMaterial& rammer = other.m_Param.nRamMode == 100 ? other : car;
       CCarMaterial& victim = &rammer == &other ? car : other;
-      if (commenting) m_strComment = SayComment(RaceComment::RearEnd, rammer.m_nCarNo, victim.m_nCarNo);
+      if (commenting) m_strComment = SayComment(comment::RearEnd{rammer.m_nCarNo, victim.m_nCarNo});
       if (otherHears) {
         other.PlaySound(kCarSndCrash, 0, 0);
         other.PlaySound(kCarSndSpin, 0, 0);
@@ -326,7 +327,7 @@ void CZuvRaceGame::CollideCars(CCarMaterial& car) {
       victim.m_vPos = victim.m_vPrevPos;
     } else if (other.m_Param.nGuard > 0 || car.m_Param.nGuard > 0) {
       CCarMaterial& holder = other.m_Param.nGuard > 0 ? other : car;
-      if (commenting) m_strComment = SayComment(RaceComment::RivalMove, 1, 3);
+      if (commenting) m_strComment = SayComment(comment::RivalMove{comment::RivalKind::FirstMove, 3});
       if (otherHears) other.PlaySound(kCarSndJump, 0, 0);
       holder.m_Param.nGuard -= 1;
       holder.m_nJump = 30;
@@ -334,7 +335,7 @@ void CZuvRaceGame::CollideCars(CCarMaterial& car) {
       holder.PlaySound(kCarSndJump, 0, 0);
     } else {
       if (&car == player && commenting)
-        m_strComment = SayComment(RaceComment::Crash, 3, car.m_nCarNo, other.m_nCarNo);
+        m_strComment = SayComment(comment::Crash{comment::CrashKind::Cars, car.m_nCarNo, other.m_nCarNo});
       car.SetDriveState(kDriveCrash, 0);
       if (!net) {
         other.m_dSpeed = std::max(other.m_dSpeed, 2.0) * 1.5;
@@ -369,7 +370,7 @@ void CZuvRaceGame::RankCars(std::vector<int>& order) {
         K += 1;
         if (s + 2 < built && m_arCar[static_cast<size_t>(s + 2)]->m_bWaiting) {
           m_arCar[static_cast<size_t>(s + 2)]->m_bWaiting = 0;
-          m_strComment = SayComment(RaceComment::RivalMove, 0, s + 2);
+          m_strComment = SayComment(comment::RivalMove{comment::RivalKind::Joins, s + 2});
         }
       }
     }

@@ -19,11 +19,9 @@
 #include "race/CarGuide.h"
 #include "race/CarMaterial.h"
 #include "race/ObjectMaterial.h"
+#include "race/CommentEvents.h"
 #include "race/Course.h"
 #include "race/VoiceAnnouncement.h"
-
-// What the race asks the commentary to say (the arguments follow each event's generator).
-enum class RaceComment { RaceStart, RivalMove, ItemEvent, Crash, RearEnd, Finish };
 
 // Race states (m_nRaceState).
 enum RaceState { kRaceLoaded = 0, kRaceCountdown = 1, kRaceRunning = 2, kRaceOver = 3 };
@@ -128,7 +126,15 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
 
   // ---- the commentary, weapons, item boxes and thunder: called where the frame, the keys and
   //      the loading use them (commentary: RaceCommentary.cpp; the rest: RaceItems.cpp)
-  std::string SayComment(RaceComment what, int a = 0, int b = 0, int c = 0);
+  // An event's line: said, and returned for the message panel.
+  std::string SayComment(const comment::Start& e);
+  std::string SayComment(const comment::RivalMove& e);
+  std::string SayComment(const comment::Item& e);
+  std::string SayComment(const comment::Crash& e);
+  std::string SayComment(const comment::RearEnd& e);
+  std::string SayComment(const comment::Finish& e);
+  // The car of a 0-based car number; null when there is none.
+  CCarMaterial* CarOfNumber(int no) const;
   void ScheduledCommentary(const std::vector<int>& order);
   // Every commenting frame: bends ahead by the time the car takes to reach them, marks and
   // laps as the car passes them, and a new place once it has held for a moment.
