@@ -76,21 +76,21 @@ void CZuvRaceGame::Countdown() {
   switch (m_nCountdownStep) {
     case 0:
       m_dwCountdownTick = now;
-      m_SignalBoard[0].PlaySound(0, 0, 0);
+      m_Hud.Signal(0).PlaySound(0, 0, 0);
       m_nCountdownStep = 1;
       break;
     case 1:
     case 2:
       if (since >= 1000) {
         m_dwCountdownTick = now;
-        m_SignalBoard[m_nCountdownStep].PlaySound(0, 0, 0);
+        m_Hud.Signal(m_nCountdownStep).PlaySound(0, 0, 0);
         m_nCountdownStep += 1;
       }
       break;
     case 3:
       // The tick of board 2 is kept: the green signal comes one second after board 3.
       if (since >= 1000) {
-        m_SignalBoard[3].PlaySound(0, 0, 0);
+        m_Hud.Signal(3).PlaySound(0, 0, 0);
         m_nCountdownStep = 4;
       }
       break;

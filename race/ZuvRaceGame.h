@@ -21,6 +21,7 @@
 #include "race/ObjectMaterial.h"
 #include "race/CommentEvents.h"
 #include "race/Course.h"
+#include "race/RaceHud.h"
 #include "race/VoiceAnnouncement.h"
 
 // Race states (m_nRaceState).
@@ -57,10 +58,8 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   void SetObjectPos();
   void PlaceTrees();
   void PlaceSigns();
-  // Writes the minimap picture to the user data folder; its range into m_nMapMin/Max.
+  // Writes the minimap picture of the road to the user data folder; the HUD takes its range.
   void MakeMiniMap();
-  // The 30,054 bytes of the minimap bitmap for the current road pieces (also sets the range).
-  std::vector<uint8_t> MiniMapBitmap();
 
   // ---- start and frame (ZuvRaceGame.cpp)
   void StartRace();
@@ -105,22 +104,11 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
 
   // ---- drawing (RaceDraw.cpp)
   void Draw();
-  // The heads-up display's size against the 1280 x 1024 it was laid out for (the smaller of
-  // the two ratios), and the picture's width, from the back buffer or else the window.
-  void HudLayout();
-  float m_fHudScale = 1.0f;
-  int m_nHudWidth = 1280;
-  void DrawSignal(int step);
-  void DrawMiniMap();
-  // Where a world point lands on the window's minimap, in back-buffer pixels.
-  plat::Vec3 MiniMapPoint(const plat::Vec3& world) const;
-  void DrawSpeedMeter();
+  CRaceHud m_Hud;
   // The road piece ranges drawn around piece c of n pieces: [first, second) pairs; the
   // second range is empty (start == end) when it is not drawn.
   struct PieceRange { int nStart = 0, nEnd = 0; };
   static void DrawRanges(int c, int n, PieceRange& first, PieceRange& second);
-  // The needle angle of the speedometer for a speed.
-  static float NeedleAngle(double speed);
 
   CCarMaterial* PlayerCar() const;
 
@@ -210,7 +198,6 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   void* m_pDlg = nullptr;
   CTextureList m_TextureList;
   int m_nPlayerCar = 0;
-  int m_nMapMinX = 0, m_nMapMaxX = 0, m_nMapMinZ = 0, m_nMapMaxZ = 0;
   int m_nCarRole[8] = {1, 2, 2, 2, 2, 2, 2, 2};
   int m_nLapCount = 2;
   int m_bGuideReverse = 0;
@@ -233,9 +220,7 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   ObjectList m_arItemKind, m_arItemBox, m_arWeaponKind, m_arProjectile;
   std::vector<unsigned> m_arNetEventKind, m_arNetEventSerial;
   CMaterial m_SurfaceSound;
-  CMaterial m_Field, m_SpeedMeter, m_SpeedNeedle, m_MiniMap;
-  CMaterial m_CarIcon[10];
-  CMaterial m_SignalBoard[5];
+  CMaterial m_Field;
   CCarGuide m_Guide;
   CCarGuide m_GuideSub[2];  // loaded as sound sources beside the guide; never sounded here
   CDispMessage m_MsgLine[13];

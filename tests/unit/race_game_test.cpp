@@ -410,9 +410,9 @@ INSTANTIATE_TEST_SUITE_P(Pieces, DrawnRoad,
                                          RangeCase{15, 30, 0, 30, 0, 0}));
 
 TEST(RaceDrawing, TheNeedleStaysAtStandstillForANegativeSpeed) {
-  EXPECT_NEAR(CZuvRaceGame::NeedleAngle(0), -1.8849556f, 1e-6);
-  EXPECT_FLOAT_EQ(CZuvRaceGame::NeedleAngle(-5), CZuvRaceGame::NeedleAngle(0));
-  EXPECT_NEAR(CZuvRaceGame::NeedleAngle(9.42 / 0.3), 1.8849556f, 1e-2);
+  EXPECT_NEAR(CRaceHud::NeedleAngle(0), -1.8849556f, 1e-6);
+  EXPECT_FLOAT_EQ(CRaceHud::NeedleAngle(-5), CRaceHud::NeedleAngle(0));
+  EXPECT_NEAR(CRaceHud::NeedleAngle(9.42 / 0.3), 1.8849556f, 1e-2);
 }
 
 TEST_F(RaceFixture, TheMinimapIsAHundredPixelSquareBitmapWithTheRoadInBlue) {
@@ -423,7 +423,7 @@ TEST_F(RaceFixture, TheMinimapIsAHundredPixelSquareBitmapWithTheRoadInBlue) {
   CZuvRaceGame race;
   ASSERT_EQ(race.LoadCourseFiles({path}), 1);
   ASSERT_EQ(race.BuildRoad(), 1);
-  std::vector<uint8_t> bmp = race.MiniMapBitmap();
+  std::vector<uint8_t> bmp = CRaceHud().MiniMapBitmap(race.m_arRoadPiece);
   ASSERT_EQ(bmp.size(), 30054u);
   EXPECT_EQ(bmp[0], 'B');
   EXPECT_EQ(bmp[1], 'M');
