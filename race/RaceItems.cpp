@@ -12,10 +12,10 @@
 #include "sound/AquesTalk.h"
 #include "sound/SoundVolume.h"
 
-int g_nWeaponSerial = 0;
-int g_nThunderInterval = 10000;
-uint32_t g_dwThunderTick = 0;
-int g_bThunderClock = 0;
+WeaponRun& WeaponRun::Game() {
+  static WeaponRun run;
+  return run;
+}
 
 namespace {
 
@@ -212,7 +212,7 @@ void CZuvRaceGame::FireWeapon(int kind, CCarMaterial& car, int serial) {
   p->m_nShooter = car.m_nCarNo;
   p->m_fSpeed = static_cast<float>(car.m_dSpeed);
   const int given = serial;
-  if (serial == 0) serial = ++g_nWeaponSerial;
+  if (serial == 0) serial = ++m_pWeaponRun->nSerial;
   p->m_nSerial = serial;
   if (CObjectMaterial* t = FindKind(m_arWeaponKind, kind)) PlayAt(*t, 0, car);
   m_arProjectile.push_back(std::move(p));
@@ -430,13 +430,14 @@ void CZuvRaceGame::UseTurbo() {
 
 void CZuvRaceGame::ThunderStrike() {
   const uint32_t now = plat::GetTickCount();
-  if (!g_bThunderClock) {
-    g_bThunderClock = 1;
-    g_dwThunderTick = now;
+  WeaponRun& run = *m_pWeaponRun;
+  if (!run.bThunderClock) {
+    run.bThunderClock = 1;
+    run.dwThunderTick = now;
   }
-  if (now - g_dwThunderTick < static_cast<uint32_t>(g_nThunderInterval)) return;
-  g_nThunderInterval = static_cast<int>(Draw01() * 5000.0 + 10000.0);
-  g_dwThunderTick = now;
+  if (now - run.dwThunderTick < static_cast<uint32_t>(run.nThunderInterval)) return;
+  run.nThunderInterval = static_cast<int>(Draw01() * 5000.0 + 10000.0);
+  run.dwThunderTick = now;
 
   const int count = std::min(m_nCarCount, static_cast<int>(m_arCar.size()));
   if (count < 1) return;

@@ -23,6 +23,7 @@
 #include "race/Course.h"
 #include "race/RaceHud.h"
 #include "race/VoiceAnnouncement.h"
+#include "race/WeaponRun.h"
 
 // Race states (m_nRaceState).
 enum RaceState { kRaceLoaded = 0, kRaceCountdown = 1, kRaceRunning = 2, kRaceOver = 3 };
@@ -30,13 +31,6 @@ enum RaceState { kRaceLoaded = 0, kRaceCountdown = 1, kRaceRunning = 2, kRaceOve
 enum RaceExit { kExitNone = 0, kExitEsc = 1, kExitFinished = 2, kExitLastCourse = 3 };
 
 using ObjectList = std::vector<std::unique_ptr<CObjectMaterial>>;
-// Serial of the last weapon launched here, for the whole run (the first launch is 1).
-extern int g_nWeaponSerial;
-// The thunder clock, for the whole run: the wait before the next strike decision (ms), the
-// tick of the last decision, and whether the first decision tick was taken.
-extern int g_nThunderInterval;
-extern uint32_t g_dwThunderTick;
-extern int g_bThunderClock;
 
 class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
  public:
@@ -155,6 +149,9 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   static CObjectMaterial* FindKind(const ObjectList& templates, int kind);
   // A template with its model from "material", parked off the course, at the game-sound volume.
   std::unique_ptr<CObjectMaterial> MakeTemplate(const std::string& model, const std::string& texture, int kind);
+  // What the weapons share with the other races of the run: the game's own unless given one.
+  void UseWeaponRun(WeaponRun& run) { m_pWeaponRun = &run; }
+  WeaponRun& SharedWeaponRun() const { return *m_pWeaponRun; }
 
   // ---- set-up, state and results
   HWND m_hWnd = nullptr;
@@ -245,6 +242,8 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   CMaterial m_TestPiece;
 
  private:
+  WeaponRun* m_pWeaponRun = &WeaponRun::Game();
+
   void ReleaseCars();  // the frame on which the green signal came
   void DriveCars();
   // What follows from a finished car's place: the player's music and place, the line said.

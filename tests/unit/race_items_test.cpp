@@ -45,11 +45,9 @@ class ItemRace : public CarTest {
  protected:
   void SetUp() override {
     CarTest::SetUp();
-    g_bThunderClock = 0;
-    g_nThunderInterval = 10000;
-    g_dwThunderTick = 0;
     race_ = std::make_unique<CZuvRaceGame>();
     race_->m_bLoadModels = 0;
+    race_->UseWeaponRun(run_);  // a fresh run: no serial given and the thunder clock unstarted
   }
   void TearDown() override {
     race_.reset();
@@ -111,6 +109,7 @@ class ItemRace : public CarTest {
     }
   }
 
+  WeaponRun run_;
   std::unique_ptr<CZuvRaceGame> race_;
 };
 
@@ -382,14 +381,14 @@ TEST_P(WeaponLaunch, UsesOneOfItsKindAndSetsItsFlight) {
   const bool stocked = c.kind < 100;
   if (stocked) car.m_nAmmo[c.kind] = c.ammo;
   car.m_dSpeed = 2.5;
-  const int serialBefore = g_nWeaponSerial;
+  const int serialBefore = run_.nSerial;
   race_->FireWeapon(c.kind, car, 0);
   if (stocked) {
     EXPECT_EQ(car.m_nAmmo[c.kind], c.ammoAfter);
   }
   ASSERT_EQ(race_->m_arProjectile.size(), static_cast<size_t>(c.launched));
   if (!c.launched) {
-    EXPECT_EQ(g_nWeaponSerial, serialBefore);
+    EXPECT_EQ(run_.nSerial, serialBefore);
     return;
   }
   const CObjectMaterial& p = Shot(0);
@@ -406,7 +405,7 @@ TEST_P(WeaponLaunch, UsesOneOfItsKindAndSetsItsFlight) {
   EXPECT_EQ(p.m_nCommentShooter, car.m_nCarNo);
   EXPECT_FLOAT_EQ(p.m_fSpeed, 2.5f);
   EXPECT_EQ(p.m_nSerial, serialBefore + 1);
-  EXPECT_EQ(g_nWeaponSerial, serialBefore + 1);
+  EXPECT_EQ(run_.nSerial, serialBefore + 1);
   // The launch sound of the kind.
   EXPECT_EQ(CZuvRaceGame::FindKind(race_->m_arWeaponKind, c.kind)->m_bPlaying, 1);
   EXPECT_TRUE(race_->m_arNetEventKind.empty());
@@ -480,9 +479,9 @@ TEST_F(ItemRace, ANetRaceQueuesItsOwnLaunchesOnceAndReplaysThePeersWithTheirSeri
   Car(0).m_nAmmo[kLaser] = 2;
   Car(1).m_nAmmo[kOil] = 1;
   race_->FireWeapon(kLaser, Car(0), 0);
-  const int own = g_nWeaponSerial;
+  const int own = run_.nSerial;
   race_->FireWeapon(kOil, Car(1), 77);
-  EXPECT_EQ(g_nWeaponSerial, own);
+  EXPECT_EQ(run_.nSerial, own);
   race_->FireWeapon(kLaser, Car(0), 0);
   ASSERT_EQ(race_->m_arProjectile.size(), 3u);
   EXPECT_EQ(Shot(0).m_nSerial, own);
@@ -633,7 +632,7 @@ TEST_F(ItemRace, InTheFrameThunderWaitsTenSecondsOnlyWhenGimmicksAreOn) {
   Car(0).m_bFrozen = 1;  // stands on the zone
   race_->m_bGimmicks = 0;
   Frames(150);
-  EXPECT_EQ(g_bThunderClock, 0);
+  EXPECT_EQ(run_.bThunderClock, 0);
   race_->m_bGimmicks = 1;
   int struck = -1;
   for (int f = 0; f < 120 && struck < 0; ++f) {
@@ -728,12 +727,12 @@ TEST_F(ThunderRace, NoDecisionInTheFirstTenSecondsThenOneThatStrikes) {
   Advance(9999);
   race_->ThunderStrike();
   EXPECT_TRUE(race_->m_arProjectile.empty());
-  EXPECT_EQ(g_nThunderInterval, 10000);
+  EXPECT_EQ(run_.nThunderInterval, 10000);
   Advance(1);
   race_->ThunderStrike();
   ASSERT_EQ(race_->m_arProjectile.size(), 1u);
-  EXPECT_GE(g_nThunderInterval, 10000);
-  EXPECT_LE(g_nThunderInterval, 15000);
+  EXPECT_GE(run_.nThunderInterval, 10000);
+  EXPECT_LE(run_.nThunderInterval, 15000);
   const CObjectMaterial& t = Shot(0);
   EXPECT_EQ(t.m_nKind, kThunder);
   EXPECT_EQ(t.m_nShooter, 0);
@@ -751,8 +750,8 @@ TEST_F(ThunderRace, ADecisionOffTheZoneStrikesNothingAndStartsTheWaitAgain) {
   Advance(10000);
   race_->ThunderStrike();
   EXPECT_TRUE(race_->m_arProjectile.empty());
-  EXPECT_EQ(g_dwThunderTick, plat::GetTickCount());
-  const int wait = g_nThunderInterval;
+  EXPECT_EQ(run_.dwThunderTick, plat::GetTickCount());
+  const int wait = run_.nThunderInterval;
 
   Car(0).m_vPos = plat::Vec3(kCx, 0, PieceMidZ(40));
   Car(0).m_nPiece = 40;
@@ -767,8 +766,8 @@ TEST_F(ThunderRace, ADecisionOffTheZoneStrikesNothingAndStartsTheWaitAgain) {
 TEST_F(ThunderRace, APowerBodyKeepsDriving) {
   BuildZone({40});
   Car(0).m_bPowerBody = 1;
-  g_bThunderClock = 1;
-  g_dwThunderTick = plat::GetTickCount() - 20000;
+  run_.bThunderClock = 1;
+  run_.dwThunderTick = plat::GetTickCount() - 20000;
   race_->ThunderStrike();
   ASSERT_EQ(race_->m_arProjectile.size(), 1u);
   EXPECT_EQ(Car(0).m_nSpin, 0);
@@ -780,8 +779,8 @@ TEST_F(ThunderRace, KnocksOverTheCarsAroundTheStruckOneInTheSameFrameAndIsGoneTh
   for (int i = 0; i < 3; ++i) Car(i).m_nPlace = 1;  // the first draw is taken
   Car(1).m_vPos.x = Car(1).m_vPrevPos.x = kCx + 2.5f;
   Settle(Car(1));
-  g_bThunderClock = 1;
-  g_dwThunderTick = plat::GetTickCount() - 20000;
+  run_.bThunderClock = 1;
+  run_.dwThunderTick = plat::GetTickCount() - 20000;
   race_->ThunderStrike();
   ASSERT_EQ(race_->m_arProjectile.size(), 1u);
   const int struck = Shot(0).m_nShooter;
@@ -804,11 +803,11 @@ TEST_F(ThunderRace, TheLeaderIsStruckAboutOneTimeInThree) {
     Car(i).m_nPlace = i == 5 ? 1 : 2 + (i < 5 ? i : i - 1);
     Car(i).m_bPowerBody = 1;
   }
-  g_bThunderClock = 1;
+  run_.bThunderClock = 1;
   int leader = 0;
   const int decisions = 3000;
   for (int d = 0; d < decisions; ++d) {
-    g_dwThunderTick = plat::GetTickCount() - 20000;
+    run_.dwThunderTick = plat::GetTickCount() - 20000;
     race_->ThunderStrike();
     ASSERT_EQ(race_->m_arProjectile.size(), 1u);
     if (Shot(0).m_nShooter == 5) leader += 1;

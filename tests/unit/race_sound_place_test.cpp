@@ -34,6 +34,7 @@ class RaceSoundPlace : public CarTest {
     plat::detail::SetAudioCapture(true);
     race_ = std::make_unique<CZuvRaceGame>();
     race_->m_bLoadModels = 0;
+    race_->UseWeaponRun(run_);
   }
   void TearDown() override {
     race_.reset();
@@ -75,6 +76,7 @@ class RaceSoundPlace : public CarTest {
   CCarMaterial& Car(int i) { return *race_->m_arCar[static_cast<size_t>(i)]; }
 
   soundtest::TempDir dir_;
+  WeaponRun run_;
   std::unique_ptr<CZuvRaceGame> race_;
 };
 
@@ -92,6 +94,7 @@ TEST_P(WeaponSoundSide, IsHeardOnTheRivalsSide) {
     SCOPED_TRACE(std::string(c.what) + (side < 0 ? " on the left" : " on the right"));
     race_ = std::make_unique<CZuvRaceGame>();
     race_->m_bLoadModels = 0;
+    race_->UseWeaponRun(run_);
     Build(side);
     Mix::Render(0.05);
     if (c.hit) {
@@ -110,8 +113,8 @@ TEST_P(WeaponSoundSide, IsHeardOnTheRivalsSide) {
       ASSERT_EQ(race_->m_arProjectile.front()->m_bOver, 1) << "no hit";
     } else if (c.kind == kThunder) {
       race_->m_arRoadPiece[10]->nCornerValue[0] = 3;
-      g_bThunderClock = 1;
-      g_dwThunderTick = plat::GetTickCount() - 20000;
+      run_.bThunderClock = 1;
+      run_.dwThunderTick = plat::GetTickCount() - 20000;
       race_->m_nCarCount = 1;  // the draw can only pick the first car: the rival stands there
       std::swap(race_->m_arCar[0], race_->m_arCar[1]);
       race_->m_nPlayerCar = 1;
