@@ -97,7 +97,7 @@ void PlayAt(CObjectMaterial& tmpl, int slot, const CCarMaterial& car) {
 
 }  // namespace
 
-CObjectMaterial* CZuvRaceGame::FindKind(const ObjectList& templates, int kind) {
+CObjectMaterial* RaceWeapons::FindKind(const ObjectList& templates, int kind) {
   for (const auto& t : templates)
     if (t && t->m_nKind == kind) return t.get();
   return nullptr;
@@ -127,7 +127,7 @@ void CZuvRaceGame::LoadWeapons() {
     auto t = MakeTemplate(w.model, "", w.nKind);
     t->AddSound(0, w.launch, 0);
     t->AddSound(2, kWeaponHit, 0);
-    m_arWeaponKind.push_back(std::move(t));
+    m_Weapons.m_arWeaponKind.push_back(std::move(t));
   }
 }
 
@@ -139,7 +139,7 @@ void CZuvRaceGame::PlaceItemBoxes() {
     t->m_Sound.m_fMaxDistance = kBoxFar;
     t->AddSound(1, k.loop, 0);
     t->AddSound(2, k.pickup, 0);
-    m_arItemKind.push_back(std::move(t));
+    m_Weapons.m_arItemKind.push_back(std::move(t));
   }
   // Boxes of a net race come from the host; the driving school has none.
   if (!m_bItems || m_bNetMatch == 1) return;
@@ -157,7 +157,7 @@ void CZuvRaceGame::PlaceItemBoxes() {
     box->m_nKind = kItemKinds[static_cast<size_t>(index)].nKind;
     box->m_nPiece = j;
     box->m_bMoving = 0;
-    m_arItemBox.push_back(std::move(box));
+    m_Weapons.m_arItemBox.push_back(std::move(box));
   }
 }
 
@@ -214,12 +214,12 @@ void CZuvRaceGame::FireWeapon(int kind, CCarMaterial& car, int serial) {
   const int given = serial;
   if (serial == 0) serial = ++m_pWeaponRun->nSerial;
   p->m_nSerial = serial;
-  if (CObjectMaterial* t = FindKind(m_arWeaponKind, kind)) PlayAt(*t, 0, car);
-  m_arProjectile.push_back(std::move(p));
+  if (CObjectMaterial* t = FindKind(m_Weapons.m_arWeaponKind, kind)) PlayAt(*t, 0, car);
+  m_Weapons.m_arProjectile.push_back(std::move(p));
   // Only our own launches go to the peer; a replayed one came from there.
   if (m_bNetMatch == 1 && given == 0) {
-    m_arNetEventKind.push_back(static_cast<unsigned>(kind));
-    m_arNetEventSerial.push_back(static_cast<unsigned>(serial));
+    m_Weapons.m_arNetEventKind.push_back(static_cast<unsigned>(kind));
+    m_Weapons.m_arNetEventSerial.push_back(static_cast<unsigned>(serial));
   }
   m_strComment = SayComment(comment::Item{comment::ItemHappening::Launched, kind, car.m_nCarNo});
   m_MessagePanel.SetText(m_strComment);
@@ -268,7 +268,7 @@ void CZuvRaceGame::SayStock() {
 void CZuvRaceGame::MoveProjectiles() {
   const int cars = static_cast<int>(m_arCar.size());
   CCarMaterial* player = PlayerCar();
-  for (auto& p : m_arProjectile) {
+  for (auto& p : m_Weapons.m_arProjectile) {
     if (p->m_nKind == kMissile && p->m_nTarget >= 0 && p->m_nTarget < cars)
       p->FaceTo(*m_arCar[static_cast<size_t>(p->m_nTarget)]);
     p->Move();
@@ -283,8 +283,8 @@ void CZuvRaceGame::MoveProjectiles() {
 void CZuvRaceGame::RemoveSpentObjects() {
   CCarMaterial* player = PlayerCar();
   const int cars = static_cast<int>(m_arCar.size());
-  for (size_t i = m_arProjectile.size(); i-- > 0;) {
-    CObjectMaterial& p = *m_arProjectile[i];
+  for (size_t i = m_Weapons.m_arProjectile.size(); i-- > 0;) {
+    CObjectMaterial& p = *m_Weapons.m_arProjectile[i];
     if (!p.m_bOver) continue;
     if (p.m_bUnspent == 1 && player) {
       // It ended without a hit: a miss, when the player was aimed at or aimed it.
@@ -294,10 +294,10 @@ void CZuvRaceGame::RemoveSpentObjects() {
         m_strComment = SayComment(comment::Item{comment::ItemHappening::Missed, p.m_nKind,
                                                 m_arCar[static_cast<size_t>(p.m_nTarget)]->m_nCarNo});
     }
-    m_arProjectile.erase(m_arProjectile.begin() + static_cast<std::ptrdiff_t>(i));
+    m_Weapons.m_arProjectile.erase(m_Weapons.m_arProjectile.begin() + static_cast<std::ptrdiff_t>(i));
   }
-  for (size_t i = m_arItemBox.size(); i-- > 0;)
-    if (m_arItemBox[i]->m_bOver == 1) m_arItemBox.erase(m_arItemBox.begin() + static_cast<std::ptrdiff_t>(i));
+  for (size_t i = m_Weapons.m_arItemBox.size(); i-- > 0;)
+    if (m_Weapons.m_arItemBox[i]->m_bOver == 1) m_Weapons.m_arItemBox.erase(m_Weapons.m_arItemBox.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
 // ---- hits on one car: projectiles, then item boxes
@@ -307,9 +307,9 @@ void CZuvRaceGame::HitObjects(CCarMaterial& car) {
   // no shot.
   if (car.m_bHide) return;
   const bool commenting = m_nCommentPhase != 0;
-  for (auto& p : m_arProjectile) {
+  for (auto& p : m_Weapons.m_arProjectile) {
     if (p->m_nShooter == car.m_nCarNo) continue;
-    CObjectMaterial* t = FindKind(m_arWeaponKind, p->m_nKind);
+    CObjectMaterial* t = FindKind(m_Weapons.m_arWeaponKind, p->m_nKind);
     if (!t) continue;
     TakePlace(*t, *p);
     if (!t->HitTest(car)) continue;
@@ -323,8 +323,8 @@ void CZuvRaceGame::HitObjects(CCarMaterial& car) {
     p->m_bOver = 1;
     break;
   }
-  for (auto& box : m_arItemBox) {
-    CObjectMaterial* t = FindKind(m_arItemKind, box->m_nKind);
+  for (auto& box : m_Weapons.m_arItemBox) {
+    CObjectMaterial* t = FindKind(m_Weapons.m_arItemKind, box->m_nKind);
     if (!t) continue;
     TakePlace(*t, *box);
     if (!SweptHit(*t, car)) continue;
@@ -364,32 +364,32 @@ void CZuvRaceGame::ItemApproachSounds() {
   std::array<int, 100> near{};
   const int ahead = player->GetPieceAhead(0, 0);
   CObjectMaterial* heard = nullptr;
-  for (auto& box : m_arItemBox) {
+  for (auto& box : m_Weapons.m_arItemBox) {
     const int g = box->m_nPiece - ahead;
     if (g < 0 || g >= kBoxHeardPieces) continue;
     if (box->m_nKind >= 0 && box->m_nKind < 100) near[static_cast<size_t>(box->m_nKind)] = 1;
     // The template sounds from the box ahead, not from wherever it was last tested.
-    if (CObjectMaterial* t = FindKind(m_arItemKind, box->m_nKind)) {
+    if (CObjectMaterial* t = FindKind(m_Weapons.m_arItemKind, box->m_nKind)) {
       TakePlace(*t, *box);
       t->Move();
       heard = t;
     }
-    if (box->m_nPiece != m_nApproachPiece && m_nCommentPhase != 0) {
+    if (box->m_nPiece != m_Weapons.m_nApproachPiece && m_nCommentPhase != 0) {
       // Its kind in a word as it comes within hearing (the loop alone tells only good from
       // bad), in the first pause of the commentary; a word too late to steer by is not said.
       const bool voiceFree = !(m_Announcer.m_Sound.GetStatus(PhraseBuffer) & plat::SOUND_STATUS_PLAYING) &&
                              !g_AquesTalkDll.IsSpeaking();
       if (g < kBoxNamedPieces) {
-        m_nApproachPiece = box->m_nPiece;
+        m_Weapons.m_nApproachPiece = box->m_nPiece;
       } else if (voiceFree) {
-        m_nApproachPiece = box->m_nPiece;
+        m_Weapons.m_nApproachPiece = box->m_nPiece;
         SayLine(std::string("まえに、") + BoxName(box->m_nKind));
       }
     }
     break;
   }
   for (int kind = 0; kind < 100; ++kind) {
-    CObjectMaterial* t = FindKind(m_arItemKind, kind);
+    CObjectMaterial* t = FindKind(m_Weapons.m_arItemKind, kind);
     if (!t) continue;
     if (near[static_cast<size_t>(kind)] == 1) {
       if (t->m_bSoundOff) {
@@ -468,8 +468,8 @@ void CZuvRaceGame::ThunderStrike() {
   p->m_nShooter = car.m_nCarNo;
   // Stands for the rest of this frame, so the cars around the struck one are hit too.
   p->m_nLifetime = 3;
-  if (CObjectMaterial* t = FindKind(m_arWeaponKind, kThunder)) PlayAt(*t, 0, car);
-  m_arProjectile.push_back(std::move(p));
+  if (CObjectMaterial* t = FindKind(m_Weapons.m_arWeaponKind, kThunder)) PlayAt(*t, 0, car);
+  m_Weapons.m_arProjectile.push_back(std::move(p));
 
   car.PlaySound(kCarSndThunder, 0, 0);
   if (car.m_bPowerBody == 1) {
@@ -484,13 +484,13 @@ void CZuvRaceGame::ThunderStrike() {
 // ---- drawing
 
 void CZuvRaceGame::DrawObjects() {
-  for (auto& p : m_arProjectile)
-    if (CObjectMaterial* t = FindKind(m_arWeaponKind, p->m_nKind)) {
+  for (auto& p : m_Weapons.m_arProjectile)
+    if (CObjectMaterial* t = FindKind(m_Weapons.m_arWeaponKind, p->m_nKind)) {
       TakePlace(*t, *p);
       t->Draw();
     }
-  for (auto& box : m_arItemBox)
-    if (CObjectMaterial* t = FindKind(m_arItemKind, box->m_nKind)) {
+  for (auto& box : m_Weapons.m_arItemBox)
+    if (CObjectMaterial* t = FindKind(m_Weapons.m_arItemKind, box->m_nKind)) {
       TakePlace(*t, *box);
       t->Draw();
     }

@@ -22,6 +22,7 @@
 #include "race/CommentEvents.h"
 #include "race/Course.h"
 #include "race/RaceHud.h"
+#include "race/RaceWeapons.h"
 #include "race/VoiceAnnouncement.h"
 #include "race/WeaponRun.h"
 
@@ -30,7 +31,6 @@ enum RaceState { kRaceLoaded = 0, kRaceCountdown = 1, kRaceRunning = 2, kRaceOve
 // Exit requests (m_nExitRequest).
 enum RaceExit { kExitNone = 0, kExitEsc = 1, kExitFinished = 2, kExitLastCourse = 3 };
 
-using ObjectList = std::vector<std::unique_ptr<CObjectMaterial>>;
 
 class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
  public:
@@ -145,13 +145,14 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   int FindTargetCar(const CCarMaterial& car) const;
   // Projectiles and item boxes, each drawn with the template of its kind.
   void DrawObjects();
-  // The first template of the kind in the list; null when there is none.
-  static CObjectMaterial* FindKind(const ObjectList& templates, int kind);
+  static CObjectMaterial* FindKind(const ObjectList& templates, int kind) { return RaceWeapons::FindKind(templates, kind); }
   // A template with its model from "material", parked off the course, at the game-sound volume.
   std::unique_ptr<CObjectMaterial> MakeTemplate(const std::string& model, const std::string& texture, int kind);
   // What the weapons share with the other races of the run: the game's own unless given one.
   void UseWeaponRun(WeaponRun& run) { m_pWeaponRun = &run; }
   WeaponRun& SharedWeaponRun() const { return *m_pWeaponRun; }
+  // The boxes and projectiles, for the net match's exchange and for tests.
+  RaceWeapons& Weapons() { return m_Weapons; }
 
   // ---- set-up, state and results
   HWND m_hWnd = nullptr;
@@ -210,12 +211,7 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   CMaterial m_StartPole;
   CMaterial m_SignModel;
   int m_nSignShown = -1;  // the sign whose text the sign model's textures hold
-  int m_nApproachPiece = -1;  // the piece of the box whose kind was said last
   std::vector<std::unique_ptr<RoadPiece>> m_arSign;
-  // Item-box kind templates, the boxes on the course, the projectile templates (100 thunder,
-  // 6 laser, 5 missile, 7 oil), the projectiles in flight, and the launches a net race sends.
-  ObjectList m_arItemKind, m_arItemBox, m_arWeaponKind, m_arProjectile;
-  std::vector<unsigned> m_arNetEventKind, m_arNetEventSerial;
   CMaterial m_SurfaceSound;
   CMaterial m_Field;
   CCarGuide m_Guide;
@@ -240,6 +236,9 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   // The road piece under test: one object re-pointed at each piece (an object with its
   // sound player is too heavy to build per car and frame).
   CMaterial m_TestPiece;
+
+ protected:
+  RaceWeapons m_Weapons;
 
  private:
   WeaponRun* m_pWeaponRun = &WeaponRun::Game();

@@ -97,7 +97,7 @@ void CZuvRaceGameSchool::PlaceLessonCars() {
 bool CZuvRaceGameSchool::PlayerShotInFlight() const {
   const CCarMaterial* player = Car(0);
   if (!player) return false;
-  for (const auto& p : m_arProjectile)
+  for (const auto& p : m_Weapons.m_arProjectile)
     if (p->m_nShooter == player->m_nCarNo && !p->m_bOver) return true;
   return false;
 }
@@ -107,7 +107,7 @@ bool CZuvRaceGameSchool::AwaitedDone() const {
   if (!player) return true;
   switch (m_nAwait) {
     case kAwaitHeading: return std::fabs(player->m_fSteer - m_dAngle) <= 0.05;
-    case kAwaitBox: return m_arItemBox.empty() || m_arItemBox.front()->m_bOver != 0;
+    case kAwaitBox: return m_Weapons.m_arItemBox.empty() || m_Weapons.m_arItemBox.front()->m_bOver != 0;
     case kAwaitFire: return player->m_nAmmo[kMissile] < m_nAwaitAmmo;
     default: return true;
   }

@@ -63,7 +63,7 @@ class RaceSoundPlace : public CarTest {
     race_->LoadWeapons();
     static int window;
     const auto wave = soundtest::MonoWave16(soundtest::Sine(300, 22050, 2.0, 6000), 22050);
-    for (auto& t : race_->m_arWeaponKind) {
+    for (auto& t : race_->Weapons().m_arWeaponKind) {
       for (auto& f : t->m_Sound.m_strFiles) f = dir_.Write(BaseName(f), wave);
       t->InitSound(&window, "");
       // Loaded up front: the first load makes the listener.
@@ -71,7 +71,7 @@ class RaceSoundPlace : public CarTest {
       t->m_Sound.LoadSound("", 2, 1);
     }
     const CCarMaterial& p = *race_->m_arCar[0];
-    race_->m_arWeaponKind.front()->m_Sound.SetListener(p.m_vPos.x, p.m_vPos.y, p.m_vPos.z, 0, 0, 1);
+    race_->Weapons().m_arWeaponKind.front()->m_Sound.SetListener(p.m_vPos.x, p.m_vPos.y, p.m_vPos.z, 0, 0, 1);
   }
   CCarMaterial& Car(int i) { return *race_->m_arCar[static_cast<size_t>(i)]; }
 
@@ -102,15 +102,15 @@ TEST_P(WeaponSoundSide, IsHeardOnTheRivalsSide) {
       p->Launch(Car(1));
       p->m_nKind = c.kind;
       p->m_nShooter = 0;
-      race_->m_arProjectile.push_back(std::move(p));
-      for (auto& t : race_->m_arWeaponKind) {
+      race_->Weapons().m_arProjectile.push_back(std::move(p));
+      for (auto& t : race_->Weapons().m_arWeaponKind) {
         t->m_Box.vMax = plat::Vec3(1, 1, 1);
         t->m_Box.vMin = plat::Vec3(-1, -1, -1);
         Geometry::SetHalfExtents(t->m_Box);
       }
-      Car(1).m_Box = race_->m_arWeaponKind.front()->m_Box;
+      Car(1).m_Box = race_->Weapons().m_arWeaponKind.front()->m_Box;
       race_->HitObjects(Car(1));
-      ASSERT_EQ(race_->m_arProjectile.front()->m_bOver, 1) << "no hit";
+      ASSERT_EQ(race_->Weapons().m_arProjectile.front()->m_bOver, 1) << "no hit";
     } else if (c.kind == kThunder) {
       race_->m_arRoadPiece[10]->nCornerValue[0] = 3;
       run_.bThunderClock = 1;
@@ -119,11 +119,11 @@ TEST_P(WeaponSoundSide, IsHeardOnTheRivalsSide) {
       std::swap(race_->m_arCar[0], race_->m_arCar[1]);
       race_->m_nPlayerCar = 1;
       race_->ThunderStrike();
-      ASSERT_EQ(race_->m_arProjectile.size(), 1u) << "no strike";
+      ASSERT_EQ(race_->Weapons().m_arProjectile.size(), 1u) << "no strike";
     } else {
       Car(1).m_nAmmo[c.kind] = 1;
       race_->FireWeapon(c.kind, Car(1), 0);
-      ASSERT_EQ(race_->m_arProjectile.size(), 1u);
+      ASSERT_EQ(race_->Weapons().m_arProjectile.size(), 1u);
     }
     const Mix m = Mix::Render(0.3);
     const double near = side < 0 ? Rms(m.left) : Rms(m.right), far = side < 0 ? Rms(m.right) : Rms(m.left);
