@@ -71,7 +71,6 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
 
   // ---- a net match (RaceNetGoal.cpp): the two cars' places come from each car's own race
   // time at its goal, the same way in both games.
-  int m_nPeerRaceMs = 0;  // the race time the peer's car has reached, by the peer's clock
   int m_nPeerGoalMs = 0;  // its race time at its goal; 0 while it has not finished
   int m_bPeerGone = 0;    // nothing more comes from the peer
   bool NetOrder() const;
@@ -85,9 +84,6 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   // Holds a peer's car state to what its car can do: false refuses the packet (the car keeps
   // its last state); the speed and the lap are brought within what the car can have.
   bool CheckPeerState(const CCarMaterial& car, const plat::Vec3& pos, double& speed, int& lap);
-  int m_bPeerSeen = 0;  // a state of the peer's car was taken: where, and when
-  plat::Vec3 m_vPeerSeen;
-  uint32_t m_dwPeerSeenTick = 0;
 
   // ---- keys
   int OnKey(int code);
@@ -98,7 +94,6 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
 
   // ---- drawing (RaceDraw.cpp)
   void Draw();
-  CRaceHud m_Hud;
   // The road piece ranges drawn around piece c of n pieces: [first, second) pairs; the
   // second range is empty (start == end) when it is not drawn.
   struct PieceRange { int nStart = 0, nEnd = 0; };
@@ -163,7 +158,6 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   int m_nRaceState = kRaceLoaded;
   int m_nGuideMode = 3;     // 0 near, 1 middle, 2 long, 3 automatic
   int m_nCountdownStep = 0;
-  uint32_t m_dwCountdownTick = 0;
   int m_nExitRequest = kExitNone;
   int m_nCommentChain = 0;
   int m_nLastTimeKey = -1;
@@ -179,14 +173,11 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   int m_nCarLevel = 0;
   int m_bNetMatch = 0;
   int m_bNightMode = 0;
-  int m_bObjectHide = 0;  // copied into every object the loading makes; nothing sets them
-  int m_bObjectMute = 0;
   int m_bLoadModels = 1;  // 0: cars without meshes and sound devices (tests)
   int m_nTopScore = -1;
   float m_fSpeedBonus = 1.0f;
   int m_nLapOverride = -1;
   int m_nCommentGap = 3000;
-  uint32_t m_dwLastFrameTick = 0;
   int m_nFrameInterval = 100;
   uint32_t m_dwFrameClock = 0;  // race time run by RunDueFrames; 0 before its first frame
   int m_nContinue = 0;
@@ -194,7 +185,6 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   int m_nGoalPiece = 0;
   int m_bKeyDevice = 0;
   void* m_pDlg = nullptr;
-  CTextureList m_TextureList;
   int m_nPlayerCar = 0;
   int m_nCarRole[8] = {1, 2, 2, 2, 2, 2, 2, 2};
   int m_nLapCount = 2;
@@ -206,16 +196,9 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   std::vector<std::unique_ptr<CMaterial>> m_arTreeModel;
   std::vector<std::unique_ptr<RoadPiece>> m_arTreeLeft, m_arTreeRight;
   CarList m_arCar;
-  std::vector<std::unique_ptr<CMaterial>> m_arRoadBoard;  // by surface kind 0..4
-  std::vector<std::unique_ptr<CMaterial>> m_arWallBoard;  // by wall kind 0..4
   CMaterial m_StartPole;
-  CMaterial m_SignModel;
-  int m_nSignShown = -1;  // the sign whose text the sign model's textures hold
   std::vector<std::unique_ptr<RoadPiece>> m_arSign;
-  CMaterial m_SurfaceSound;
-  CMaterial m_Field;
   CCarGuide m_Guide;
-  CCarGuide m_GuideSub[2];  // loaded as sound sources beside the guide; never sounded here
   CDispMessage m_MsgLine[13];
   CMaterial m_BgmPlayer;
   std::string m_strComment;
@@ -228,19 +211,41 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   struct Bend {
     int nStart = 0, nEnd = 0, nLane = 0, nWarnedLap = -1;
   };
+
+ protected:
+  // What the school and the endurance run use of the race's own state.
+  int m_bObjectHide = 0;  // copied into every object the loading makes; nothing sets them
+  int m_bObjectMute = 0;
+  // The road piece under test: one object re-pointed at each piece (an object with its
+  // sound player is too heavy to build per car and frame).
+  CMaterial m_TestPiece;
+  RaceWeapons m_Weapons;
+
+ private:
+  // The peer's clock and the last state taken of its car; the countdown's and the frame
+  // timer's ticks; the heads-up display; the road, walls, sign and ground as drawn; the
+  // commentary's bends and where it last saw the player.
+  int m_nPeerRaceMs = 0;  // the race time the peer's car has reached, by the peer's clock
+  int m_bPeerSeen = 0;  // a state of the peer's car was taken: where, and when
+  plat::Vec3 m_vPeerSeen;
+  uint32_t m_dwPeerSeenTick = 0;
+  CRaceHud m_Hud;
+  uint32_t m_dwCountdownTick = 0;
+  uint32_t m_dwLastFrameTick = 0;
+  CTextureList m_TextureList;
+  std::vector<std::unique_ptr<CMaterial>> m_arRoadBoard;  // by surface kind 0..4
+  std::vector<std::unique_ptr<CMaterial>> m_arWallBoard;  // by wall kind 0..4
+  CMaterial m_SignModel;
+  int m_nSignShown = -1;  // the sign whose text the sign model's textures hold
+  CMaterial m_SurfaceSound;
+  CMaterial m_Field;
+  CCarGuide m_GuideSub[2];  // loaded as sound sources beside the guide; never sounded here
   std::vector<Bend> m_arBend;
   std::vector<float> m_arPieceRun;  // distance from each piece's centre to the next one's
   int m_nWatchPiece = -1, m_nWatchLap = 0;  // where the player was when last looked at
   int m_nPlaceSeen = 0;                     // the place the player has held since ...
   uint32_t m_dwPlaceSince = 0;              // ... this tick
-  // The road piece under test: one object re-pointed at each piece (an object with its
-  // sound player is too heavy to build per car and frame).
-  CMaterial m_TestPiece;
 
- protected:
-  RaceWeapons m_Weapons;
-
- private:
   WeaponRun* m_pWeaponRun = &WeaponRun::Game();
 
   void ReleaseCars();  // the frame on which the green signal came
