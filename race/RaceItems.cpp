@@ -221,8 +221,8 @@ void CZuvRaceGame::FireWeapon(int kind, CCarMaterial& car, int serial) {
     m_Weapons.m_arNetEventKind.push_back(static_cast<unsigned>(kind));
     m_Weapons.m_arNetEventSerial.push_back(static_cast<unsigned>(serial));
   }
-  m_strComment = SayComment(comment::Item{comment::ItemHappening::Launched, kind, car.m_nCarNo});
-  m_MessagePanel.SetText(m_strComment);
+  m_Talk.m_strComment = SayComment(comment::Item{comment::ItemHappening::Launched, kind, car.m_nCarNo});
+  m_MessagePanel.SetText(m_Talk.m_strComment);
 }
 
 namespace {
@@ -273,8 +273,8 @@ void CZuvRaceGame::MoveProjectiles() {
       p->FaceTo(*m_arCar[static_cast<size_t>(p->m_nTarget)]);
     p->Move();
     if (player && p->m_nTarget == m_nPlayerCar && !p->m_bWarned && p->m_nCommentShooter != -1 &&
-        m_nCommentPhase != 0) {
-      m_strComment = SayComment(comment::Item{comment::ItemHappening::Incoming, p->m_nKind, player->m_nCarNo});
+        m_Talk.m_nCommentPhase != 0) {
+      m_Talk.m_strComment = SayComment(comment::Item{comment::ItemHappening::Incoming, p->m_nKind, player->m_nCarNo});
       p->m_bWarned = 1;
     }
   }
@@ -289,9 +289,9 @@ void CZuvRaceGame::RemoveSpentObjects() {
     if (p.m_bUnspent == 1 && player) {
       // It ended without a hit: a miss, when the player was aimed at or aimed it.
       if (p.m_nTarget == m_nPlayerCar)
-        m_strComment = SayComment(comment::Item{comment::ItemHappening::Missed, p.m_nKind, player->m_nCarNo});
+        m_Talk.m_strComment = SayComment(comment::Item{comment::ItemHappening::Missed, p.m_nKind, player->m_nCarNo});
       if (p.m_nCommentShooter == player->m_nCarNo && p.m_nTarget >= 0 && p.m_nTarget < cars)
-        m_strComment = SayComment(comment::Item{comment::ItemHappening::Missed, p.m_nKind,
+        m_Talk.m_strComment = SayComment(comment::Item{comment::ItemHappening::Missed, p.m_nKind,
                                                 m_arCar[static_cast<size_t>(p.m_nTarget)]->m_nCarNo});
     }
     m_Weapons.m_arProjectile.erase(m_Weapons.m_arProjectile.begin() + static_cast<std::ptrdiff_t>(i));
@@ -306,7 +306,7 @@ void CZuvRaceGame::HitObjects(CCarMaterial& car) {
   // A hidden car (the school's standing cars) is not on the road: it takes no box and stops
   // no shot.
   if (car.m_bHide) return;
-  const bool commenting = m_nCommentPhase != 0;
+  const bool commenting = m_Talk.m_nCommentPhase != 0;
   for (auto& p : m_Weapons.m_arProjectile) {
     if (p->m_nShooter == car.m_nCarNo) continue;
     CObjectMaterial* t = FindKind(m_Weapons.m_arWeaponKind, p->m_nKind);
@@ -315,7 +315,7 @@ void CZuvRaceGame::HitObjects(CCarMaterial& car) {
     if (!t->HitTest(car)) continue;
     car.m_vPos = car.m_vPrevPos;
     if (const CCarMaterial* player = PlayerCar(); player && p->m_nShooter == player->m_nCarNo) ++m_nPlayerHits;
-    if (commenting) m_strComment = SayComment(comment::Item{comment::ItemHappening::Struck, p->m_nKind, car.m_nCarNo});
+    if (commenting) m_Talk.m_strComment = SayComment(comment::Item{comment::ItemHappening::Struck, p->m_nKind, car.m_nCarNo});
     PlayAt(*t, 2, car);
     car.SpinState(p->m_nKind == kOil ? SpinKind::Oil : SpinKind::Struck);
     car.Update();
@@ -333,7 +333,7 @@ void CZuvRaceGame::HitObjects(CCarMaterial& car) {
     box->m_bOver = 1;
     if (car.m_nDriver == kDriverPlayer) {
       t->PlaySound(2, 0, 0);
-      if (commenting) m_strComment = SayComment(comment::Item{comment::ItemHappening::Picked, box->m_nKind, car.m_nCarNo});
+      if (commenting) m_Talk.m_strComment = SayComment(comment::Item{comment::ItemHappening::Picked, box->m_nKind, car.m_nCarNo});
     }
   }
 }
@@ -374,10 +374,10 @@ void CZuvRaceGame::ItemApproachSounds() {
       t->Move();
       heard = t;
     }
-    if (box->m_nPiece != m_Weapons.m_nApproachPiece && m_nCommentPhase != 0) {
+    if (box->m_nPiece != m_Weapons.m_nApproachPiece && m_Talk.m_nCommentPhase != 0) {
       // Its kind in a word as it comes within hearing (the loop alone tells only good from
       // bad), in the first pause of the commentary; a word too late to steer by is not said.
-      const bool voiceFree = !(m_Announcer.m_Sound.GetStatus(PhraseBuffer) & plat::SOUND_STATUS_PLAYING) &&
+      const bool voiceFree = !(m_Talk.m_Announcer.m_Sound.GetStatus(PhraseBuffer) & plat::SOUND_STATUS_PLAYING) &&
                              !g_AquesTalkDll.IsSpeaking();
       if (g < kBoxNamedPieces) {
         m_Weapons.m_nApproachPiece = box->m_nPiece;
@@ -473,12 +473,12 @@ void CZuvRaceGame::ThunderStrike() {
 
   car.PlaySound(kCarSndThunder, 0, 0);
   if (car.m_bPowerBody == 1) {
-    m_strComment = SayComment(comment::Item{comment::ItemHappening::Withstood, kThunder, car.m_nCarNo});
+    m_Talk.m_strComment = SayComment(comment::Item{comment::ItemHappening::Withstood, kThunder, car.m_nCarNo});
   } else {
-    m_strComment = SayComment(comment::Item{comment::ItemHappening::Launched, kThunder, car.m_nCarNo});
+    m_Talk.m_strComment = SayComment(comment::Item{comment::ItemHappening::Launched, kThunder, car.m_nCarNo});
     car.SpinOut(SpinKind::Spinner);
   }
-  m_MessagePanel.SetText(m_strComment);
+  m_MessagePanel.SetText(m_Talk.m_strComment);
 }
 
 // ---- drawing

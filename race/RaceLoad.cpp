@@ -197,9 +197,9 @@ void CZuvRaceGame::SetupCars() {
   m_nPlayerCar = out.nPlayerCar;
   for (auto& car : out.arCar) m_arCar.push_back(std::move(car));
   if (out.bOwnNameSet)
-    for (int i = 0; i < 8; ++i) m_Announcer.m_bNamedCar[i] = out.nOwnName[i];
+    for (int i = 0; i < 8; ++i) m_Talk.m_Announcer.m_bNamedCar[i] = out.nOwnName[i];
   // The player's own car is "プレイヤー" in every race, not only where the rivals have names.
-  if (!m_bNetMatch && m_nPlayerCar == 0) m_Announcer.m_bNamedCar[0] = 1;
+  if (!m_bNetMatch && m_nPlayerCar == 0) m_Talk.m_Announcer.m_bNamedCar[0] = 1;
 }
 
 void CZuvRaceGame::SetObjectPos() {

@@ -5,10 +5,10 @@
 // One phrase of the lesson's recorded sentences: a step that ends a phase says that phase's
 // last sentence and the next one's first together, so neither cuts the other off.
 std::string CZuvRaceGameSchool::SayLessonLines(const std::vector<std::pair<int, int>>& lines) {
-  m_Announcer.m_Sound.ClearPhraseBuffer();
+  m_Talk.m_Announcer.m_Sound.ClearPhraseBuffer();
   std::string text;
-  for (const auto& [phase, step] : lines) text += m_Announcer.SayPart(step, 200 + phase, 1);
-  if (!text.empty()) m_Announcer.PlayPhrase(true);
+  for (const auto& [phase, step] : lines) text += m_Talk.m_Announcer.SayPart(step, 200 + phase, 1);
+  if (!text.empty()) m_Talk.m_Announcer.PlayPhrase(true);
   return text;
 }
 

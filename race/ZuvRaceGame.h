@@ -21,6 +21,7 @@
 #include "race/ObjectMaterial.h"
 #include "race/CommentEvents.h"
 #include "race/Course.h"
+#include "race/RaceTalk.h"
 #include "race/RaceHud.h"
 #include "race/RaceWeapons.h"
 #include "race/VoiceAnnouncement.h"
@@ -71,7 +72,7 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
 
   // ---- a net match (RaceNetGoal.cpp): the two cars' places come from each car's own race
   // time at its goal, the same way in both games.
-  int m_nPeerGoalMs = 0;  // its race time at its goal; 0 while it has not finished
+  int m_nPeerGoalMs = 0;  // the peer's race time at its goal; 0 while it has not finished
   int m_bPeerGone = 0;    // nothing more comes from the peer
   bool NetOrder() const;
   // Our own car's race time so far (its goal time once over the line); 0 before the green light.
@@ -148,19 +149,18 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   WeaponRun& SharedWeaponRun() const { return *m_pWeaponRun; }
   // The boxes and projectiles, for the net match's exchange and for tests.
   RaceWeapons& Weapons() { return m_Weapons; }
+  // The announcer and the line of this frame, for tests.
+  RaceTalk& Commentary() { return m_Talk; }
 
   // ---- set-up, state and results
   HWND m_hWnd = nullptr;
   int m_bRunning = 0;
-  int m_nCommentPhase = 0;  // 0 off, 1 just started, 2 running, 3 a lesson: events only
   int m_nPlayerHits = 0;     // the player's shots that struck a car
   int m_nPlace = 1;
   int m_nRaceState = kRaceLoaded;
   int m_nGuideMode = 3;     // 0 near, 1 middle, 2 long, 3 automatic
   int m_nCountdownStep = 0;
   int m_nExitRequest = kExitNone;
-  int m_nCommentChain = 0;
-  int m_nLastTimeKey = -1;
   int m_nRaceTime = 0;
   int m_nLastCourse = 0;
   int m_bTestRun = 0;
@@ -177,7 +177,6 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   int m_nTopScore = -1;
   float m_fSpeedBonus = 1.0f;
   int m_nLapOverride = -1;
-  int m_nCommentGap = 3000;
   int m_nFrameInterval = 100;
   uint32_t m_dwFrameClock = 0;  // race time run by RunDueFrames; 0 before its first frame
   int m_nContinue = 0;
@@ -201,11 +200,8 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   CCarGuide m_Guide;
   CDispMessage m_MsgLine[13];
   CMaterial m_BgmPlayer;
-  std::string m_strComment;
-  uint32_t m_dwLastCommentTick = 0;
   std::vector<int> m_arFinishOrder;
   CStaticMessage m_MessagePanel;
-  CVoiceAnnouncement m_Announcer;
   // A bend of the road: the last straight piece before it turns, its last turning piece, the
   // lane (-3..3, as the road-ahead comment takes it) and the lap it was last warned of.
   struct Bend {
@@ -220,6 +216,7 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   // sound player is too heavy to build per car and frame).
   CMaterial m_TestPiece;
   RaceWeapons m_Weapons;
+  RaceTalk m_Talk;
 
  private:
   // The peer's clock and the last state taken of its car; the countdown's and the frame

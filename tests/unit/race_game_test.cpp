@@ -87,7 +87,7 @@ TEST_F(RaceFixture, AFreshRaceHasTheDefaultsTheMainWindowRelies) {
   EXPECT_EQ(race.m_nExitRequest, 0);
   EXPECT_EQ(race.m_nLapCount, 2);
   EXPECT_EQ(race.m_nMaxCars, 8);
-  EXPECT_EQ(race.m_nCommentGap, 3000);
+  EXPECT_EQ(race.Commentary().m_nCommentGap, 3000);
   EXPECT_EQ(race.m_nFrameInterval, 100);
   EXPECT_FLOAT_EQ(race.m_fSpeedBonus, 1.0f);
   EXPECT_EQ(race.m_nLapOverride, -1);
@@ -175,7 +175,7 @@ TEST_P(Countdown, BoardsOneSecondApartAndGreenAfterTheLast) {
     EXPECT_EQ(car->m_dwStartTick, t0 + c.green);
     EXPECT_EQ(car->m_dwEndTick, car->m_dwStartTick);
   }
-  EXPECT_EQ(race_->m_nCommentPhase, 1);
+  EXPECT_EQ(race_->Commentary().m_nCommentPhase, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -533,7 +533,7 @@ TEST_P(WeaponHit, SpinsTheCarAndIsSpent) {
   const HitCase c = GetParam();
   Build(60, {20, 40});
   CObjectMaterial& p = AddShot(c.kind, Car(1));
-  race_->m_nCommentPhase = 2;
+  race_->Commentary().m_nCommentPhase = 2;
   race_->HitObjects(Car(1));
   EXPECT_EQ(Car(1).m_nDriveState, kDriveSpin);
   // One update of the spin has run.
@@ -608,7 +608,7 @@ TEST_F(ItemRace, InTheFrameALaserKeyHitsTheCarAheadAndTheShotIsGoneTheFrameAfter
   Build(80, {10, 20});
   Car(0).m_nAmmo[kLaser] = 1;
   Car(0).m_dSpeed = 1.0;
-  race_->m_nCommentPhase = 2;
+  race_->Commentary().m_nCommentPhase = 2;
   race_->OnKey('A');
   ASSERT_EQ(race_->Weapons().m_arProjectile.size(), 1u);
   int hit = -1;
@@ -659,7 +659,7 @@ TEST_P(IncomingWarning, IsGivenOnceForAShotAtThePlayerWhileTheCommentaryRuns) {
   Car(1).m_nAmmo[kMissile] = 1;
   race_->FireWeapon(kMissile, Car(1), 0);
   if (!c.shooterNamed) Shot(0).m_nCommentShooter = -1;
-  race_->m_nCommentPhase = c.phase;
+  race_->Commentary().m_nCommentPhase = c.phase;
   race_->MoveProjectiles();
   EXPECT_EQ(Shot(0).m_bWarned, c.warned);
 }

@@ -90,8 +90,8 @@ TEST_F(ModeScene, TheSchoolStartsItsFirstStepAtOnceWithThreeCarsInTheirLessonPla
   EXPECT_EQ(s.m_nPhase, 0);
   EXPECT_EQ(s.m_nStep, 1);
   EXPECT_EQ(s.m_bPause, 0);
-  EXPECT_EQ(s.m_strComment, Line(0, 1));
-  EXPECT_FALSE(s.m_strComment.empty());
+  EXPECT_EQ(s.Commentary().m_strComment, Line(0, 1));
+  EXPECT_FALSE(s.Commentary().m_strComment.empty());
   EXPECT_EQ(plat::TimerInterval(TIMER_RACE_START), 4000u);
   EXPECT_EQ(s.m_bGimmicks, 0);
   EXPECT_EQ(s.m_bItems, 0);
@@ -196,7 +196,7 @@ TEST_F(ModeScene, TheLessonScriptRunsItsEightPhasesAtFourTenAndFiveSeconds) {
     total += ms;
     seen.emplace_back(s.m_nPhase, s.m_nStep);
     if (s.m_nPhase != before && s.m_nPhase <= 6) {
-      EXPECT_EQ(s.m_strComment, Line(before, last[before] + 1) + Line(s.m_nPhase, 0)) << "phase " << before;
+      EXPECT_EQ(s.Commentary().m_strComment, Line(before, last[before] + 1) + Line(s.m_nPhase, 0)) << "phase " << before;
     }
   }
   EXPECT_EQ(seen, expected);
@@ -226,8 +226,8 @@ TEST_F(ModeScene, TheGuideSettingChoosesTheSentenceOfPhaseTwoStepThree) {
     dlg_.ChgSeen(DEF_SEEN_SCHOOL);
     ASSERT_TRUE(dlg_.m_pSchool);
     StepTo(2, 3);
-    EXPECT_EQ(School().m_strComment, Line(2, c.item)) << "guide " << c.guide;
-    EXPECT_FALSE(School().m_strComment.empty());
+    EXPECT_EQ(School().Commentary().m_strComment, Line(2, c.item)) << "guide " << c.guide;
+    EXPECT_FALSE(School().Commentary().m_strComment.empty());
   }
 }
 
