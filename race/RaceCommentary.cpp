@@ -350,7 +350,7 @@ void CZuvRaceGame::CourseSections() {
   const int k = WrapOnce(player->m_nPiece + 5, static_cast<int>(player->m_arPiece.size()));
   if (k >= N) return;
   const RoadPiece& piece = *m_arRoadPiece[static_cast<size_t>(k)];
-  for (const auto& sign : m_arSign) {
+  for (const auto& sign : m_Scenery.m_arSign) {
     if (!IsOnRoadPiece(piece, sign->x, sign->z)) continue;
     const int t = sign->nSignValue[0];
     // A text number without its text is a course fault: nothing to announce.

@@ -61,10 +61,10 @@ void CZuvRaceGame::Draw() {
     g_pD3DSprite->End();
   }
   // 4.-5. Ground under the player, start pole, cars.
-  m_Field.m_vPos.x = p->m_vPos.x;
-  m_Field.m_vPos.z = p->m_vPos.z;
-  m_Field.Draw();
-  m_StartPole.Draw();
+  m_Scenery.m_Field.m_vPos.x = p->m_vPos.x;
+  m_Scenery.m_Field.m_vPos.z = p->m_vPos.z;
+  m_Scenery.m_Field.Draw();
+  m_Scenery.m_StartPole.Draw();
   for (auto& car : m_arCar) car->Draw();
   // 6. Boards blend by their texture's alpha.
   if (Device* dev = g_pD3DDevice.get()) {
@@ -85,19 +85,19 @@ void CZuvRaceGame::Draw() {
 }
 
 void CZuvRaceGame::DrawSign(int c, int playerAhead) {
-  for (size_t i = 0; i < m_arSign.size(); ++i) {
-    const RoadPiece& sign = *m_arSign[i];
+  for (size_t i = 0; i < m_Scenery.m_arSign.size(); ++i) {
+    const RoadPiece& sign = *m_Scenery.m_arSign[i];
     if (sign.nPiece < playerAhead - 1 || sign.nPiece > c + 30) continue;
     const int t = sign.nSignValue[0];
-    if (t >= 0 && t < static_cast<int>(m_arSignText.size()) && m_nSignShown != static_cast<int>(i)) {
+    if (t >= 0 && t < static_cast<int>(m_arSignText.size()) && m_Scenery.m_nSignShown != static_cast<int>(i)) {
       // The model's textures carry one sign's text: a new sign reloads them clean first.
-      m_SignModel.ReleaseModel();
-      m_SignModel.LoadMesh("material", "hyousiki2.x", "");
-      m_SignModel.DrawTextToTextures(m_arSignText[static_cast<size_t>(t)], 150, 30, 30, kWhite);
-      m_nSignShown = static_cast<int>(i);
+      m_Scenery.m_SignModel.ReleaseModel();
+      m_Scenery.m_SignModel.LoadMesh("material", "hyousiki2.x", "");
+      m_Scenery.m_SignModel.DrawTextToTextures(m_arSignText[static_cast<size_t>(t)], 150, 30, 30, kWhite);
+      m_Scenery.m_nSignShown = static_cast<int>(i);
     }
-    m_SignModel.SetRoadPiece(sign);
-    m_SignModel.Draw();
+    m_Scenery.m_SignModel.SetRoadPiece(sign);
+    m_Scenery.m_SignModel.Draw();
     return;
   }
 }
@@ -107,21 +107,21 @@ void CZuvRaceGame::DrawPieces(int s, int e, int playerAhead) {
   for (int i = s; i < e && i < n; ++i) {
     const RoadPiece& piece = *m_arRoadPiece[static_cast<size_t>(i)];
     const int kind = std::clamp(piece.nCornerValue[0], 0, 4);
-    if (kind >= static_cast<int>(m_arRoadBoard.size())) continue;
-    CMaterial& board = *m_arRoadBoard[static_cast<size_t>(kind)];
+    if (kind >= static_cast<int>(m_Scenery.m_arRoadBoard.size())) continue;
+    CMaterial& board = *m_Scenery.m_arRoadBoard[static_cast<size_t>(kind)];
     board.SetRoadPiece(piece);
     board.Draw();
   }
-  if (!m_arTreeModel.empty() && m_arTreeModel.front()) {
-    CMaterial& tree = *m_arTreeModel.front();
-    const size_t both = std::min(m_arTreeLeft.size(), m_arTreeRight.size());
+  if (!m_Scenery.m_arTreeModel.empty() && m_Scenery.m_arTreeModel.front()) {
+    CMaterial& tree = *m_Scenery.m_arTreeModel.front();
+    const size_t both = std::min(m_Scenery.m_arTreeLeft.size(), m_Scenery.m_arTreeRight.size());
     for (int i = s; i < e; ++i) {
       if (static_cast<size_t>(i) >= both) break;
-      const RoadPiece& right = *m_arTreeRight[static_cast<size_t>(i)];
+      const RoadPiece& right = *m_Scenery.m_arTreeRight[static_cast<size_t>(i)];
       if (right.nPiece < playerAhead - 5 || right.nPiece > e) continue;
       tree.SetRoadPiece(right);
       tree.Draw();
-      tree.SetRoadPiece(*m_arTreeLeft[static_cast<size_t>(i)]);
+      tree.SetRoadPiece(*m_Scenery.m_arTreeLeft[static_cast<size_t>(i)]);
       tree.Draw();
     }
   }
@@ -129,8 +129,8 @@ void CZuvRaceGame::DrawPieces(int s, int e, int playerAhead) {
   for (int w = 2 * s; w < 2 * e && w < walls; ++w) {
     const WallPiece& wall = *m_arWall[static_cast<size_t>(w)];
     const int kind = std::clamp(wall.nKind, 0, 4);
-    if (kind >= static_cast<int>(m_arWallBoard.size())) continue;
-    CMaterial& board = *m_arWallBoard[static_cast<size_t>(kind)];
+    if (kind >= static_cast<int>(m_Scenery.m_arWallBoard.size())) continue;
+    CMaterial& board = *m_Scenery.m_arWallBoard[static_cast<size_t>(kind)];
     std::copy(std::begin(wall.vtx), std::end(wall.vtx), std::begin(board.m_Quad));
     board.Draw();
   }

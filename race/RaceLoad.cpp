@@ -63,13 +63,13 @@ void CZuvRaceGame::LoadRace() {
     auto board = std::make_unique<CMaterial>();
     board->m_bHide = m_bObjectHide;
     board->LoadTexture("image", Numbered("road%03d.png", i));
-    m_arRoadBoard.push_back(std::move(board));
+    m_Scenery.m_arRoadBoard.push_back(std::move(board));
   }
   for (int i = 1; i <= 5; ++i) {
     auto board = std::make_unique<CMaterial>();
     board->m_bHide = m_bObjectHide;
     board->LoadTexture("image", Numbered("wall%03d.png", i));
-    m_arWallBoard.push_back(std::move(board));
+    m_Scenery.m_arWallBoard.push_back(std::move(board));
   }
   // 5. Course, road, minimap.
   if (LoadCourse() && BuildRoad()) MakeMiniMap();
@@ -82,19 +82,19 @@ void CZuvRaceGame::LoadRace() {
   // 10. Cars.
   SetupCars();
   // 11. Start pole at the start point (the second course point when none is marked).
-  m_StartPole.LoadMesh("material", "StartPoul.x", "");
+  m_Scenery.m_StartPole.LoadMesh("material", "StartPoul.x", "");
   const CoursePoint* start = m_pStartMapPos;
   if (!start && m_arMapPoint.size() >= 2) start = m_arMapPoint[1].get();
-  if (start) m_StartPole.m_vPos = plat::Vec3{start->x, 0.0f, start->z};
-  m_StartPole.m_fHeading = StartGateHeading();
+  if (start) m_Scenery.m_StartPole.m_vPos = plat::Vec3{start->x, 0.0f, start->z};
+  m_Scenery.m_StartPole.m_fHeading = StartGateHeading();
   // 12. Speedometer and car icons.
   m_Hud.LoadMeters();
   // 13. Start signals with their sounds.
   m_Hud.LoadSignals(m_hWnd);
   // 14. Ground, one unit below the road.
   static const char* const kFieldVariant[4] = {"", "y", "g", "n"};
-  m_Field.LoadMesh("material", "Field.x", m_bNightMode ? "n" : kFieldVariant[((m_nCourse % 4) + 4) % 4]);
-  m_Field.m_vPos.y = -1.0f;
+  m_Scenery.m_Field.LoadMesh("material", "Field.x", m_bNightMode ? "n" : kFieldVariant[((m_nCourse % 4) + 4) % 4]);
+  m_Scenery.m_Field.m_vPos.y = -1.0f;
   // 15.-16. Guide beep: the guide itself on the stereo player, two more as sound sources.
   if (m_bGuideReverse == 1) m_Guide.m_bReverse = 1;
   m_Guide.m_Sound.m_nDevice = 1;
@@ -213,7 +213,7 @@ void CZuvRaceGame::SetObjectPos() {
     const RoadPiece& piece = *m_arRoadPiece[i];
     if (start && IsOnRoadPiece(piece, start->x, start->z)) m_nStartPiece = static_cast<int>(i);
     if (goal && IsOnRoadPiece(piece, goal->x, goal->z)) m_nGoalPiece = static_cast<int>(i);
-    for (auto& sign : m_arSign) {
+    for (auto& sign : m_Scenery.m_arSign) {
       if (IsOnRoadPiece(piece, sign->x, sign->z)) {
         sign->nPiece = static_cast<int>(i);
         break;
@@ -230,7 +230,7 @@ void CZuvRaceGame::PlaceTrees() {
   model->m_bHide = m_bObjectHide;
   model->LoadMesh("material", "tree.x", "");
   model->m_vPos = plat::Vec3{0, 0, 0};
-  m_arTreeModel.push_back(std::move(model));
+  m_Scenery.m_arTreeModel.push_back(std::move(model));
   const int n = static_cast<int>(m_arRoadPiece.size());
   CMaterial piece;
   for (int i = 0; i < n; ++i) {
@@ -248,21 +248,21 @@ void CZuvRaceGame::PlaceTrees() {
       tree->y = 0;
       tree->z = p.z;
       tree->nPiece = i;
-      (side < 0 ? m_arTreeLeft : m_arTreeRight).push_back(std::move(tree));
+      (side < 0 ? m_Scenery.m_arTreeLeft : m_Scenery.m_arTreeRight).push_back(std::move(tree));
     }
   }
 }
 
 void CZuvRaceGame::PlaceSigns() {
-  m_SignModel.LoadMesh("material", "hyousiki2.x", "");
-  m_nSignShown = -1;
+  m_Scenery.m_SignModel.LoadMesh("material", "hyousiki2.x", "");
+  m_Scenery.m_nSignShown = -1;
   for (const CoursePoint* tp : m_arTextPoint) {
     auto sign = std::make_unique<RoadPiece>();
     sign->x = tp->x;
     sign->y = tp->y;
     sign->z = tp->z;
     sign->nSignValue[0] = tp->nTextNo - 1;
-    m_arSign.push_back(std::move(sign));
+    m_Scenery.m_arSign.push_back(std::move(sign));
   }
 }
 

@@ -23,6 +23,7 @@
 #include "race/Course.h"
 #include "race/RaceTalk.h"
 #include "race/RaceHud.h"
+#include "race/RaceScenery.h"
 #include "race/RaceWeapons.h"
 #include "race/VoiceAnnouncement.h"
 #include "race/WeaponRun.h"
@@ -151,6 +152,8 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   RaceWeapons& Weapons() { return m_Weapons; }
   // The announcer and the line of this frame, for tests.
   RaceTalk& Commentary() { return m_Talk; }
+  // The trees, signs and start pole as the loading placed them, for tests.
+  const RaceScenery& Scenery() const { return m_Scenery; }
 
   // ---- set-up, state and results
   HWND m_hWnd = nullptr;
@@ -192,11 +195,7 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   std::string m_strDataFolder;
 
   // ---- owned objects and lists
-  std::vector<std::unique_ptr<CMaterial>> m_arTreeModel;
-  std::vector<std::unique_ptr<RoadPiece>> m_arTreeLeft, m_arTreeRight;
   CarList m_arCar;
-  CMaterial m_StartPole;
-  std::vector<std::unique_ptr<RoadPiece>> m_arSign;
   CCarGuide m_Guide;
   CDispMessage m_MsgLine[13];
   CMaterial m_BgmPlayer;
@@ -227,15 +226,11 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   plat::Vec3 m_vPeerSeen;
   uint32_t m_dwPeerSeenTick = 0;
   CRaceHud m_Hud;
+  RaceScenery m_Scenery;
   uint32_t m_dwCountdownTick = 0;
   uint32_t m_dwLastFrameTick = 0;
   CTextureList m_TextureList;
-  std::vector<std::unique_ptr<CMaterial>> m_arRoadBoard;  // by surface kind 0..4
-  std::vector<std::unique_ptr<CMaterial>> m_arWallBoard;  // by wall kind 0..4
-  CMaterial m_SignModel;
-  int m_nSignShown = -1;  // the sign whose text the sign model's textures hold
   CMaterial m_SurfaceSound;
-  CMaterial m_Field;
   CCarGuide m_GuideSub[2];  // loaded as sound sources beside the guide; never sounded here
   std::vector<Bend> m_arBend;
   std::vector<float> m_arPieceRun;  // distance from each piece's centre to the next one's
