@@ -355,7 +355,7 @@ void CTarvelDlg::OnLobbyGameData(const uint8_t* block, size_t size) {
       if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || !std::isfinite(heading) ||
           !std::isfinite(speed))
         return;
-      for (auto& o : race->m_arProjectile) {
+      for (auto& o : race->Weapons().m_arProjectile) {
         if (o->m_nSerial != serial) continue;
         o->m_vPos = {x, y, z};
         o->m_fHeading = heading;
@@ -397,9 +397,9 @@ void CTarvelDlg::SendNetData(int what, CZuvRaceGame* race) {
     for (CObjectMaterial* o : m_arNetObject) delete o;
     m_arNetObject.clear();
     if (race->m_nCourseMode != 2 && race->m_nCourseMode != 3) return;
-    if (race->m_arItemBox.empty()) return;
+    if (race->Weapons().m_arItemBox.empty()) return;
     std::vector<const CObjectMaterial*> list;
-    for (auto& box : race->m_arItemBox) {
+    for (auto& box : race->Weapons().m_arItemBox) {
       list.push_back(box.get());
       auto* o = new CObjectMaterial;
       o->m_bMoving = box->m_bMoving;
@@ -459,15 +459,15 @@ void CTarvelDlg::SendCarState(CZuvRaceGame* race) {
 
 void CTarvelDlg::SendRaceEvents(CZuvRaceGame* race) {
   if (!race || !race->m_bRunning) return;
-  const size_t n = std::min(race->m_arNetEventKind.size(), race->m_arNetEventSerial.size());
+  const size_t n = std::min(race->Weapons().m_arNetEventKind.size(), race->Weapons().m_arNetEventSerial.size());
   for (size_t i = 0; i < n; ++i) {
-    auto p = net_packet::Event(static_cast<int>(race->m_arNetEventKind[i]), race->m_nPlayerCar,
-                               static_cast<int>(race->m_arNetEventSerial[i]));
+    auto p = net_packet::Event(static_cast<int>(race->Weapons().m_arNetEventKind[i]), race->m_nPlayerCar,
+                               static_cast<int>(race->Weapons().m_arNetEventSerial[i]));
     m_Lobby.SendGameData(DEF_NETPKT_EVENT, 1, p.data(), p.size());
   }
-  race->m_arNetEventKind.clear();
-  race->m_arNetEventSerial.clear();
-  for (auto& o : race->m_arProjectile) {
+  race->Weapons().m_arNetEventKind.clear();
+  race->Weapons().m_arNetEventSerial.clear();
+  for (auto& o : race->Weapons().m_arProjectile) {
     if (!o->m_bMoving) continue;
     auto p = net_packet::ObjectState(*o);
     m_Lobby.SendGameData(DEF_NETPKT_OBJSTATE, 1, p.data(), p.size());
@@ -477,7 +477,7 @@ void CTarvelDlg::SendRaceEvents(CZuvRaceGame* race) {
 void CTarvelDlg::SetUpNetRace(CZuvRaceGame& race) {
   m_nNetStat = DEF_NETSTAT_GAME;
   // The race deletes the objects with its own boxes; the list only lent them.
-  for (CObjectMaterial* o : m_arNetObject) race.m_arItemBox.emplace_back(o);
+  for (CObjectMaterial* o : m_arNetObject) race.Weapons().m_arItemBox.emplace_back(o);
   m_arNetObject.clear();
   race.m_nMaxCars = m_nNetMaxCars;
   race.m_bPeerGone = m_bNetPartnerLost;

@@ -120,18 +120,18 @@ int CCarMaterial::Crash() {
   return 0;
 }
 
-int CCarMaterial::SpinOut(int kind) {
+int CCarMaterial::SpinOut(SpinKind kind) {
   if (m_arHistX.size() < 5) return 0;
   RewindFive();
   m_dSpeed /= 5;
   if (m_nDriver == kDriverPlayer) SetSoundFrequency(GetEngineSoundNo(), static_cast<float>(m_dSpeed * 10000.0));
-  m_nSpin = kind == 2 ? 15 : kind == 3 ? 10 : 20;
+  m_nSpin = kind == SpinKind::Oil ? 15 : kind == SpinKind::Spinner ? 10 : 20;
   switch (kind) {
-    case 0: PlayEffect(kCarSndWeaponHit); break;
-    case 1: PlayEffect(kCarSndThunderHit); break;
-    case 2: PlayEffect(kCarSndOilHit); break;
-    case 3: PlayEffect(kCarSndSpin); break;
-    default: break;  // over-steering: the pending skid sound plays the spin
+    case SpinKind::Struck: PlayEffect(kCarSndWeaponHit); break;
+    case SpinKind::Unused: PlayEffect(kCarSndThunderHit); break;
+    case SpinKind::Oil: PlayEffect(kCarSndOilHit); break;
+    case SpinKind::Spinner: PlayEffect(kCarSndSpin); break;
+    case SpinKind::OverSteer: break;  // the pending skid sound plays the spin
   }
   ApplyDamageRule();
   return 0;
@@ -154,7 +154,7 @@ void CCarMaterial::TakeItem(const CMaterial& item, CCarMaterial& car) {
     car.m_nHitCount += div;
     car.m_nDamage = car.m_nHitCount / div;
   }
-  if (k == kSpinBox) car.SpinOut(3);
+  if (k == kSpinBox) car.SpinOut(SpinKind::Spinner);
   if (car.m_nDamage < 0) car.m_nDamage = 0;
 }
 

@@ -124,7 +124,7 @@ int CCarMaterial::Steer(float input) {
       (m_nSurface == 2 && !m_bStudless && m_nSteerCount > 80)) {
     m_nSkidSound = 2;
     m_nSteerCount = 0;
-    return SpinOut(4);
+    return SpinOut(SpinKind::OverSteer);
   }
   return 0;
 }
@@ -279,7 +279,7 @@ int CCarMaterial::SetDriveState(int state, int arg) {
       Crash();
       break;
     case kDriveSpin:
-      SpinOut(arg);
+      SpinOut(static_cast<SpinKind>(arg));
       break;
     default:
       break;

@@ -53,7 +53,16 @@ enum CarDriveState {
   kDriveWall = 2,     // SetDriveState(2, side): bounce off the wall of side 1 or 2
   kDriveRunning = 3,
   kDriveCrash = 4,    // SetDriveState(4, 0): rear-end crash
-  kDriveSpin = 5,     // SetDriveState(5, kind): spin of kind 0..4
+  kDriveSpin = 5,     // SetDriveState(5, kind): a spin of a SpinKind
+};
+
+// What spun a car out: it sets the spin's length and the sound played.
+enum class SpinKind : int {
+  Struck = 0,      // a weapon or a rammed car
+  Unused = 1,      // the thunder-hit sound; nothing spins a car this way
+  Oil = 2,
+  Spinner = 3,     // the spin box or a thunder strike
+  OverSteer = 4,   // the pending skid sound plays the spin
 };
 
 // Drivers (m_nDriver).
@@ -124,8 +133,9 @@ class CCarMaterial : public CMaterial {
   static int GetNearSide(const CMaterial& piece, const CCarMaterial& car);
   int BounceOffWall(int side);
   int Crash();
-  // kind: 0 weapon or rammed, 1 unused, 2 oil, 3 spin box or thunder, 4 over-steering.
-  int SpinOut(int kind);
+  int SpinOut(SpinKind kind);
+  // SetDriveState(kDriveSpin, kind).
+  int SpinState(SpinKind kind) { return SetDriveState(kDriveSpin, static_cast<int>(kind)); }
   // Applies the item of item.m_nKind (1 repair, 2, 3 speed, 4 speed down, 5 missile, 7 oil,
   // 8 spin) to car.
   static void TakeItem(const CMaterial& item, CCarMaterial& car);

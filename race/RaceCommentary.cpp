@@ -88,14 +88,14 @@ std::string NumberToKana(int v) {
 
 void CZuvRaceGame::LoadCommentary() {
   m_MessagePanel.m_szTraceName = "race";
-  m_Announcer.m_Sound.m_nDevice = 1;
-  m_Announcer.InitSound(m_hWnd, "");
-  m_Announcer.m_bEndurance = m_bEndurance;
-  m_Announcer.LoadVoiceClips();
-  m_Announcer.m_arRoadPiece.clear();
-  m_Announcer.m_arRoadPiece.reserve(m_arRoadPiece.size());
+  m_Talk.m_Announcer.m_Sound.m_nDevice = 1;
+  m_Talk.m_Announcer.InitSound(m_hWnd, "");
+  m_Talk.m_Announcer.m_bEndurance = m_bEndurance;
+  m_Talk.m_Announcer.LoadVoiceClips();
+  m_Talk.m_Announcer.m_arRoadPiece.clear();
+  m_Talk.m_Announcer.m_arRoadPiece.reserve(m_arRoadPiece.size());
   for (const auto& p : m_arRoadPiece)
-    if (p) m_Announcer.m_arRoadPiece.push_back(*p);
+    if (p) m_Talk.m_Announcer.m_arRoadPiece.push_back(*p);
 
   // The bends, once: runs of turning pieces the same way, two straight pieces or fewer apart.
   m_arBend.clear();
@@ -151,45 +151,58 @@ void CZuvRaceGame::LoadCommentary() {
   }
 }
 
-// The arguments by event: RaceStart (form), RivalMove (kind, item), ItemEvent (event, item
-// kind, car number), Crash (code, first car, second car), RearEnd (rammer, victim),
-// Finish (kind, car number); car numbers are 0-based.
-std::string CZuvRaceGame::SayComment(RaceComment what, int a, int b, int c) {
-  auto carNo = [this](int no) -> CCarMaterial* {
-    for (auto& car : m_arCar)
-      if (car->m_nCarNo == no) return car.get();
-    return nullptr;
-  };
-  m_Announcer.m_nKind = CVoiceAnnouncement::kEvent;
-  switch (what) {
-    case RaceComment::RaceStart:
-      if (a == 0) {
-        // The start hands the announcer what its pace and start comments read.
-        m_Announcer.m_nCarCount = m_nCarCount;
-        if (CCarMaterial* p = PlayerCar()) m_Announcer.m_dwStartTick = p->m_dwStartTick;
-        m_Announcer.m_nPaceLimit = m_nTopScore;
-      }
-      return m_Announcer.SayRaceStart(PlayerCar(), a);
-    case RaceComment::RivalMove: return m_Announcer.SayRivalMove(a, b);
-    case RaceComment::ItemEvent: return m_Announcer.SayItemEvent(a, b, carNo(c));
-    case RaceComment::Crash: return m_Announcer.SayCrashEvent(a, b, c);
-    case RaceComment::RearEnd: return m_Announcer.SayRearEnd(a, b);
-    case RaceComment::Finish:
-      // The player's own finish is heard as it happens: it tells the place and the key that goes on.
-      if (a != 3) {
-        m_Announcer.m_nKind = CVoiceAnnouncement::kUrgent;
-        m_Announcer.m_nUrgentSlack = 0;
-      }
-      return m_Announcer.SayFinish(carNo(b), a);
+CCarMaterial* CZuvRaceGame::CarOfNumber(int no) const {
+  for (const auto& car : m_arCar)
+    if (car->m_nCarNo == no) return car.get();
+  return nullptr;
+}
+
+std::string CZuvRaceGame::SayComment(const comment::Start& e) {
+  m_Talk.m_Announcer.m_nKind = CVoiceAnnouncement::kEvent;
+  if (e.form == comment::StartForm::Green) {
+    // The start hands the announcer what its pace and start comments read.
+    m_Talk.m_Announcer.m_nCarCount = m_nCarCount;
+    if (CCarMaterial* p = PlayerCar()) m_Talk.m_Announcer.m_dwStartTick = p->m_dwStartTick;
+    m_Talk.m_Announcer.m_nPaceLimit = m_nTopScore;
   }
-  return std::string();
+  return m_Talk.m_Announcer.SayRaceStart(PlayerCar(), static_cast<int>(e.form));
+}
+
+std::string CZuvRaceGame::SayComment(const comment::RivalMove& e) {
+  m_Talk.m_Announcer.m_nKind = CVoiceAnnouncement::kEvent;
+  return m_Talk.m_Announcer.SayRivalMove(static_cast<int>(e.kind), e.item);
+}
+
+std::string CZuvRaceGame::SayComment(const comment::Item& e) {
+  m_Talk.m_Announcer.m_nKind = CVoiceAnnouncement::kEvent;
+  return m_Talk.m_Announcer.SayItemEvent(static_cast<int>(e.what), e.kind, CarOfNumber(e.carNo));
+}
+
+std::string CZuvRaceGame::SayComment(const comment::Crash& e) {
+  m_Talk.m_Announcer.m_nKind = CVoiceAnnouncement::kEvent;
+  return m_Talk.m_Announcer.SayCrashEvent(static_cast<int>(e.kind), e.first, e.second);
+}
+
+std::string CZuvRaceGame::SayComment(const comment::RearEnd& e) {
+  m_Talk.m_Announcer.m_nKind = CVoiceAnnouncement::kEvent;
+  return m_Talk.m_Announcer.SayRearEnd(e.rammer, e.victim);
+}
+
+std::string CZuvRaceGame::SayComment(const comment::Finish& e) {
+  m_Talk.m_Announcer.m_nKind = CVoiceAnnouncement::kEvent;
+  // The player's own finish is heard as it happens: it tells the place and the key that goes on.
+  if (e.kind != comment::FinishKind::OtherCar) {
+    m_Talk.m_Announcer.m_nKind = CVoiceAnnouncement::kUrgent;
+    m_Talk.m_Announcer.m_nUrgentSlack = 0;
+  }
+  return m_Talk.m_Announcer.SayFinish(CarOfNumber(e.carNo), static_cast<int>(e.kind));
 }
 
 void CZuvRaceGame::CommentEvents(const std::vector<int>& order) {
   CCarMaterial* player = PlayerCar();
   const int N = static_cast<int>(m_arRoadPiece.size());
   if (!player || N == 0 || static_cast<int>(player->m_arPiece.size()) != N) return;
-  CVoiceAnnouncement& v = m_Announcer;
+  CVoiceAnnouncement& v = m_Talk.m_Announcer;
   v.m_nCarsOnRoad = static_cast<int>(order.size());
   const uint32_t now = plat::GetTickCount();
   const int cur = WrapPiece(player->m_nPiece, N);
@@ -215,7 +228,7 @@ void CZuvRaceGame::CommentEvents(const std::vector<int>& order) {
     v.m_nKind = CVoiceAnnouncement::kUrgent;
     v.m_nUrgentSlack = static_cast<int>(std::max(0.0, dist / perMs - kBendLeastMs));
     std::string text = v.SayBendWarning(bend.nLane);
-    if (!text.empty()) m_strComment = text;
+    if (!text.empty()) m_Talk.m_strComment = text;
     break;
   }
 
@@ -223,14 +236,14 @@ void CZuvRaceGame::CommentEvents(const std::vector<int>& order) {
   v.m_nKind = CVoiceAnnouncement::kEvent;
   if (m_nWatchPiece >= 0 && player->m_nLap > m_nWatchLap) {
     std::string text = v.SayLapStart(player);
-    if (!text.empty()) m_strComment = text;
+    if (!text.empty()) m_Talk.m_strComment = text;
   } else if (m_nWatchPiece >= 0 && cur != m_nWatchPiece) {
     const int passed = (cur - m_nWatchPiece + N) % N;
     // Backwards, or a jump past half the lap, passes no mark.
     for (int k = passed < N / 2 ? passed : 0; k >= 1; --k) {
       std::string text = v.SayProgressAt(player, WrapPiece(m_nWatchPiece + k, N));
       if (!text.empty()) {
-        m_strComment = text;
+        m_Talk.m_strComment = text;
         break;
       }
     }
@@ -244,16 +257,16 @@ void CZuvRaceGame::CommentEvents(const std::vector<int>& order) {
     m_nPlaceSeen = player->m_nPlace;
     m_dwPlaceSince = now;
   }
-  if (!m_bTestRun && m_strComment.empty() && player->m_nPlace != v.m_nLastPlace && now - m_dwPlaceSince >= kPlaceHoldMs &&
+  if (!m_bTestRun && m_Talk.m_strComment.empty() && player->m_nPlace != v.m_nLastPlace && now - m_dwPlaceSince >= kPlaceHoldMs &&
       !v.VoiceBusy())
-    m_strComment = v.SayPositionChange(player, order);
+    m_Talk.m_strComment = v.SayPositionChange(player, order);
 }
 
 void CZuvRaceGame::ScheduledCommentary(const std::vector<int>& order) {
   CCarMaterial* player = PlayerCar();
   const int N = static_cast<int>(m_arRoadPiece.size());
   if (!player || N == 0) return;
-  CVoiceAnnouncement& v = m_Announcer;
+  CVoiceAnnouncement& v = m_Talk.m_Announcer;
   const int n = static_cast<int>(player->m_arPiece.size());
   uint32_t now = plat::GetTickCount();
   // Remarks fill silences: they wait for nothing, so none is stale when heard.
@@ -265,13 +278,13 @@ void CZuvRaceGame::ScheduledCommentary(const std::vector<int>& order) {
   } back{v};
 
   // First chain: the road and the car.
-  if (m_strComment.empty() && now - m_dwLastCommentTick > static_cast<uint32_t>(m_nCommentGap)) {
-    if (player->m_nLap >= player->m_nLapTarget - 1 && n - player->m_nPiece < 10) m_strComment = v.SayGroup17State(player);
-    if (m_nCommentChain != 1) {
-      if (m_strComment.empty()) m_strComment = v.SayUpcomingSection(player);
-      if (m_strComment.empty()) m_strComment = v.SayGroup70Once(player);
-      if (m_strComment.empty()) m_strComment = v.SayDamage(player);
-      if (m_strComment.empty()) {
+  if (m_Talk.m_strComment.empty() && now - m_Talk.m_dwLastCommentTick > static_cast<uint32_t>(m_Talk.m_nCommentGap)) {
+    if (player->m_nLap >= player->m_nLapTarget - 1 && n - player->m_nPiece < 10) m_Talk.m_strComment = v.SayGroup17State(player);
+    if (m_Talk.m_nCommentChain != 1) {
+      if (m_Talk.m_strComment.empty()) m_Talk.m_strComment = v.SayUpcomingSection(player);
+      if (m_Talk.m_strComment.empty()) m_Talk.m_strComment = v.SayGroup70Once(player);
+      if (m_Talk.m_strComment.empty()) m_Talk.m_strComment = v.SayDamage(player);
+      if (m_Talk.m_strComment.empty()) {
         // A straight ahead is told once a bend is behind; the bends themselves are warned of
         // as the car nears them.
         const int cur = WrapOnce(player->m_nPiece, n);
@@ -280,39 +293,39 @@ void CZuvRaceGame::ScheduledCommentary(const std::vector<int>& order) {
           const int ahead = (bend.nStart - cur + N) % N, inside = (cur - bend.nStart + N) % N;
           if ((ahead >= 1 && ahead <= 8) || inside <= bend.nEnd - bend.nStart) bendNear = true;
         }
-        if (cur < N && !bendNear && LaneAhead(m_arRoadPiece, cur, 4) == 0) m_strComment = v.SayCurveAhead(0);
+        if (cur < N && !bendNear && LaneAhead(m_arRoadPiece, cur, 4) == 0) m_Talk.m_strComment = v.SayCurveAhead(0);
       }
-      if (!m_strComment.empty()) {
-        m_dwLastCommentTick = now;
-        m_nCommentChain = 1;
+      if (!m_Talk.m_strComment.empty()) {
+        m_Talk.m_dwLastCommentTick = now;
+        m_Talk.m_nCommentChain = 1;
       }
     }
   }
 
   // Second chain: the standings.
   now = plat::GetTickCount();
-  if (!m_strComment.empty() || now - m_dwLastCommentTick <= static_cast<uint32_t>(m_nCommentGap)) return;
-  m_dwLastCommentTick = now;
+  if (!m_Talk.m_strComment.empty() || now - m_Talk.m_dwLastCommentTick <= static_cast<uint32_t>(m_Talk.m_nCommentGap)) return;
+  m_Talk.m_dwLastCommentTick = now;
   auto chain = [this](std::string text) {
-    if (m_strComment.empty() && !text.empty()) {
-      m_strComment = std::move(text);
-      m_nCommentChain = 2;
+    if (m_Talk.m_strComment.empty() && !text.empty()) {
+      m_Talk.m_strComment = std::move(text);
+      m_Talk.m_nCommentChain = 2;
     }
   };
   if (m_bTestRun) {
     chain(v.SayGroup110());
   } else {
     chain(v.SayPositionChange(player, order));
-    if (m_strComment.empty()) chain(v.SayGap(player));
+    if (m_Talk.m_strComment.empty()) chain(v.SayGap(player));
   }
-  if (m_strComment.empty()) chain(v.SayEvery50(player));
-  if (m_strComment.empty() && player->m_nSteerCount > 8) chain(v.SayGroup14OnAlternateCalls());
-  if (m_strComment.empty()) {
+  if (m_Talk.m_strComment.empty()) chain(v.SayEvery50(player));
+  if (m_Talk.m_strComment.empty() && player->m_nSteerCount > 8) chain(v.SayGroup14OnAlternateCalls());
+  if (m_Talk.m_strComment.empty()) {
     const double r = Draw100();
     if (r > 90 && order.size() >= 2 && (order[0] == player->m_nCarNo || order[1] == player->m_nCarNo))
       chain(v.SayLeadBattle(order[0], order[1]));
   }
-  if (m_strComment.empty()) {
+  if (m_Talk.m_strComment.empty()) {
     const double r = Draw100();
     if (r > 80) {
       const int place = player->m_nPlace;
@@ -320,14 +333,14 @@ void CZuvRaceGame::ScheduledCommentary(const std::vector<int>& order) {
       const int A = place > 1 && place - 2 < size ? order[static_cast<size_t>(place - 2)] : -1;
       const int B = place >= 1 && place < size ? order[static_cast<size_t>(place)] : -1;
       if (Progress(*player) > 100) {
-        if (m_strComment.empty() && player->m_nGapAhead == 0 && A >= 0) chain(v.SayRivalClose(2, A));
-        if (m_strComment.empty() && player->m_nGapBehind == 0 && B >= 0) chain(v.SayRivalClose(2, B));
+        if (m_Talk.m_strComment.empty() && player->m_nGapAhead == 0 && A >= 0) chain(v.SayRivalClose(2, A));
+        if (m_Talk.m_strComment.empty() && player->m_nGapBehind == 0 && B >= 0) chain(v.SayRivalClose(2, B));
       }
-      if (m_strComment.empty() && player->m_nGapAhead < 5 && A >= 0) chain(v.SayRivalClose(1, A));
-      if (m_strComment.empty() && player->m_nGapBehind < 5 && B >= 0) chain(v.SayRivalClose(0, B));
+      if (m_Talk.m_strComment.empty() && player->m_nGapAhead < 5 && A >= 0) chain(v.SayRivalClose(1, A));
+      if (m_Talk.m_strComment.empty() && player->m_nGapBehind < 5 && B >= 0) chain(v.SayRivalClose(0, B));
     }
   }
-  if (m_strComment.empty()) chain(v.SayStatusText(player, order));
+  if (m_Talk.m_strComment.empty()) chain(v.SayStatusText(player, order));
 }
 
 void CZuvRaceGame::CourseSections() {
@@ -337,12 +350,12 @@ void CZuvRaceGame::CourseSections() {
   const int k = WrapOnce(player->m_nPiece + 5, static_cast<int>(player->m_arPiece.size()));
   if (k >= N) return;
   const RoadPiece& piece = *m_arRoadPiece[static_cast<size_t>(k)];
-  for (const auto& sign : m_arSign) {
+  for (const auto& sign : m_Scenery.m_arSign) {
     if (!IsOnRoadPiece(piece, sign->x, sign->z)) continue;
     const int t = sign->nSignValue[0];
     // A text number without its text is a course fault: nothing to announce.
     if (t >= 0 && t < static_cast<int>(m_arSignText.size()) && t < static_cast<int>(m_arSignKana.size()))
-      m_strComment = m_Announcer.SayApproach(m_arSignText[static_cast<size_t>(t)], m_arSignKana[static_cast<size_t>(t)]);
+      m_Talk.m_strComment = m_Talk.m_Announcer.SayApproach(m_arSignText[static_cast<size_t>(t)], m_arSignKana[static_cast<size_t>(t)]);
     return;
   }
 }
@@ -353,9 +366,9 @@ void CZuvRaceGame::AnnounceElapsedTime(CCarMaterial& car) {
   if (s % 30 != 0 || car.m_nFinishState == 3) return;
   const int m = static_cast<int>(s / 60), sec = static_cast<int>(s % 60);
   const int key = m * 100 + sec;
-  if (key != m_nLastTimeKey && m != 0 && !m_bLesson) {
+  if (key != m_Talk.m_nLastTimeKey && m != 0 && !m_bLesson) {
     const std::string kana = NumberToKana(m);
-    m_Announcer.SpeakLine(sec == 0 ? kana + "ふんをけいか" : kana + "ふんさんじゅうびょうをけいか");
+    m_Talk.m_Announcer.SpeakLine(sec == 0 ? kana + "ふんをけいか" : kana + "ふんさんじゅうびょうをけいか");
   }
-  m_nLastTimeKey = key;
+  m_Talk.m_nLastTimeKey = key;
 }

@@ -12,10 +12,10 @@
 #include "sound/AquesTalk.h"
 #include "sound/SoundVolume.h"
 
-int g_nWeaponSerial = 0;
-int g_nThunderInterval = 10000;
-uint32_t g_dwThunderTick = 0;
-int g_bThunderClock = 0;
+WeaponRun& WeaponRun::Game() {
+  static WeaponRun run;
+  return run;
+}
 
 namespace {
 
@@ -97,7 +97,7 @@ void PlayAt(CObjectMaterial& tmpl, int slot, const CCarMaterial& car) {
 
 }  // namespace
 
-CObjectMaterial* CZuvRaceGame::FindKind(const ObjectList& templates, int kind) {
+CObjectMaterial* RaceWeapons::FindKind(const ObjectList& templates, int kind) {
   for (const auto& t : templates)
     if (t && t->m_nKind == kind) return t.get();
   return nullptr;
@@ -127,7 +127,7 @@ void CZuvRaceGame::LoadWeapons() {
     auto t = MakeTemplate(w.model, "", w.nKind);
     t->AddSound(0, w.launch, 0);
     t->AddSound(2, kWeaponHit, 0);
-    m_arWeaponKind.push_back(std::move(t));
+    m_Weapons.m_arWeaponKind.push_back(std::move(t));
   }
 }
 
@@ -139,7 +139,7 @@ void CZuvRaceGame::PlaceItemBoxes() {
     t->m_Sound.m_fMaxDistance = kBoxFar;
     t->AddSound(1, k.loop, 0);
     t->AddSound(2, k.pickup, 0);
-    m_arItemKind.push_back(std::move(t));
+    m_Weapons.m_arItemKind.push_back(std::move(t));
   }
   // Boxes of a net race come from the host; the driving school has none.
   if (!m_bItems || m_bNetMatch == 1) return;
@@ -157,7 +157,7 @@ void CZuvRaceGame::PlaceItemBoxes() {
     box->m_nKind = kItemKinds[static_cast<size_t>(index)].nKind;
     box->m_nPiece = j;
     box->m_bMoving = 0;
-    m_arItemBox.push_back(std::move(box));
+    m_Weapons.m_arItemBox.push_back(std::move(box));
   }
 }
 
@@ -212,17 +212,17 @@ void CZuvRaceGame::FireWeapon(int kind, CCarMaterial& car, int serial) {
   p->m_nShooter = car.m_nCarNo;
   p->m_fSpeed = static_cast<float>(car.m_dSpeed);
   const int given = serial;
-  if (serial == 0) serial = ++g_nWeaponSerial;
+  if (serial == 0) serial = ++m_pWeaponRun->nSerial;
   p->m_nSerial = serial;
-  if (CObjectMaterial* t = FindKind(m_arWeaponKind, kind)) PlayAt(*t, 0, car);
-  m_arProjectile.push_back(std::move(p));
+  if (CObjectMaterial* t = FindKind(m_Weapons.m_arWeaponKind, kind)) PlayAt(*t, 0, car);
+  m_Weapons.m_arProjectile.push_back(std::move(p));
   // Only our own launches go to the peer; a replayed one came from there.
   if (m_bNetMatch == 1 && given == 0) {
-    m_arNetEventKind.push_back(static_cast<unsigned>(kind));
-    m_arNetEventSerial.push_back(static_cast<unsigned>(serial));
+    m_Weapons.m_arNetEventKind.push_back(static_cast<unsigned>(kind));
+    m_Weapons.m_arNetEventSerial.push_back(static_cast<unsigned>(serial));
   }
-  m_strComment = SayComment(RaceComment::ItemEvent, 1, kind, car.m_nCarNo);
-  m_MessagePanel.SetText(m_strComment);
+  m_Talk.m_strComment = SayComment(comment::Item{comment::ItemHappening::Launched, kind, car.m_nCarNo});
+  m_MessagePanel.SetText(m_Talk.m_strComment);
 }
 
 namespace {
@@ -268,13 +268,13 @@ void CZuvRaceGame::SayStock() {
 void CZuvRaceGame::MoveProjectiles() {
   const int cars = static_cast<int>(m_arCar.size());
   CCarMaterial* player = PlayerCar();
-  for (auto& p : m_arProjectile) {
+  for (auto& p : m_Weapons.m_arProjectile) {
     if (p->m_nKind == kMissile && p->m_nTarget >= 0 && p->m_nTarget < cars)
       p->FaceTo(*m_arCar[static_cast<size_t>(p->m_nTarget)]);
     p->Move();
     if (player && p->m_nTarget == m_nPlayerCar && !p->m_bWarned && p->m_nCommentShooter != -1 &&
-        m_nCommentPhase != 0) {
-      m_strComment = SayComment(RaceComment::ItemEvent, 4, p->m_nKind, player->m_nCarNo);
+        m_Talk.m_nCommentPhase != 0) {
+      m_Talk.m_strComment = SayComment(comment::Item{comment::ItemHappening::Incoming, p->m_nKind, player->m_nCarNo});
       p->m_bWarned = 1;
     }
   }
@@ -283,21 +283,21 @@ void CZuvRaceGame::MoveProjectiles() {
 void CZuvRaceGame::RemoveSpentObjects() {
   CCarMaterial* player = PlayerCar();
   const int cars = static_cast<int>(m_arCar.size());
-  for (size_t i = m_arProjectile.size(); i-- > 0;) {
-    CObjectMaterial& p = *m_arProjectile[i];
+  for (size_t i = m_Weapons.m_arProjectile.size(); i-- > 0;) {
+    CObjectMaterial& p = *m_Weapons.m_arProjectile[i];
     if (!p.m_bOver) continue;
     if (p.m_bUnspent == 1 && player) {
       // It ended without a hit: a miss, when the player was aimed at or aimed it.
       if (p.m_nTarget == m_nPlayerCar)
-        m_strComment = SayComment(RaceComment::ItemEvent, 5, p.m_nKind, player->m_nCarNo);
+        m_Talk.m_strComment = SayComment(comment::Item{comment::ItemHappening::Missed, p.m_nKind, player->m_nCarNo});
       if (p.m_nCommentShooter == player->m_nCarNo && p.m_nTarget >= 0 && p.m_nTarget < cars)
-        m_strComment =
-            SayComment(RaceComment::ItemEvent, 5, p.m_nKind, m_arCar[static_cast<size_t>(p.m_nTarget)]->m_nCarNo);
+        m_Talk.m_strComment = SayComment(comment::Item{comment::ItemHappening::Missed, p.m_nKind,
+                                                m_arCar[static_cast<size_t>(p.m_nTarget)]->m_nCarNo});
     }
-    m_arProjectile.erase(m_arProjectile.begin() + static_cast<std::ptrdiff_t>(i));
+    m_Weapons.m_arProjectile.erase(m_Weapons.m_arProjectile.begin() + static_cast<std::ptrdiff_t>(i));
   }
-  for (size_t i = m_arItemBox.size(); i-- > 0;)
-    if (m_arItemBox[i]->m_bOver == 1) m_arItemBox.erase(m_arItemBox.begin() + static_cast<std::ptrdiff_t>(i));
+  for (size_t i = m_Weapons.m_arItemBox.size(); i-- > 0;)
+    if (m_Weapons.m_arItemBox[i]->m_bOver == 1) m_Weapons.m_arItemBox.erase(m_Weapons.m_arItemBox.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
 // ---- hits on one car: projectiles, then item boxes
@@ -306,25 +306,25 @@ void CZuvRaceGame::HitObjects(CCarMaterial& car) {
   // A hidden car (the school's standing cars) is not on the road: it takes no box and stops
   // no shot.
   if (car.m_bHide) return;
-  const bool commenting = m_nCommentPhase != 0;
-  for (auto& p : m_arProjectile) {
+  const bool commenting = m_Talk.m_nCommentPhase != 0;
+  for (auto& p : m_Weapons.m_arProjectile) {
     if (p->m_nShooter == car.m_nCarNo) continue;
-    CObjectMaterial* t = FindKind(m_arWeaponKind, p->m_nKind);
+    CObjectMaterial* t = FindKind(m_Weapons.m_arWeaponKind, p->m_nKind);
     if (!t) continue;
     TakePlace(*t, *p);
     if (!t->HitTest(car)) continue;
     car.m_vPos = car.m_vPrevPos;
     if (const CCarMaterial* player = PlayerCar(); player && p->m_nShooter == player->m_nCarNo) ++m_nPlayerHits;
-    if (commenting) m_strComment = SayComment(RaceComment::ItemEvent, 2, p->m_nKind, car.m_nCarNo);
+    if (commenting) m_Talk.m_strComment = SayComment(comment::Item{comment::ItemHappening::Struck, p->m_nKind, car.m_nCarNo});
     PlayAt(*t, 2, car);
-    car.SetDriveState(kDriveSpin, p->m_nKind == kOil ? 2 : 0);
+    car.SpinState(p->m_nKind == kOil ? SpinKind::Oil : SpinKind::Struck);
     car.Update();
     p->m_bUnspent = 0;
     p->m_bOver = 1;
     break;
   }
-  for (auto& box : m_arItemBox) {
-    CObjectMaterial* t = FindKind(m_arItemKind, box->m_nKind);
+  for (auto& box : m_Weapons.m_arItemBox) {
+    CObjectMaterial* t = FindKind(m_Weapons.m_arItemKind, box->m_nKind);
     if (!t) continue;
     TakePlace(*t, *box);
     if (!SweptHit(*t, car)) continue;
@@ -333,7 +333,7 @@ void CZuvRaceGame::HitObjects(CCarMaterial& car) {
     box->m_bOver = 1;
     if (car.m_nDriver == kDriverPlayer) {
       t->PlaySound(2, 0, 0);
-      if (commenting) m_strComment = SayComment(RaceComment::ItemEvent, 0, box->m_nKind, car.m_nCarNo);
+      if (commenting) m_Talk.m_strComment = SayComment(comment::Item{comment::ItemHappening::Picked, box->m_nKind, car.m_nCarNo});
     }
   }
 }
@@ -364,32 +364,32 @@ void CZuvRaceGame::ItemApproachSounds() {
   std::array<int, 100> near{};
   const int ahead = player->GetPieceAhead(0, 0);
   CObjectMaterial* heard = nullptr;
-  for (auto& box : m_arItemBox) {
+  for (auto& box : m_Weapons.m_arItemBox) {
     const int g = box->m_nPiece - ahead;
     if (g < 0 || g >= kBoxHeardPieces) continue;
     if (box->m_nKind >= 0 && box->m_nKind < 100) near[static_cast<size_t>(box->m_nKind)] = 1;
     // The template sounds from the box ahead, not from wherever it was last tested.
-    if (CObjectMaterial* t = FindKind(m_arItemKind, box->m_nKind)) {
+    if (CObjectMaterial* t = FindKind(m_Weapons.m_arItemKind, box->m_nKind)) {
       TakePlace(*t, *box);
       t->Move();
       heard = t;
     }
-    if (box->m_nPiece != m_nApproachPiece && m_nCommentPhase != 0) {
+    if (box->m_nPiece != m_Weapons.m_nApproachPiece && m_Talk.m_nCommentPhase != 0) {
       // Its kind in a word as it comes within hearing (the loop alone tells only good from
       // bad), in the first pause of the commentary; a word too late to steer by is not said.
-      const bool voiceFree = !(m_Announcer.m_Sound.GetStatus(PhraseBuffer) & plat::SOUND_STATUS_PLAYING) &&
+      const bool voiceFree = !(m_Talk.m_Announcer.m_Sound.GetStatus(PhraseBuffer) & plat::SOUND_STATUS_PLAYING) &&
                              !g_AquesTalkDll.IsSpeaking();
       if (g < kBoxNamedPieces) {
-        m_nApproachPiece = box->m_nPiece;
+        m_Weapons.m_nApproachPiece = box->m_nPiece;
       } else if (voiceFree) {
-        m_nApproachPiece = box->m_nPiece;
+        m_Weapons.m_nApproachPiece = box->m_nPiece;
         SayLine(std::string("まえに、") + BoxName(box->m_nKind));
       }
     }
     break;
   }
   for (int kind = 0; kind < 100; ++kind) {
-    CObjectMaterial* t = FindKind(m_arItemKind, kind);
+    CObjectMaterial* t = FindKind(m_Weapons.m_arItemKind, kind);
     if (!t) continue;
     if (near[static_cast<size_t>(kind)] == 1) {
       if (t->m_bSoundOff) {
@@ -430,13 +430,14 @@ void CZuvRaceGame::UseTurbo() {
 
 void CZuvRaceGame::ThunderStrike() {
   const uint32_t now = plat::GetTickCount();
-  if (!g_bThunderClock) {
-    g_bThunderClock = 1;
-    g_dwThunderTick = now;
+  WeaponRun& run = *m_pWeaponRun;
+  if (!run.bThunderClock) {
+    run.bThunderClock = 1;
+    run.dwThunderTick = now;
   }
-  if (now - g_dwThunderTick < static_cast<uint32_t>(g_nThunderInterval)) return;
-  g_nThunderInterval = static_cast<int>(Draw01() * 5000.0 + 10000.0);
-  g_dwThunderTick = now;
+  if (now - run.dwThunderTick < static_cast<uint32_t>(run.nThunderInterval)) return;
+  run.nThunderInterval = static_cast<int>(Draw01() * 5000.0 + 10000.0);
+  run.dwThunderTick = now;
 
   const int count = std::min(m_nCarCount, static_cast<int>(m_arCar.size()));
   if (count < 1) return;
@@ -467,29 +468,29 @@ void CZuvRaceGame::ThunderStrike() {
   p->m_nShooter = car.m_nCarNo;
   // Stands for the rest of this frame, so the cars around the struck one are hit too.
   p->m_nLifetime = 3;
-  if (CObjectMaterial* t = FindKind(m_arWeaponKind, kThunder)) PlayAt(*t, 0, car);
-  m_arProjectile.push_back(std::move(p));
+  if (CObjectMaterial* t = FindKind(m_Weapons.m_arWeaponKind, kThunder)) PlayAt(*t, 0, car);
+  m_Weapons.m_arProjectile.push_back(std::move(p));
 
   car.PlaySound(kCarSndThunder, 0, 0);
   if (car.m_bPowerBody == 1) {
-    m_strComment = SayComment(RaceComment::ItemEvent, 6, kThunder, car.m_nCarNo);
+    m_Talk.m_strComment = SayComment(comment::Item{comment::ItemHappening::Withstood, kThunder, car.m_nCarNo});
   } else {
-    m_strComment = SayComment(RaceComment::ItemEvent, 1, kThunder, car.m_nCarNo);
-    car.SpinOut(3);
+    m_Talk.m_strComment = SayComment(comment::Item{comment::ItemHappening::Launched, kThunder, car.m_nCarNo});
+    car.SpinOut(SpinKind::Spinner);
   }
-  m_MessagePanel.SetText(m_strComment);
+  m_MessagePanel.SetText(m_Talk.m_strComment);
 }
 
 // ---- drawing
 
 void CZuvRaceGame::DrawObjects() {
-  for (auto& p : m_arProjectile)
-    if (CObjectMaterial* t = FindKind(m_arWeaponKind, p->m_nKind)) {
+  for (auto& p : m_Weapons.m_arProjectile)
+    if (CObjectMaterial* t = FindKind(m_Weapons.m_arWeaponKind, p->m_nKind)) {
       TakePlace(*t, *p);
       t->Draw();
     }
-  for (auto& box : m_arItemBox)
-    if (CObjectMaterial* t = FindKind(m_arItemKind, box->m_nKind)) {
+  for (auto& box : m_Weapons.m_arItemBox)
+    if (CObjectMaterial* t = FindKind(m_Weapons.m_arItemKind, box->m_nKind)) {
       TakePlace(*t, *box);
       t->Draw();
     }

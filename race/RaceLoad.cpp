@@ -1,5 +1,5 @@
 // Loading a race: the course and its road, the course objects, the cars, the heads-up display,
-// the signals, the guide and the sounds, in one fixed order; and the minimap picture.
+// the signals, the guide and the sounds, in one fixed order; and writing the minimap picture.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,8 +14,6 @@
 #include "sound/SoundVolume.h"
 
 namespace {
-
-constexpr uint32_t kRedKey = 0xFFFF0000;
 
 std::string Numbered(const char* fmt, int i) {
   char buf[64];
@@ -39,8 +37,8 @@ void CZuvRaceGame::LoadRace() {
   SetupMessageArea();
   // The text lines are laid out for 1280 x 1024 and scaled to the window, so a smaller one
   // keeps them clear of the speedometer and the message panel.
-  HudLayout();
-  const float s = m_fHudScale;
+  m_Hud.Layout();
+  const float s = m_Hud.Scale();
   const int size = std::max(12, static_cast<int>(std::lround(50 * s)));
   m_MsgLine[0].m_nSize = size;
   m_MsgLine[0].m_fScale = 1.0f;
@@ -65,13 +63,13 @@ void CZuvRaceGame::LoadRace() {
     auto board = std::make_unique<CMaterial>();
     board->m_bHide = m_bObjectHide;
     board->LoadTexture("image", Numbered("road%03d.png", i));
-    m_arRoadBoard.push_back(std::move(board));
+    m_Scenery.m_arRoadBoard.push_back(std::move(board));
   }
   for (int i = 1; i <= 5; ++i) {
     auto board = std::make_unique<CMaterial>();
     board->m_bHide = m_bObjectHide;
     board->LoadTexture("image", Numbered("wall%03d.png", i));
-    m_arWallBoard.push_back(std::move(board));
+    m_Scenery.m_arWallBoard.push_back(std::move(board));
   }
   // Course, road, minimap.
   if (LoadCourse() && BuildRoad()) MakeMiniMap();
@@ -84,27 +82,19 @@ void CZuvRaceGame::LoadRace() {
   // Cars.
   SetupCars();
   // Start pole at the start point (the second course point when none is marked).
-  m_StartPole.LoadMesh("material", "StartPoul.x", "");
+  m_Scenery.m_StartPole.LoadMesh("material", "StartPoul.x", "");
   const CoursePoint* start = m_pStartMapPos;
   if (!start && m_arMapPoint.size() >= 2) start = m_arMapPoint[1].get();
-  if (start) m_StartPole.m_vPos = plat::Vec3{start->x, 0.0f, start->z};
-  m_StartPole.m_fHeading = StartGateHeading();
+  if (start) m_Scenery.m_StartPole.m_vPos = plat::Vec3{start->x, 0.0f, start->z};
+  m_Scenery.m_StartPole.m_fHeading = StartGateHeading();
   // Speedometer and car icons.
-  m_SpeedMeter.LoadBoard("image", "meter.png", kRedKey);
-  m_SpeedNeedle.LoadBoard("image", "meterhari.png", kRedKey);
-  for (int i = 0; i < 8; ++i) m_CarIcon[i].LoadBoard("image", Numbered("car%d.bmp", i + 1), kRedKey);
+  m_Hud.LoadMeters();
   // Start signals with their sounds.
-  for (int i = 0; i < 4; ++i) {
-    CMaterial& board = m_SignalBoard[i];
-    board.LoadBoard("image", Numbered("signal%d.png", i), kRedKey);
-    board.InitSound(m_hWnd, "");
-    board.AddSound(0, i < 3 ? "sound\\signal1.zwv" : "sound\\signal2.zwv", 0);
-    FixVolume(board);
-  }
+  m_Hud.LoadSignals(m_hWnd);
   // Ground, one unit below the road.
   static const char* const kFieldVariant[4] = {"", "y", "g", "n"};
-  m_Field.LoadMesh("material", "Field.x", m_bNightMode ? "n" : kFieldVariant[((m_nCourse % 4) + 4) % 4]);
-  m_Field.m_vPos.y = -1.0f;
+  m_Scenery.m_Field.LoadMesh("material", "Field.x", m_bNightMode ? "n" : kFieldVariant[((m_nCourse % 4) + 4) % 4]);
+  m_Scenery.m_Field.m_vPos.y = -1.0f;
   // Guide beep: the guide itself on the stereo player, two more as sound sources.
   if (m_bGuideReverse == 1) m_Guide.m_bReverse = 1;
   m_Guide.m_Sound.m_nDevice = 1;
@@ -117,7 +107,7 @@ void CZuvRaceGame::LoadRace() {
   // Commentary.
   LoadCommentary();
   // Minimap picture, written by MakeMiniMap.
-  m_MiniMap.LoadBoard(m_strDataFolder + "\\temp", "map.bmp", kRedKey);
+  m_Hud.LoadMiniMap(m_strDataFolder + "\\temp");
   // Every car reads the race's road pieces.
   ShareRoadPieces();
   // The music player, the speech stopped, the surface sounds.
@@ -145,15 +135,6 @@ void CZuvRaceGame::ShareRoadPieces() {
   pieces.reserve(m_arRoadPiece.size());
   for (auto& p : m_arRoadPiece) pieces.push_back(p.get());
   for (auto& car : m_arCar) car->m_arPiece = pieces;
-}
-
-void CZuvRaceGame::HudLayout() {
-  plat::Size size = plat::WindowSize();
-  if (const plat::gfx::Device* dev = g_pD3DDevice.get(); dev && dev->BackBufferWidth() > 0 && dev->BackBufferHeight() > 0)
-    size = plat::Size{dev->BackBufferWidth(), dev->BackBufferHeight()};
-  if (size.cx <= 0 || size.cy <= 0) return;
-  m_nHudWidth = size.cx;
-  m_fHudScale = std::min(static_cast<float>(size.cx) / 1280.0f, static_cast<float>(size.cy) / 1024.0f);
 }
 
 void CZuvRaceGame::SetupMessageArea() {
@@ -216,9 +197,9 @@ void CZuvRaceGame::SetupCars() {
   m_nPlayerCar = out.nPlayerCar;
   for (auto& car : out.arCar) m_arCar.push_back(std::move(car));
   if (out.bOwnNameSet)
-    for (int i = 0; i < 8; ++i) m_Announcer.m_bNamedCar[i] = out.nOwnName[i];
+    for (int i = 0; i < 8; ++i) m_Talk.m_Announcer.m_bNamedCar[i] = out.nOwnName[i];
   // The player's own car is "プレイヤー" in every race, not only where the rivals have names.
-  if (!m_bNetMatch && m_nPlayerCar == 0) m_Announcer.m_bNamedCar[0] = 1;
+  if (!m_bNetMatch && m_nPlayerCar == 0) m_Talk.m_Announcer.m_bNamedCar[0] = 1;
 }
 
 void CZuvRaceGame::SetObjectPos() {
@@ -232,7 +213,7 @@ void CZuvRaceGame::SetObjectPos() {
     const RoadPiece& piece = *m_arRoadPiece[i];
     if (start && IsOnRoadPiece(piece, start->x, start->z)) m_nStartPiece = static_cast<int>(i);
     if (goal && IsOnRoadPiece(piece, goal->x, goal->z)) m_nGoalPiece = static_cast<int>(i);
-    for (auto& sign : m_arSign) {
+    for (auto& sign : m_Scenery.m_arSign) {
       if (IsOnRoadPiece(piece, sign->x, sign->z)) {
         sign->nPiece = static_cast<int>(i);
         break;
@@ -249,7 +230,7 @@ void CZuvRaceGame::PlaceTrees() {
   model->m_bHide = m_bObjectHide;
   model->LoadMesh("material", "tree.x", "");
   model->m_vPos = plat::Vec3{0, 0, 0};
-  m_arTreeModel.push_back(std::move(model));
+  m_Scenery.m_arTreeModel.push_back(std::move(model));
   const int n = static_cast<int>(m_arRoadPiece.size());
   CMaterial piece;
   for (int i = 0; i < n; ++i) {
@@ -267,132 +248,26 @@ void CZuvRaceGame::PlaceTrees() {
       tree->y = 0;
       tree->z = p.z;
       tree->nPiece = i;
-      (side < 0 ? m_arTreeLeft : m_arTreeRight).push_back(std::move(tree));
+      (side < 0 ? m_Scenery.m_arTreeLeft : m_Scenery.m_arTreeRight).push_back(std::move(tree));
     }
   }
 }
 
 void CZuvRaceGame::PlaceSigns() {
-  m_SignModel.LoadMesh("material", "hyousiki2.x", "");
-  m_nSignShown = -1;
+  m_Scenery.m_SignModel.LoadMesh("material", "hyousiki2.x", "");
+  m_Scenery.m_nSignShown = -1;
   for (const CoursePoint* tp : m_arTextPoint) {
     auto sign = std::make_unique<RoadPiece>();
     sign->x = tp->x;
     sign->y = tp->y;
     sign->z = tp->z;
     sign->nSignValue[0] = tp->nTextNo - 1;
-    m_arSign.push_back(std::move(sign));
+    m_Scenery.m_arSign.push_back(std::move(sign));
   }
-}
-
-// ---- minimap
-
-namespace {
-
-constexpr int kMapSize = 100;
-constexpr int kMapHeader = 54;
-constexpr int kMapFileSize = kMapHeader + kMapSize * kMapSize * 3;
-
-void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-// A span below 2000 is widened to 2000 around its middle.
-void Widen(int& lo, int& hi) {
-  if (hi - lo >= 2000) return;
-  const int mid = lo + (hi - lo) / 2;
-  lo = mid - 1000;
-  hi = mid + 1000;
-}
-
-}  // namespace
-
-std::vector<uint8_t> CZuvRaceGame::MiniMapBitmap() {
-  std::vector<uint8_t> file(kMapFileSize, 0);
-  file[0] = 'B';
-  file[1] = 'M';
-  Put32(file, 2, kMapFileSize);
-  Put32(file, 10, kMapHeader);
-  Put32(file, 14, 40);
-  Put32(file, 18, kMapSize);
-  Put32(file, 22, kMapSize);
-  Put16(file, 26, 1);
-  Put16(file, 28, 24);
-  // Red background: the colour key makes it transparent.
-  for (size_t i = kMapHeader; i + 2 < file.size(); i += 3) {
-    file[i] = 0;
-    file[i + 1] = 0;
-    file[i + 2] = 255;
-  }
-  if (m_arRoadPiece.empty()) return file;
-
-  const VertexSlot& v0 = m_arRoadPiece.front()->vtx[0];
-  m_nMapMinX = m_nMapMaxX = TruncToInt(v0.x);
-  m_nMapMinZ = m_nMapMaxZ = TruncToInt(v0.z);
-  for (auto& p : m_arRoadPiece)
-    for (int k = 0; k < 4; ++k) {
-      m_nMapMinX = std::min(m_nMapMinX, TruncToInt(p->vtx[k].x));
-      m_nMapMaxX = std::max(m_nMapMaxX, TruncToInt(p->vtx[k].x));
-      m_nMapMinZ = std::min(m_nMapMinZ, TruncToInt(p->vtx[k].z));
-      m_nMapMaxZ = std::max(m_nMapMaxZ, TruncToInt(p->vtx[k].z));
-    }
-  Widen(m_nMapMinZ, m_nMapMaxZ);
-  Widen(m_nMapMinX, m_nMapMaxX);
-  const double E = std::max(m_nMapMaxX - m_nMapMinX, m_nMapMaxZ - m_nMapMinZ);
-
-  // Row r counts downward from the top; the file stores the bottom row first. The far end of
-  // the course (largest z) is the top row, as seen from above with x to the right, so a right
-  // bend on the road is a right bend on the map.
-  auto plot = [&](int x, int y) {
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx) {
-        const int px = x + dx, py = y + dy;
-        if (px < 0 || py < 0 || px >= kMapSize || py >= kMapSize) continue;
-        const size_t at = kMapHeader + static_cast<size_t>((kMapSize - 1 - py) * kMapSize + px) * 3;
-        file[at] = 220;
-        file[at + 1] = 0;
-        file[at + 2] = 0;
-      }
-  };
-  auto line = [&](int x0, int y0, int x1, int y1) {
-    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    int err = dx + dy;
-    for (;;) {
-      plot(x0, y0);
-      if (x0 == x1 && y0 == y1) break;
-      const int e2 = 2 * err;
-      if (e2 >= dy) {
-        err += dy;
-        x0 += sx;
-      }
-      if (e2 <= dx) {
-        err += dx;
-        y0 += sy;
-      }
-    }
-  };
-  CMaterial piece;
-  int lastX = 0, lastY = 0;
-  for (size_t i = 0; i < m_arRoadPiece.size(); ++i) {
-    piece.SetRoadPiece(*m_arRoadPiece[i]);
-    const plat::Vec3 c = piece.GetLanePos(0);
-    const int x = static_cast<int>((c.x - m_nMapMinX) * 100.0 / E);
-    const int y = static_cast<int>((m_nMapMaxZ - c.z) * 100.0 / E);
-    if (i == 0) plot(x, y);
-    else line(lastX, lastY, x, y);
-    lastX = x;
-    lastY = y;
-  }
-  return file;
 }
 
 void CZuvRaceGame::MakeMiniMap() {
-  std::vector<uint8_t> file = MiniMapBitmap();
+  std::vector<uint8_t> file = m_Hud.MiniMapBitmap(m_arRoadPiece);
   if (m_strDataFolder.empty()) return;
   // A file that cannot be written is not reported: the loading then shows what is there.
   plat::WriteFileAtomic(plat::ToNativePath(m_strDataFolder + "\\temp\\map.bmp"), file.data(), file.size());

@@ -31,7 +31,7 @@ int Progress(const CCarMaterial& car) { return car.GetProgress(); }
 }  // namespace
 
 CZuvRaceGame::CZuvRaceGame() {
-  m_dwLastCommentTick = plat::GetTickCount();
+  m_Talk.m_dwLastCommentTick = plat::GetTickCount();
   m_Guide.m_bOff = 0;
   m_Guide.m_bReverse = 0;
 }
@@ -60,8 +60,8 @@ void CZuvRaceGame::StartRace() {
       for (int& a : car->m_nAmmo) a = std::max(m_nCourse, 1);
     car->Update();
   }
-  m_strComment = SayComment(RaceComment::RaceStart, 0);
-  m_MessagePanel.SetText(m_strComment);
+  m_Talk.m_strComment = SayComment(comment::Start{comment::StartForm::Green});
+  m_MessagePanel.SetText(m_Talk.m_strComment);
   if (CCarMaterial* p = PlayerCar()) {
     if (!p->m_bMute) p->RestartEngineSound();
     p->m_nDriveState = kDriveNotStarted;
@@ -76,21 +76,21 @@ void CZuvRaceGame::Countdown() {
   switch (m_nCountdownStep) {
     case 0:
       m_dwCountdownTick = now;
-      m_SignalBoard[0].PlaySound(0, 0, 0);
+      m_Hud.Signal(0).PlaySound(0, 0, 0);
       m_nCountdownStep = 1;
       break;
     case 1:
     case 2:
       if (since >= 1000) {
         m_dwCountdownTick = now;
-        m_SignalBoard[m_nCountdownStep].PlaySound(0, 0, 0);
+        m_Hud.Signal(m_nCountdownStep).PlaySound(0, 0, 0);
         m_nCountdownStep += 1;
       }
       break;
     case 3:
       // The tick of board 2 is kept: the green signal comes one second after board 3.
       if (since >= 1000) {
-        m_SignalBoard[3].PlaySound(0, 0, 0);
+        m_Hud.Signal(3).PlaySound(0, 0, 0);
         m_nCountdownStep = 4;
       }
       break;
@@ -107,7 +107,7 @@ void CZuvRaceGame::Countdown() {
 
 void CZuvRaceGame::ReleaseCars() {
   const uint32_t t = plat::GetTickCount();
-  m_nCommentPhase = 1;
+  m_Talk.m_nCommentPhase = 1;
   for (auto& car : m_arCar) {
     car->m_dwStartTick = car->m_dwEndTick = t;
     car->SetDriveState(kDriveStart, 0);
@@ -117,10 +117,10 @@ void CZuvRaceGame::ReleaseCars() {
 // ---- the frame
 
 void CZuvRaceGame::Tick() {
-  m_strComment.clear();
+  m_Talk.m_strComment.clear();
   if (!m_bRunning) return;
   // What waits its turn is heard before the green signal too (the guide key's line, say).
-  if (m_nRaceState == kRaceLoaded || m_nRaceState == kRaceCountdown) m_Announcer.UpdateVoicePosition();
+  if (m_nRaceState == kRaceLoaded || m_nRaceState == kRaceCountdown) m_Talk.m_Announcer.UpdateVoicePosition();
   if (m_nRaceState == kRaceLoaded) return;
   if (m_nRaceState == kRaceCountdown) {
     Countdown();
@@ -131,11 +131,11 @@ void CZuvRaceGame::Tick() {
   if (!player || m_arRoadPiece.empty()) return;
 
   // The second start comment, two seconds after the green signal.
-  if (m_nCommentPhase == 1 && plat::GetTickCount() - player->m_dwStartTick >= 2000) {
-    m_strComment = SayComment(RaceComment::RaceStart, 1);
-    m_MessagePanel.SetText(m_strComment);
-    m_nCommentPhase = 2;
-    m_dwLastCommentTick = plat::GetTickCount();
+  if (m_Talk.m_nCommentPhase == 1 && plat::GetTickCount() - player->m_dwStartTick >= 2000) {
+    m_Talk.m_strComment = SayComment(comment::Start{comment::StartForm::Settled});
+    m_MessagePanel.SetText(m_Talk.m_strComment);
+    m_Talk.m_nCommentPhase = 2;
+    m_Talk.m_dwLastCommentTick = plat::GetTickCount();
   }
   // Projectiles, thunder, spent objects.
   MoveProjectiles();
@@ -158,12 +158,12 @@ void CZuvRaceGame::Tick() {
   RankCars(order);
   ItemApproachSounds();
   // Commentary.
-  if (m_nCommentPhase == 2) {
+  if (m_Talk.m_nCommentPhase == 2) {
     player->PlaySkidSound();
     CommentEvents(order);
     ScheduledCommentary(order);
     ShowComment();
-  } else if (m_nCommentPhase == 3) {
+  } else if (m_Talk.m_nCommentPhase == 3) {
     ShowComment();
   }
   // Named course sections ahead.
@@ -179,9 +179,9 @@ void CZuvRaceGame::Tick() {
 }
 
 void CZuvRaceGame::ShowComment() {
-  if (m_strComment.empty()) return;
-  m_MessagePanel.SetText(m_strComment);
-  m_dwLastCommentTick = plat::GetTickCount();
+  if (m_Talk.m_strComment.empty()) return;
+  m_MessagePanel.SetText(m_Talk.m_strComment);
+  m_Talk.m_dwLastCommentTick = plat::GetTickCount();
 }
 
 void CZuvRaceGame::DriveCars() {
@@ -190,10 +190,10 @@ void CZuvRaceGame::DriveCars() {
     const int action = car.DriveCpu(m_arRoadPiece, m_arCar);
     if (car.m_nMoveState == 1) {
       car.m_nMoveState = 2;
-      m_strComment = SayComment(RaceComment::RivalMove, 1, static_cast<int>(i));
+      m_Talk.m_strComment = SayComment(comment::RivalMove{comment::RivalKind::FirstMove, static_cast<int>(i)});
     } else if (car.m_nMoveState == 3) {
       car.m_nMoveState = 4;
-      m_strComment = SayComment(RaceComment::RivalMove, 2, static_cast<int>(i));
+      m_Talk.m_strComment = SayComment(comment::RivalMove{comment::RivalKind::SecondMove, static_cast<int>(i)});
     }
     car.Update();
     // The launch itself tells of it, once.
@@ -211,7 +211,7 @@ void CZuvRaceGame::FinishCar(CCarMaterial& car) {
     car.m_dwEndTick = car.m_dwStartTick + static_cast<uint32_t>(m_nPeerGoalMs);
   if (car.m_nDriver == kDriverPlayer) {
     m_nRaceTime = static_cast<int>(car.m_dwEndTick - car.m_dwStartTick);
-    m_nCommentPhase = 0;
+    m_Talk.m_nCommentPhase = 0;
     for (auto& c : m_arCar) {
       if (c->m_bMute || c->m_bSoundOff == 1) continue;
       c->m_bSoundOff = 1;
@@ -246,10 +246,11 @@ void CZuvRaceGame::PlaceFinishedCar(CCarMaterial& car) {
 
 void CZuvRaceGame::AnnounceFinish(CCarMaterial& car) {
   if (m_arCar.empty()) return;
-  int kind = 3;
-  if (car.m_nDriver == kDriverPlayer) kind = car.m_nFinishPlace == 1 ? 1 : 2;
-  m_strComment = SayComment(RaceComment::Finish, kind, car.m_nCarNo);
-  m_MessagePanel.SetText(m_strComment);
+  using comment::FinishKind;
+  FinishKind kind = FinishKind::OtherCar;
+  if (car.m_nDriver == kDriverPlayer) kind = car.m_nFinishPlace == 1 ? FinishKind::PlayerFirst : FinishKind::PlayerPlaced;
+  m_Talk.m_strComment = SayComment(comment::Finish{kind, car.m_nCarNo});
+  m_MessagePanel.SetText(m_Talk.m_strComment);
 }
 
 // ---- road tracking and collisions
@@ -259,7 +260,7 @@ void CZuvRaceGame::TrackCar(CCarMaterial& car) {
   const int N = static_cast<int>(m_arRoadPiece.size());
   if (N == 0) return;
   const bool isPlayer = &car == PlayerCar();
-  const bool playerCommenting = isPlayer && m_nCommentPhase != 0;
+  const bool playerCommenting = isPlayer && m_Talk.m_nCommentPhase != 0;
   car.m_nOffRoad += 1;
   car.m_nWallCount -= 1;
   const int k = FindRoadPiece(car.m_vPos.x, car.m_vPos.z, WrapOnce(car.m_nPiece, n));
@@ -269,13 +270,13 @@ void CZuvRaceGame::TrackCar(CCarMaterial& car) {
     // The car's own list is the race's; a car without one stays unmeasured.
     const int r = k < n ? car.MeasureEdges(k) : -1;
     if (isPlayer && r != -1) SetSurfaceSound(r);
-    if (playerCommenting && car.m_nSkidSound == 2) m_strComment = SayComment(RaceComment::Crash, 4);
+    if (playerCommenting && car.m_nSkidSound == 2) m_Talk.m_strComment = SayComment(comment::Crash{comment::CrashKind::Skid});
     const int e = CCarMaterial::CheckEdgeCross(piece, car);
     if (e > 0) {
       car.SetDriveState(kDriveWall, e);
       car.m_vPos = car.m_vPrevPos;
       car.Update();
-      if (playerCommenting) m_strComment = SayComment(RaceComment::Crash, e);
+      if (playerCommenting) m_Talk.m_strComment = SayComment(comment::Crash{static_cast<comment::CrashKind>(e)});
       return;
     }
     CollideCars(car);
@@ -292,13 +293,13 @@ void CZuvRaceGame::TrackCar(CCarMaterial& car) {
     car.m_vPos = car.m_vPrevPos;
     car.m_nDriveState = kDriveWall;
     car.Update();
-    if (playerCommenting) m_strComment = SayComment(RaceComment::Crash, s);
+    if (playerCommenting) m_Talk.m_strComment = SayComment(comment::Crash{static_cast<comment::CrashKind>(s)});
   }
 }
 
 void CZuvRaceGame::CollideCars(CCarMaterial& car) {
   CCarMaterial* player = PlayerCar();
-  const bool commenting = m_nCommentPhase != 0;
+  const bool commenting = m_Talk.m_nCommentPhase != 0;
   // In a net match each game decides what its own car runs into: the peer's car, moved by its
   // packets, never pushes ours, and ours does not push it.
   const bool net = NetOrder();
@@ -315,18 +316,18 @@ void CZuvRaceGame::CollideCars(CCarMaterial& car) {
     if (other.m_Param.nRamMode == 100 || car.m_Param.nRamMode == 100) {
       CCarMaterial& rammer = other.m_Param.nRamMode == 100 ? other : car;
       CCarMaterial& victim = &rammer == &other ? car : other;
-      if (commenting) m_strComment = SayComment(RaceComment::RearEnd, rammer.m_nCarNo, victim.m_nCarNo);
+      if (commenting) m_Talk.m_strComment = SayComment(comment::RearEnd{rammer.m_nCarNo, victim.m_nCarNo});
       if (otherHears) {
         other.PlaySound(kCarSndCrash, 0, 0);
         other.PlaySound(kCarSndSpin, 0, 0);
       }
-      victim.SetDriveState(kDriveSpin, 0);
+      victim.SpinState(SpinKind::Struck);
       rammer.Update();
       victim.m_dSpeed *= 0.5;
       victim.m_vPos = victim.m_vPrevPos;
     } else if (other.m_Param.nGuard > 0 || car.m_Param.nGuard > 0) {
       CCarMaterial& holder = other.m_Param.nGuard > 0 ? other : car;
-      if (commenting) m_strComment = SayComment(RaceComment::RivalMove, 1, 3);
+      if (commenting) m_Talk.m_strComment = SayComment(comment::RivalMove{comment::RivalKind::FirstMove, 3});
       if (otherHears) other.PlaySound(kCarSndJump, 0, 0);
       holder.m_Param.nGuard -= 1;
       holder.m_nJump = 30;
@@ -334,7 +335,7 @@ void CZuvRaceGame::CollideCars(CCarMaterial& car) {
       holder.PlaySound(kCarSndJump, 0, 0);
     } else {
       if (&car == player && commenting)
-        m_strComment = SayComment(RaceComment::Crash, 3, car.m_nCarNo, other.m_nCarNo);
+        m_Talk.m_strComment = SayComment(comment::Crash{comment::CrashKind::Cars, car.m_nCarNo, other.m_nCarNo});
       car.SetDriveState(kDriveCrash, 0);
       if (!net) {
         other.m_dSpeed = std::max(other.m_dSpeed, 2.0) * 1.5;
@@ -369,7 +370,7 @@ void CZuvRaceGame::RankCars(std::vector<int>& order) {
         K += 1;
         if (s + 2 < built && m_arCar[static_cast<size_t>(s + 2)]->m_bWaiting) {
           m_arCar[static_cast<size_t>(s + 2)]->m_bWaiting = 0;
-          m_strComment = SayComment(RaceComment::RivalMove, 0, s + 2);
+          m_Talk.m_strComment = SayComment(comment::RivalMove{comment::RivalKind::Joins, s + 2});
         }
       }
     }
@@ -425,7 +426,7 @@ void CZuvRaceGame::RankCars(std::vector<int>& order) {
 
   ProbeAhead(*player, K);
   player->UpdateListener();
-  m_Announcer.UpdateVoicePosition();
+  m_Talk.m_Announcer.UpdateVoicePosition();
   SwitchEngineSounds(K);
 }
 
@@ -610,5 +611,5 @@ void CZuvRaceGame::CycleGuideMode() {
   static const char* const kModeText[4] = {"せっきんモードにへんこう", "ちゅうきょりモードにへんこう",
                                            "ちょうきょりモードにへんこう", "おまかせモードにへんこう"};
   // Its turn like any line of the commentary: at once when nothing sounds.
-  m_Announcer.SpeakLine(kModeText[m_nGuideMode], "guide");
+  m_Talk.m_Announcer.SpeakLine(kModeText[m_nGuideMode], "guide");
 }

@@ -20,25 +20,20 @@
 #include "race/CarMaterial.h"
 #include "race/ObjectMaterial.h"
 #include "race/RaceSetup.h"
+#include "race/CommentEvents.h"
 #include "race/Course.h"
+#include "race/RaceTalk.h"
+#include "race/RaceHud.h"
+#include "race/RaceScenery.h"
+#include "race/RaceWeapons.h"
 #include "race/VoiceAnnouncement.h"
-
-// What the race asks the commentary to say (the arguments follow each event's generator).
-enum class RaceComment { RaceStart, RivalMove, ItemEvent, Crash, RearEnd, Finish };
+#include "race/WeaponRun.h"
 
 // Race states (m_nRaceState).
 enum RaceState { kRaceLoaded = 0, kRaceCountdown = 1, kRaceRunning = 2, kRaceOver = 3 };
 // Exit requests (m_nExitRequest).
 enum RaceExit { kExitNone = 0, kExitEsc = 1, kExitFinished = 2, kExitLastCourse = 3 };
 
-using ObjectList = std::vector<std::unique_ptr<CObjectMaterial>>;
-// Serial of the last weapon launched here, for the whole run (the first launch is 1).
-extern int g_nWeaponSerial;
-// The thunder clock, for the whole run: the wait before the next strike decision (ms), the
-// tick of the last decision, and whether the first decision tick was taken.
-extern int g_nThunderInterval;
-extern uint32_t g_dwThunderTick;
-extern int g_bThunderClock;
 
 class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
  public:
@@ -62,10 +57,8 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   void SetObjectPos();
   void PlaceTrees();
   void PlaceSigns();
-  // Writes the minimap picture to the user data folder; its range into m_nMapMin/Max.
+  // Writes the minimap picture of the road to the user data folder; the HUD takes its range.
   void MakeMiniMap();
-  // The 30,054 bytes of the minimap bitmap for the current road pieces (also sets the range).
-  std::vector<uint8_t> MiniMapBitmap();
 
   // ---- start and frame (ZuvRaceGame.cpp)
   void StartRace();
@@ -83,8 +76,7 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
 
   // ---- a net match (RaceNetGoal.cpp): the two cars' places come from each car's own race
   // time at its goal, the same way in both games.
-  int m_nPeerRaceMs = 0;  // the race time the peer's car has reached, by the peer's clock
-  int m_nPeerGoalMs = 0;  // its race time at its goal; 0 while it has not finished
+  int m_nPeerGoalMs = 0;  // the peer's race time at its goal; 0 while it has not finished
   int m_bPeerGone = 0;    // nothing more comes from the peer
   bool NetOrder() const;
   // Our own car's race time so far (its goal time once over the line); 0 before the green light.
@@ -97,9 +89,6 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   // Holds a peer's car state to what its car can do: false refuses the packet (the car keeps
   // its last state); the speed and the lap are brought within what the car can have.
   bool CheckPeerState(const CCarMaterial& car, const plat::Vec3& pos, double& speed, int& lap);
-  int m_bPeerSeen = 0;  // a state of the peer's car was taken: where, and when
-  plat::Vec3 m_vPeerSeen;
-  uint32_t m_dwPeerSeenTick = 0;
 
   // ---- keys
   int OnKey(int code);
@@ -110,28 +99,24 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
 
   // ---- drawing (RaceDraw.cpp)
   void Draw();
-  // The heads-up display's size against the 1280 x 1024 it was laid out for (the smaller of
-  // the two ratios), and the picture's width, from the back buffer or else the window.
-  void HudLayout();
-  float m_fHudScale = 1.0f;
-  int m_nHudWidth = 1280;
-  void DrawSignal(int step);
-  void DrawMiniMap();
-  // Where a world point lands on the window's minimap, in back-buffer pixels.
-  plat::Vec3 MiniMapPoint(const plat::Vec3& world) const;
-  void DrawSpeedMeter();
   // The road piece ranges drawn around piece c of n pieces: [first, second) pairs; the
   // second range is empty (start == end) when it is not drawn.
   struct PieceRange { int nStart = 0, nEnd = 0; };
   static void DrawRanges(int c, int n, PieceRange& first, PieceRange& second);
-  // The needle angle of the speedometer for a speed.
-  static float NeedleAngle(double speed);
 
   CCarMaterial* PlayerCar() const;
 
   // ---- the commentary, weapons, item boxes and thunder: called where the frame, the keys and
   //      the loading use them (commentary: RaceCommentary.cpp; the rest: RaceItems.cpp)
-  std::string SayComment(RaceComment what, int a = 0, int b = 0, int c = 0);
+  // An event's line: said, and returned for the message panel.
+  std::string SayComment(const comment::Start& e);
+  std::string SayComment(const comment::RivalMove& e);
+  std::string SayComment(const comment::Item& e);
+  std::string SayComment(const comment::Crash& e);
+  std::string SayComment(const comment::RearEnd& e);
+  std::string SayComment(const comment::Finish& e);
+  // The car of a 0-based car number; null when there is none.
+  CCarMaterial* CarOfNumber(int no) const;
   void ScheduledCommentary(const std::vector<int>& order);
   // Every commenting frame: bends ahead by the time the car takes to reach them, marks and
   // laps as the car passes them, and a new place once it has held for a moment.
@@ -160,24 +145,28 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   int FindTargetCar(const CCarMaterial& car) const;
   // Projectiles and item boxes, each drawn with the template of its kind.
   void DrawObjects();
-  // The first template of the kind in the list; null when there is none.
-  static CObjectMaterial* FindKind(const ObjectList& templates, int kind);
+  static CObjectMaterial* FindKind(const ObjectList& templates, int kind) { return RaceWeapons::FindKind(templates, kind); }
   // A template with its model from "material", parked off the course, at the game-sound volume.
   std::unique_ptr<CObjectMaterial> MakeTemplate(const std::string& model, const std::string& texture, int kind);
+  // What the weapons share with the other races of the run: the game's own unless given one.
+  void UseWeaponRun(WeaponRun& run) { m_pWeaponRun = &run; }
+  WeaponRun& SharedWeaponRun() const { return *m_pWeaponRun; }
+  // The boxes and projectiles, for the net match's exchange and for tests.
+  RaceWeapons& Weapons() { return m_Weapons; }
+  // The announcer and the line of this frame, for tests.
+  RaceTalk& Commentary() { return m_Talk; }
+  // The trees, signs and start pole as the loading placed them, for tests.
+  const RaceScenery& Scenery() const { return m_Scenery; }
 
   // ---- set-up, state and results
   HWND m_hWnd = nullptr;
   int m_bRunning = 0;
-  int m_nCommentPhase = 0;  // 0 off, 1 just started, 2 running, 3 a lesson: events only
   int m_nPlayerHits = 0;     // the player's shots that struck a car
   int m_nPlace = 1;
   int m_nRaceState = kRaceLoaded;
   int m_nGuideMode = 3;     // 0 near, 1 middle, 2 long, 3 automatic
   int m_nCountdownStep = 0;
-  uint32_t m_dwCountdownTick = 0;
   int m_nExitRequest = kExitNone;
-  int m_nCommentChain = 0;
-  int m_nLastTimeKey = -1;
   int m_nRaceTime = 0;
   int m_nLastCourse = 0;
   int m_bTestRun = 0;
@@ -190,23 +179,17 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   int m_nCarLevel = 0;
   int m_bNetMatch = 0;
   int m_bNightMode = 0;
-  int m_bObjectHide = 0;  // copied into every object the loading makes; nothing sets them
-  int m_bObjectMute = 0;
   int m_bLoadModels = 1;  // 0: cars without meshes and sound devices (tests)
   int m_nTopScore = -1;
   float m_fSpeedBonus = 1.0f;
   int m_nLapOverride = -1;
-  int m_nCommentGap = 3000;
-  uint32_t m_dwLastFrameTick = 0;
   int m_nFrameInterval = 100;
   uint32_t m_dwFrameClock = 0;  // race time run by RunDueFrames; 0 before its first frame
   int m_nContinue = 0;
   int m_nStartPiece = 0;
   int m_nGoalPiece = 0;
   int m_bKeyDevice = 0;
-  CTextureList m_TextureList;
   int m_nPlayerCar = 0;
-  int m_nMapMinX = 0, m_nMapMaxX = 0, m_nMapMinZ = 0, m_nMapMaxZ = 0;
   int m_nCarRole[8] = {1, 2, 2, 2, 2, 2, 2, 2};
   int m_nLapCount = 2;
   int m_bGuideReverse = 0;
@@ -214,48 +197,51 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   std::string m_strDataFolder;
 
   // ---- owned objects and lists
-  std::vector<std::unique_ptr<CMaterial>> m_arTreeModel;
-  std::vector<std::unique_ptr<RoadPiece>> m_arTreeLeft, m_arTreeRight;
   CarList m_arCar;
-  std::vector<std::unique_ptr<CMaterial>> m_arRoadBoard;  // by surface kind 0..4
-  std::vector<std::unique_ptr<CMaterial>> m_arWallBoard;  // by wall kind 0..4
-  CMaterial m_StartPole;
-  CMaterial m_SignModel;
-  int m_nSignShown = -1;  // the sign whose text the sign model's textures hold
-  int m_nApproachPiece = -1;  // the piece of the box whose kind was said last
-  std::vector<std::unique_ptr<RoadPiece>> m_arSign;
-  // Item-box kind templates, the boxes on the course, the projectile templates (100 thunder,
-  // 6 laser, 5 missile, 7 oil), the projectiles in flight, and the launches a net race sends.
-  ObjectList m_arItemKind, m_arItemBox, m_arWeaponKind, m_arProjectile;
-  std::vector<unsigned> m_arNetEventKind, m_arNetEventSerial;
-  CMaterial m_SurfaceSound;
-  CMaterial m_Field, m_SpeedMeter, m_SpeedNeedle, m_MiniMap;
-  CMaterial m_CarIcon[10];
-  CMaterial m_SignalBoard[5];
   CCarGuide m_Guide;
-  CCarGuide m_GuideSub[2];  // loaded as sound sources beside the guide; never sounded here
   CDispMessage m_MsgLine[13];
   CMaterial m_BgmPlayer;
-  std::string m_strComment;
-  uint32_t m_dwLastCommentTick = 0;
   std::vector<int> m_arFinishOrder;
   CStaticMessage m_MessagePanel;
-  CVoiceAnnouncement m_Announcer;
   // A bend of the road: the last straight piece before it turns, its last turning piece, the
   // lane (-3..3, as the road-ahead comment takes it) and the lap it was last warned of.
   struct Bend {
     int nStart = 0, nEnd = 0, nLane = 0, nWarnedLap = -1;
   };
+
+ protected:
+  // What the school and the endurance run use of the race's own state.
+  int m_bObjectHide = 0;  // copied into every object the loading makes; nothing sets them
+  int m_bObjectMute = 0;
+  // The road piece under test: one object re-pointed at each piece (an object with its
+  // sound player is too heavy to build per car and frame).
+  CMaterial m_TestPiece;
+  RaceWeapons m_Weapons;
+  RaceTalk m_Talk;
+
+ private:
+  // The peer's clock and the last state taken of its car; the countdown's and the frame
+  // timer's ticks; the heads-up display; the road, walls, sign and ground as drawn; the
+  // commentary's bends and where it last saw the player.
+  int m_nPeerRaceMs = 0;  // the race time the peer's car has reached, by the peer's clock
+  int m_bPeerSeen = 0;  // a state of the peer's car was taken: where, and when
+  plat::Vec3 m_vPeerSeen;
+  uint32_t m_dwPeerSeenTick = 0;
+  CRaceHud m_Hud;
+  RaceScenery m_Scenery;
+  uint32_t m_dwCountdownTick = 0;
+  uint32_t m_dwLastFrameTick = 0;
+  CTextureList m_TextureList;
+  CMaterial m_SurfaceSound;
+  CCarGuide m_GuideSub[2];  // loaded as sound sources beside the guide; never sounded here
   std::vector<Bend> m_arBend;
   std::vector<float> m_arPieceRun;  // distance from each piece's centre to the next one's
   int m_nWatchPiece = -1, m_nWatchLap = 0;  // where the player was when last looked at
   int m_nPlaceSeen = 0;                     // the place the player has held since ...
   uint32_t m_dwPlaceSince = 0;              // ... this tick
-  // The road piece under test: one object re-pointed at each piece (an object with its
-  // sound player is too heavy to build per car and frame).
-  CMaterial m_TestPiece;
 
- private:
+  WeaponRun* m_pWeaponRun = &WeaponRun::Game();
+
   void ReleaseCars();  // the frame on which the green signal came
   void DriveCars();
   // What follows from a finished car's place: the player's music and place, the line said.

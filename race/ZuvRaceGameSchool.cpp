@@ -61,7 +61,7 @@ void CZuvRaceGameSchool::StartLesson() {
   m_bGimmicks = 0;
   m_bItems = 0;
   // What happens in the lesson is told as in a race; the race's own remarks stay silent.
-  m_nCommentPhase = 3;
+  m_Talk.m_nCommentPhase = 3;
   SetupMessageArea();
   LessonStep();
   plat::SetTimer(TIMER_RACE_START, 4000);
@@ -97,7 +97,7 @@ void CZuvRaceGameSchool::PlaceLessonCars() {
 bool CZuvRaceGameSchool::PlayerShotInFlight() const {
   const CCarMaterial* player = Car(0);
   if (!player) return false;
-  for (const auto& p : m_arProjectile)
+  for (const auto& p : m_Weapons.m_arProjectile)
     if (p->m_nShooter == player->m_nCarNo && !p->m_bOver) return true;
   return false;
 }
@@ -107,7 +107,7 @@ bool CZuvRaceGameSchool::AwaitedDone() const {
   if (!player) return true;
   switch (m_nAwait) {
     case kAwaitHeading: return std::fabs(player->m_fSteer - m_dAngle) <= 0.05;
-    case kAwaitBox: return m_arItemBox.empty() || m_arItemBox.front()->m_bOver != 0;
+    case kAwaitBox: return m_Weapons.m_arItemBox.empty() || m_Weapons.m_arItemBox.front()->m_bOver != 0;
     case kAwaitFire: return player->m_nAmmo[kMissile] < m_nAwaitAmmo;
     default: return true;
   }
@@ -119,8 +119,8 @@ void CZuvRaceGameSchool::LessonStep() {
     if (waited < kAwaitMs) {
       if (!m_bReminded && waited >= kRemindMs) {
         m_bReminded = 1;
-        m_strComment = SayLessonLines({m_AwaitLine});
-        m_MessagePanel.SetText(m_strComment);
+        m_Talk.m_strComment = SayLessonLines({m_AwaitLine});
+        m_MessagePanel.SetText(m_Talk.m_strComment);
       }
       return;
     }
@@ -156,8 +156,8 @@ void CZuvRaceGameSchool::LessonStep() {
   }
   // A step that ends a phase says the next phase's first sentence too: both go out as one
   // phrase, one after the other, so that the first is not cut off by the second.
-  m_strComment = SayLessonLines(said);
-  m_MessagePanel.SetText(m_strComment);
+  m_Talk.m_strComment = SayLessonLines(said);
+  m_MessagePanel.SetText(m_Talk.m_strComment);
 }
 
 void CZuvRaceGameSchool::RunPhase(int phase, std::vector<std::pair<int, int>>& said) {

@@ -163,7 +163,7 @@ TEST_F(CarTest, RewindWorksBelowZeroToo) {
 }
 
 struct SpinKindCase {
-  int kind;
+  SpinKind kind;
   int updates;
 };
 
@@ -175,7 +175,7 @@ TEST_P(CarSpinKinds, SpinLengthAndSlowing) {
   Place(car, 0, 5.0);
   car.m_Param.nDamageDiv = 1;
   for (int i = 0; i < 5; ++i) car.Update();
-  EXPECT_EQ(car.SetDriveState(kDriveSpin, c.kind), kDriveRunning);
+  EXPECT_EQ(car.SpinState(c.kind), kDriveRunning);
   EXPECT_EQ(car.m_nSpin, c.updates);
   EXPECT_DOUBLE_EQ(car.m_dSpeed, 1.0);
   EXPECT_FLOAT_EQ(car.m_vPos.z, 5010.0f) << "back to the first of the five";
@@ -183,8 +183,9 @@ TEST_P(CarSpinKinds, SpinLengthAndSlowing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CarSpinKinds,
-                         ::testing::Values(SpinKindCase{0, 20}, SpinKindCase{1, 20}, SpinKindCase{2, 15},
-                                           SpinKindCase{3, 10}, SpinKindCase{4, 20}));
+                         ::testing::Values(SpinKindCase{SpinKind::Struck, 20}, SpinKindCase{SpinKind::Unused, 20},
+                                           SpinKindCase{SpinKind::Oil, 15}, SpinKindCase{SpinKind::Spinner, 10},
+                                           SpinKindCase{SpinKind::OverSteer, 20}));
 
 TEST_F(CarTest, CollisionsRaiseTheDamageToFiveAtMostAndNotInATestRun) {
   CCarMaterial car;
@@ -204,7 +205,7 @@ TEST_F(CarTest, CollisionsRaiseTheDamageToFiveAtMostAndNotInATestRun) {
   test.m_bTestRun = 1;
   for (int i = 0; i < 5; ++i) test.Update();
   test.Crash();
-  test.SpinOut(0);
+  test.SpinOut(SpinKind::Struck);
   EXPECT_EQ(test.m_nHitCount, 0);
   EXPECT_EQ(test.m_nDamage, 0);
   CMaterial box;

@@ -61,12 +61,12 @@ class CourseObjects : public CarTest {
 TEST_F(CourseObjects, TreesStandOnBothSidesOfAStraightRoadAQuarterWidthBeyondTheEdges) {
   race_->m_arRoadPiece = StraightRoad(12);
   race_->PlaceTrees();
-  ASSERT_EQ(race_->m_arTreeModel.size(), 1u);
-  ASSERT_EQ(race_->m_arTreeLeft.size(), 12u);
-  ASSERT_EQ(race_->m_arTreeRight.size(), 12u);
+  ASSERT_EQ(race_->Scenery().m_arTreeModel.size(), 1u);
+  ASSERT_EQ(race_->Scenery().m_arTreeLeft.size(), 12u);
+  ASSERT_EQ(race_->Scenery().m_arTreeRight.size(), 12u);
   for (int i = 0; i < 12; ++i) {
-    const RoadPiece& l = *race_->m_arTreeLeft[static_cast<size_t>(i)];
-    const RoadPiece& r = *race_->m_arTreeRight[static_cast<size_t>(i)];
+    const RoadPiece& l = *race_->Scenery().m_arTreeLeft[static_cast<size_t>(i)];
+    const RoadPiece& r = *race_->Scenery().m_arTreeRight[static_cast<size_t>(i)];
     EXPECT_EQ(l.nPiece, i);
     EXPECT_FLOAT_EQ(l.x, kCx - 27);
     EXPECT_FLOAT_EQ(r.x, kCx + 27);
@@ -82,26 +82,26 @@ TEST_F(CourseObjects, OnAHairpinOnlyTheRoadCloseAlongTheCourseKeepsTreesOff) {
     race_->m_arRoadPiece.push_back(BackPiece(kCx + 40, 5000.0f + 10.0f * static_cast<float>(19 - k)));
   race_->PlaceTrees();
   // The outer sides are free everywhere.
-  EXPECT_EQ(race_->m_arTreeLeft.size(), 20u);
+  EXPECT_EQ(race_->Scenery().m_arTreeLeft.size(), 20u);
   // Between the strips: piece 9 would stand on piece 10, pieces 10 and 11 on pieces 9 and 8, all
   // within three behind or two ahead; further from the bend the other strip is not looked at.
   std::vector<int> right;
   for (int i = 0; i < 20; ++i)
     if (i < 9 || i > 11) right.push_back(i);
-  EXPECT_EQ(PiecesOf(race_->m_arTreeRight), right);
+  EXPECT_EQ(PiecesOf(race_->Scenery().m_arTreeRight), right);
 }
 
 TEST_F(CourseObjects, EachTextPointBecomesASignWithItsZeroBasedText) {
   race_->m_arTextPoint = {Point(5000, 5035, kRoleText, 1), Point(5003, 5120, kRoleText, 3)};
   race_->m_arTextPoint.back()->y = 2.5f;
   race_->PlaceSigns();
-  ASSERT_EQ(race_->m_arSign.size(), 2u);
-  EXPECT_EQ(race_->m_arSign[0]->nSignValue[0], 0);
-  EXPECT_EQ(race_->m_arSign[1]->nSignValue[0], 2);
-  EXPECT_FLOAT_EQ(race_->m_arSign[1]->x, 5003);
-  EXPECT_FLOAT_EQ(race_->m_arSign[1]->y, 2.5f);
-  EXPECT_FLOAT_EQ(race_->m_arSign[1]->z, 5120);
-  EXPECT_EQ(race_->m_arSign[1]->nPiece, 0);
+  ASSERT_EQ(race_->Scenery().m_arSign.size(), 2u);
+  EXPECT_EQ(race_->Scenery().m_arSign[0]->nSignValue[0], 0);
+  EXPECT_EQ(race_->Scenery().m_arSign[1]->nSignValue[0], 2);
+  EXPECT_FLOAT_EQ(race_->Scenery().m_arSign[1]->x, 5003);
+  EXPECT_FLOAT_EQ(race_->Scenery().m_arSign[1]->y, 2.5f);
+  EXPECT_FLOAT_EQ(race_->Scenery().m_arSign[1]->z, 5120);
+  EXPECT_EQ(race_->Scenery().m_arSign[1]->nPiece, 0);
 }
 
 struct EndsCase {
@@ -144,10 +144,10 @@ TEST_F(CourseObjects, OnePiecePlacesOneSignAndASecondSignThereKeepsPieceZero) {
                           Point(kCx, PieceMidZ(12), kRoleText, 3), Point(kCx + 90, PieceMidZ(4), kRoleText, 4)};
   race_->PlaceSigns();
   race_->SetObjectPos();
-  EXPECT_EQ(race_->m_arSign[0]->nPiece, 7);
-  EXPECT_EQ(race_->m_arSign[1]->nPiece, 0);
-  EXPECT_EQ(race_->m_arSign[2]->nPiece, 12);
-  EXPECT_EQ(race_->m_arSign[3]->nPiece, 0);  // beside the road
+  EXPECT_EQ(race_->Scenery().m_arSign[0]->nPiece, 7);
+  EXPECT_EQ(race_->Scenery().m_arSign[1]->nPiece, 0);
+  EXPECT_EQ(race_->Scenery().m_arSign[2]->nPiece, 12);
+  EXPECT_EQ(race_->Scenery().m_arSign[3]->nPiece, 0);  // beside the road
 }
 
 }  // namespace

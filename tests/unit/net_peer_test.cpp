@@ -106,14 +106,14 @@ TEST_F(NetPeer, NonFiniteProjectileStatesAreDropped) {
   auto missile = std::make_unique<CObjectMaterial>();
   missile->m_nSerial = 4;
   missile->m_vPos = {1, 2, 3};
-  Race().m_arProjectile.push_back(std::move(missile));
+  Race().Weapons().m_arProjectile.push_back(std::move(missile));
   CObjectMaterial sent;
   sent.m_nSerial = 4;
   sent.m_vPos = {std::numeric_limits<float>::infinity(), 0, 0};
   auto s = net_packet::ObjectState(sent);
   auto sb = MakeLobbyBlock(DEF_LOBBYCMD_GAMEDATA, DEF_NETPKT_OBJSTATE, 0, 1, s.data(), s.size());
   Receive(sb);
-  EXPECT_EQ(Race().m_arProjectile.back()->m_vPos.x, 1.0f);
+  EXPECT_EQ(Race().Weapons().m_arProjectile.back()->m_vPos.x, 1.0f);
 }
 
 TEST(NetPeerSetup, TheGuestTakesOnlyASetupTheMenusCanMakeAndRefusesTheMatchOtherwise) {

@@ -175,9 +175,9 @@ TEST_F(RaceByEar, OvertakesAreAnnouncedOnlyWhenTheOrderChanges) {
     for (size_t i = 0; i < driven.size(); ++i)
       if (static_cast<int>(i) != race.m_nPlayerCar && driven[i] >= me - 1) close = true;
     contested.push_back(close);
-    if (race.m_strComment.find("抜かれました") != std::string::npos ||
-        race.m_strComment.find("トップに立ちました") != std::string::npos)
-      said.emplace_back(contested.size() - 1, race.m_strComment);
+    if (race.Commentary().m_strComment.find("抜かれました") != std::string::npos ||
+        race.Commentary().m_strComment.find("トップに立ちました") != std::string::npos)
+      said.emplace_back(contested.size() - 1, race.Commentary().m_strComment);
   });
   ASSERT_TRUE(o.finished);
   ASSERT_EQ(o.place, 1);

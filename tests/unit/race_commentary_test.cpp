@@ -51,7 +51,7 @@ class RaceCommentary : public testing::Test {
     old_ = fs::current_path();
     fs::current_path(fs::path(TARVEL_BUILD_DIR) / "data");
     race_->LoadCommentary();
-    ASSERT_GT(race_->m_Announcer.m_arVoice.size(), 100u);
+    ASSERT_GT(race_->Commentary().m_Announcer.m_arVoice.size(), 100u);
   }
   void TearDown() override {
     g_AquesTalkDll.SetSynthesizerForTest(nullptr, nullptr);
@@ -80,7 +80,7 @@ TEST_F(RaceCommentary, ElapsedTimeIsSaidEveryHalfMinuteFromTheFirstMinute) {
   EXPECT_EQ(heard, expected);
   // Lessons keep quiet.
   race_->m_bLesson = 1;
-  race_->m_nLastTimeKey = -1;
+  race_->Commentary().m_nLastTimeKey = -1;
   car.m_dwStartTick = plat::GetTickCount() - 60000;
   g_spoken.clear();
   race_->AnnounceElapsedTime(car);
@@ -93,37 +93,37 @@ TEST_F(RaceCommentary, AnEventCommentWinsAndTheChainsTakeTurns) {
   car.m_nPiece = 1;
   std::vector<int> order = {r.m_nPlayerCar};
   Advance(5000);
-  const uint32_t before = r.m_dwLastCommentTick;
-  r.m_strComment = "event";
+  const uint32_t before = r.Commentary().m_dwLastCommentTick;
+  r.Commentary().m_strComment = "event";
   r.ScheduledCommentary(order);
-  EXPECT_EQ(r.m_strComment, "event");
-  EXPECT_EQ(r.m_dwLastCommentTick, before);  // the chains waited
-  EXPECT_EQ(r.m_nCommentChain, 0);
+  EXPECT_EQ(r.Commentary().m_strComment, "event");
+  EXPECT_EQ(r.Commentary().m_dwLastCommentTick, before);  // the chains waited
+  EXPECT_EQ(r.Commentary().m_nCommentChain, 0);
 
   // A test run's second chain starts with the test-run comment.
-  r.m_strComment.clear();
-  r.m_nCommentChain = 1;
+  r.Commentary().m_strComment.clear();
+  r.Commentary().m_nCommentChain = 1;
   r.ScheduledCommentary(order);
-  EXPECT_EQ(r.m_strComment, r.m_Announcer.PickEntry(110, 1)->TEXT);
-  EXPECT_EQ(r.m_nCommentChain, 2);
-  EXPECT_EQ(r.m_dwLastCommentTick, plat::GetTickCount());
+  EXPECT_EQ(r.Commentary().m_strComment, r.Commentary().m_Announcer.PickEntry(110, 1)->TEXT);
+  EXPECT_EQ(r.Commentary().m_nCommentChain, 2);
+  EXPECT_EQ(r.Commentary().m_dwLastCommentTick, plat::GetTickCount());
   // Within the pause nothing more.
-  r.m_strComment.clear();
+  r.Commentary().m_strComment.clear();
   Advance(2000);
   r.ScheduledCommentary(order);
-  EXPECT_EQ(r.m_strComment, "");
+  EXPECT_EQ(r.Commentary().m_strComment, "");
   // After it the first chain: a boost is announced.
   car.m_nBoost = 5;
   Advance(1500);
   r.ScheduledCommentary(order);
-  EXPECT_EQ(r.m_strComment, r.m_Announcer.PickEntry(70, 1)->TEXT);
-  EXPECT_EQ(r.m_nCommentChain, 1);
+  EXPECT_EQ(r.Commentary().m_strComment, r.Commentary().m_Announcer.PickEntry(70, 1)->TEXT);
+  EXPECT_EQ(r.Commentary().m_nCommentChain, 1);
   // Next pause: the first chain offers only its last-lap comment, so the second one speaks.
-  r.m_strComment.clear();
+  r.Commentary().m_strComment.clear();
   Advance(3100);
   r.ScheduledCommentary(order);
-  EXPECT_FALSE(r.m_strComment.empty());
-  EXPECT_EQ(r.m_nCommentChain, 2);
+  EXPECT_FALSE(r.Commentary().m_strComment.empty());
+  EXPECT_EQ(r.Commentary().m_nCommentChain, 2);
 }
 
 TEST(RaceCommentaryClips, TheStartPhraseIsMadeOfTheGamesOwnClips) {
@@ -142,9 +142,9 @@ TEST(RaceCommentaryClips, TheStartPhraseIsMadeOfTheGamesOwnClips) {
     std::vector<RoadPiece> lap(120);
     for (auto& p : lap) car.m_arPiece.push_back(&p);
     car.m_nLapTarget = 2;
-    const std::string text = race.m_Announcer.SayRaceStart(&car, 0);
+    const std::string text = race.Commentary().m_Announcer.SayRaceStart(&car, 0);
     EXPECT_NE(text.find("24"), std::string::npos) << text;  // 2 laps of 120 pieces: 24 km
-    CSoundPlay& s = race.m_Announcer.m_Sound;
+    CSoundPlay& s = race.Commentary().m_Announcer.m_Sound;
     ASSERT_TRUE(s.HasBuffer(0));
     auto check = [&](const char* what) {
       const size_t used = s.m_dwWriteOffset[0];
@@ -156,9 +156,9 @@ TEST(RaceCommentaryClips, TheStartPhraseIsMadeOfTheGamesOwnClips) {
       EXPECT_GT(loud, used / 40) << what;
     };
     check("start");
-    EXPECT_EQ(race.m_Announcer.m_nVoiceSlot, 0);
-    ASSERT_GT(race.m_Announcer.PickEntry(60, 3)->nSerial, 100);
-    EXPECT_FALSE(race.m_Announcer.SayPhrase(60, 3).empty());
+    EXPECT_EQ(race.Commentary().m_Announcer.m_nVoiceSlot, 0);
+    ASSERT_GT(race.Commentary().m_Announcer.PickEntry(60, 3)->nSerial, 100);
+    EXPECT_FALSE(race.Commentary().m_Announcer.SayPhrase(60, 3).empty());
     check("the field alone");
   }
   fs::current_path(old);

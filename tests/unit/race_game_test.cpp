@@ -87,7 +87,7 @@ TEST_F(RaceFixture, AFreshRaceHasTheDefaultsTheMainWindowRelies) {
   EXPECT_EQ(race.m_nExitRequest, 0);
   EXPECT_EQ(race.m_nLapCount, 2);
   EXPECT_EQ(race.m_nMaxCars, 8);
-  EXPECT_EQ(race.m_nCommentGap, 3000);
+  EXPECT_EQ(race.Commentary().m_nCommentGap, 3000);
   EXPECT_EQ(race.m_nFrameInterval, 100);
   EXPECT_FLOAT_EQ(race.m_fSpeedBonus, 1.0f);
   EXPECT_EQ(race.m_nLapOverride, -1);
@@ -175,7 +175,7 @@ TEST_P(Countdown, BoardsOneSecondApartAndGreenAfterTheLast) {
     EXPECT_EQ(car->m_dwStartTick, t0 + c.green);
     EXPECT_EQ(car->m_dwEndTick, car->m_dwStartTick);
   }
-  EXPECT_EQ(race_->m_nCommentPhase, 1);
+  EXPECT_EQ(race_->Commentary().m_nCommentPhase, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -410,9 +410,9 @@ INSTANTIATE_TEST_SUITE_P(Pieces, DrawnRoad,
                                          RangeCase{15, 30, 0, 30, 0, 0}));
 
 TEST(RaceDrawing, TheNeedleStaysAtStandstillForANegativeSpeed) {
-  EXPECT_NEAR(CZuvRaceGame::NeedleAngle(0), -1.8849556f, 1e-6);
-  EXPECT_FLOAT_EQ(CZuvRaceGame::NeedleAngle(-5), CZuvRaceGame::NeedleAngle(0));
-  EXPECT_NEAR(CZuvRaceGame::NeedleAngle(9.42 / 0.3), 1.8849556f, 1e-2);
+  EXPECT_NEAR(CRaceHud::NeedleAngle(0), -1.8849556f, 1e-6);
+  EXPECT_FLOAT_EQ(CRaceHud::NeedleAngle(-5), CRaceHud::NeedleAngle(0));
+  EXPECT_NEAR(CRaceHud::NeedleAngle(9.42 / 0.3), 1.8849556f, 1e-2);
 }
 
 TEST_F(RaceFixture, TheMinimapIsAHundredPixelSquareBitmapWithTheRoadInBlue) {
@@ -423,7 +423,7 @@ TEST_F(RaceFixture, TheMinimapIsAHundredPixelSquareBitmapWithTheRoadInBlue) {
   CZuvRaceGame race;
   ASSERT_EQ(race.LoadCourseFiles({path}), 1);
   ASSERT_EQ(race.BuildRoad(), 1);
-  std::vector<uint8_t> bmp = race.MiniMapBitmap();
+  std::vector<uint8_t> bmp = CRaceHud().MiniMapBitmap(race.m_arRoadPiece);
   ASSERT_EQ(bmp.size(), 30054u);
   EXPECT_EQ(bmp[0], 'B');
   EXPECT_EQ(bmp[1], 'M');

@@ -45,11 +45,9 @@ class ItemRace : public CarTest {
  protected:
   void SetUp() override {
     CarTest::SetUp();
-    g_bThunderClock = 0;
-    g_nThunderInterval = 10000;
-    g_dwThunderTick = 0;
     race_ = std::make_unique<CZuvRaceGame>();
     race_->m_bLoadModels = 0;
+    race_->UseWeaponRun(run_);  // a fresh run: no serial given and the thunder clock unstarted
   }
   void TearDown() override {
     race_.reset();
@@ -76,11 +74,11 @@ class ItemRace : public CarTest {
     race_->m_nPlayerCar = 0;
     race_->LoadWeapons();
     race_->PlaceItemBoxes();
-    for (auto* list : {&race_->m_arWeaponKind, &race_->m_arItemKind})
+    for (auto* list : {&race_->Weapons().m_arWeaponKind, &race_->Weapons().m_arItemKind})
       for (auto& t : *list) SetBox(*t, 1, 1, 1);
   }
   CCarMaterial& Car(int i) { return *race_->m_arCar[static_cast<size_t>(i)]; }
-  CObjectMaterial& Shot(int i) { return *race_->m_arProjectile[static_cast<size_t>(i)]; }
+  CObjectMaterial& Shot(int i) { return *race_->Weapons().m_arProjectile[static_cast<size_t>(i)]; }
   // A box of the kind standing on the centre line of piece j.
   CObjectMaterial& AddBox(int kind, int j) {
     auto box = std::make_unique<CObjectMaterial>();
@@ -88,8 +86,8 @@ class ItemRace : public CarTest {
     box->m_nPiece = j;
     box->m_bMoving = 0;
     box->m_vPos = plat::Vec3(kCx, 0, PieceMidZ(j));
-    race_->m_arItemBox.push_back(std::move(box));
-    return *race_->m_arItemBox.back();
+    race_->Weapons().m_arItemBox.push_back(std::move(box));
+    return *race_->Weapons().m_arItemBox.back();
   }
   // A projectile of the kind standing at the car, launched by nobody.
   CObjectMaterial& AddShot(int kind, const CCarMaterial& at) {
@@ -98,8 +96,8 @@ class ItemRace : public CarTest {
     p->m_nKind = kind;
     p->m_vPos.y = 0.5f;
     p->m_nShooter = 99;
-    race_->m_arProjectile.push_back(std::move(p));
-    return *race_->m_arProjectile.back();
+    race_->Weapons().m_arProjectile.push_back(std::move(p));
+    return *race_->Weapons().m_arProjectile.back();
   }
   // Frames as the main window runs them, 100 ms apart.
   void Frames(int n) {
@@ -111,6 +109,7 @@ class ItemRace : public CarTest {
     }
   }
 
+  WeaponRun run_;
   std::unique_ptr<CZuvRaceGame> race_;
 };
 
@@ -128,7 +127,7 @@ TEST_P(ItemBoxPlacement, EveryTwentiethPieceAwayFromBothEnds) {
   Build(c.pieces, {});
   std::vector<int> at;
   const std::set<int> kinds = {kRepairBox, kDamageBox, kSpeedUpBox, kSpeedDownBox, kMissile, kOil, kSpinBox};
-  for (auto& box : race_->m_arItemBox) {
+  for (auto& box : race_->Weapons().m_arItemBox) {
     at.push_back(box->m_nPiece);
     EXPECT_EQ(box->m_bMoving, 0);
     EXPECT_EQ(kinds.count(box->m_nKind), 1u) << box->m_nKind;
@@ -152,11 +151,11 @@ INSTANTIATE_TEST_SUITE_P(Courses, ItemBoxPlacement,
 TEST_F(ItemRace, EachBoxDrawsItsLaneThenItsKind) {
   plat::Srand(4242);
   Build(1001, {});
-  ASSERT_EQ(race_->m_arItemBox.size(), 49u);
+  ASSERT_EQ(race_->Weapons().m_arItemBox.size(), 49u);
   plat::Srand(4242);
   const int table[7] = {kRepairBox, kDamageBox, kSpeedUpBox, kSpeedDownBox, kMissile, kOil, kSpinBox};
   std::set<int> lanes, kinds;
-  for (auto& box : race_->m_arItemBox) {
+  for (auto& box : race_->Weapons().m_arItemBox) {
     const int lane = static_cast<int>(2.0 * (plat::Rand() + 1) / 32767.0) - 1;
     const int index = std::min(static_cast<int>(7.0 * (plat::Rand() + 1) / 32767.0), 6);
     CMaterial piece;
@@ -184,8 +183,8 @@ TEST_P(ItemBoxModes, TemplatesAlwaysBoxesOnlyInALocalItemRace) {
   race_->m_bNetMatch = c.net;
   race_->m_bLesson = c.lesson;
   Build(45, {}, c.items);
-  EXPECT_EQ(race_->m_arItemKind.size(), 7u);
-  EXPECT_EQ(race_->m_arItemBox.size(), c.boxes);
+  EXPECT_EQ(race_->Weapons().m_arItemKind.size(), 7u);
+  EXPECT_EQ(race_->Weapons().m_arItemBox.size(), c.boxes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ItemBoxModes,
@@ -196,8 +195,8 @@ TEST_F(ItemRace, ANetRaceKeepsTheBoxesItWasGiven) {
   AddBox(3, 20);
   AddBox(8, 40);
   Build(45, {});
-  ASSERT_EQ(race_->m_arItemBox.size(), 2u);
-  EXPECT_EQ(race_->m_arItemBox[1]->m_nKind, 8);
+  ASSERT_EQ(race_->Weapons().m_arItemBox.size(), 2u);
+  EXPECT_EQ(race_->Weapons().m_arItemBox[1]->m_nKind, 8);
 }
 
 TEST_F(ItemRace, TemplatesCarryTheirKindsSoundsAndTheGameVolumeParkedOffTheCourse) {
@@ -235,8 +234,8 @@ TEST_F(ItemRace, TemplatesCarryTheirKindsSoundsAndTheGameVolumeParkedOffTheCours
       }
     }
   };
-  check(race_->m_arItemKind, boxes, 7);
-  check(race_->m_arWeaponKind, weapons, 4);
+  check(race_->Weapons().m_arItemKind, boxes, 7);
+  check(race_->Weapons().m_arWeaponKind, weapons, 4);
   g_nSoundVol[1] = 0;
 }
 
@@ -260,7 +259,7 @@ class ItemPickup : public ItemRace {
   void Sounded() {
     static int window;
     const auto wave = soundtest::MonoWave16(soundtest::Sine(300, 22050, 2.0, 6000), 22050);
-    for (auto* list : {&race_->m_arWeaponKind, &race_->m_arItemKind})
+    for (auto* list : {&race_->Weapons().m_arWeaponKind, &race_->Weapons().m_arItemKind})
       for (auto& t : *list) {
         for (auto& f : t->m_Sound.m_strFiles) f = dir_.Write(BaseName(f), wave);
         t->InitSound(&window, "");
@@ -275,48 +274,48 @@ class ItemPickup : public ItemRace {
 
 TEST_F(ItemPickup, ThePlayerRunsOverABoxTakesItHearsItAndTheBoxGoes) {
   Build(60, {10});
-  race_->m_arItemBox.clear();
+  race_->Weapons().m_arItemBox.clear();
   Sounded();
   AddBox(kMissile, 12);
   Car(0).m_dSpeed = 4.0;
-  CObjectMaterial* missileBox = CZuvRaceGame::FindKind(race_->m_arItemKind, kMissile);
+  CObjectMaterial* missileBox = CZuvRaceGame::FindKind(race_->Weapons().m_arItemKind, kMissile);
   int taken = -1;
   for (int f = 0; f < 12 && taken < 0; ++f) {
     Frames(1);
-    if (race_->m_arItemBox.front()->m_bOver) taken = f;
+    if (race_->Weapons().m_arItemBox.front()->m_bOver) taken = f;
   }
   ASSERT_GE(taken, 0);
   EXPECT_EQ(Car(0).m_nAmmo[kMissile], 1);
-  EXPECT_EQ(race_->m_arItemBox.front()->m_bUnspent, 0);
+  EXPECT_EQ(race_->Weapons().m_arItemBox.front()->m_bUnspent, 0);
   EXPECT_TRUE(Playing(missileBox, 2));
   // Gone by the next frame.
   Frames(1);
-  EXPECT_TRUE(race_->m_arItemBox.empty());
+  EXPECT_TRUE(race_->Weapons().m_arItemBox.empty());
   EXPECT_EQ(Car(0).m_nAmmo[kMissile], 1);
 }
 
 TEST_F(ItemPickup, ARivalTakesBoxesSilentlyAndEveryBoxInReachCounts) {
   Build(60, {30, 10});
-  race_->m_arItemBox.clear();
+  race_->Weapons().m_arItemBox.clear();
   Sounded();
   AddBox(kOil, 10);
   AddBox(3, 10).m_vPos.z += 1.0f;
   race_->HitObjects(Car(1));
-  EXPECT_EQ(race_->m_arItemBox[0]->m_bOver, 1);
-  EXPECT_EQ(race_->m_arItemBox[1]->m_bOver, 1);
+  EXPECT_EQ(race_->Weapons().m_arItemBox[0]->m_bOver, 1);
+  EXPECT_EQ(race_->Weapons().m_arItemBox[1]->m_bOver, 1);
   EXPECT_EQ(Car(1).m_nAmmo[kOil], 1);
   EXPECT_DOUBLE_EQ(Car(1).m_dSpeedLoss, -0.5);  // the speed box
-  EXPECT_FALSE(Playing(CZuvRaceGame::FindKind(race_->m_arItemKind, kOil), 2));
+  EXPECT_FALSE(Playing(CZuvRaceGame::FindKind(race_->Weapons().m_arItemKind, kOil), 2));
   EXPECT_EQ(Car(0).m_nAmmo[kOil], 0);
 }
 
 TEST_F(ItemPickup, TheBoxAheadLoopsItsKindsSoundFromTwelvePiecesOnItsSideAndLouderAsItNears) {
   Build(60, {1});
-  race_->m_arItemBox.clear();
+  race_->Weapons().m_arItemBox.clear();
   Sounded();
   // A high tone for the missile box: the ears tell its side by level, as with the real loop.
-  CObjectMaterial* missile = CZuvRaceGame::FindKind(race_->m_arItemKind, kMissile);
-  CObjectMaterial* spin = CZuvRaceGame::FindKind(race_->m_arItemKind, 8);
+  CObjectMaterial* missile = CZuvRaceGame::FindKind(race_->Weapons().m_arItemKind, kMissile);
+  CObjectMaterial* spin = CZuvRaceGame::FindKind(race_->Weapons().m_arItemKind, 8);
   missile->m_Sound.m_strFiles[0] = dir_.Write("high.wav", soundtest::MonoWave16(soundtest::Sine(1500, 22050, 2.0, 6000), 22050));
   AddBox(kMissile, 13).m_vPos.x += 4.5f;  // to the right of the car, which faces +z
   AddBox(8, 12);  // also in reach, but the first box in the list is the one that counts
@@ -382,14 +381,14 @@ TEST_P(WeaponLaunch, UsesOneOfItsKindAndSetsItsFlight) {
   const bool stocked = c.kind < 100;
   if (stocked) car.m_nAmmo[c.kind] = c.ammo;
   car.m_dSpeed = 2.5;
-  const int serialBefore = g_nWeaponSerial;
+  const int serialBefore = run_.nSerial;
   race_->FireWeapon(c.kind, car, 0);
   if (stocked) {
     EXPECT_EQ(car.m_nAmmo[c.kind], c.ammoAfter);
   }
-  ASSERT_EQ(race_->m_arProjectile.size(), static_cast<size_t>(c.launched));
+  ASSERT_EQ(race_->Weapons().m_arProjectile.size(), static_cast<size_t>(c.launched));
   if (!c.launched) {
-    EXPECT_EQ(g_nWeaponSerial, serialBefore);
+    EXPECT_EQ(run_.nSerial, serialBefore);
     return;
   }
   const CObjectMaterial& p = Shot(0);
@@ -406,10 +405,10 @@ TEST_P(WeaponLaunch, UsesOneOfItsKindAndSetsItsFlight) {
   EXPECT_EQ(p.m_nCommentShooter, car.m_nCarNo);
   EXPECT_FLOAT_EQ(p.m_fSpeed, 2.5f);
   EXPECT_EQ(p.m_nSerial, serialBefore + 1);
-  EXPECT_EQ(g_nWeaponSerial, serialBefore + 1);
+  EXPECT_EQ(run_.nSerial, serialBefore + 1);
   // The launch sound of the kind.
-  EXPECT_EQ(CZuvRaceGame::FindKind(race_->m_arWeaponKind, c.kind)->m_bPlaying, 1);
-  EXPECT_TRUE(race_->m_arNetEventKind.empty());
+  EXPECT_EQ(CZuvRaceGame::FindKind(race_->Weapons().m_arWeaponKind, c.kind)->m_bPlaying, 1);
+  EXPECT_TRUE(race_->Weapons().m_arNetEventKind.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -458,7 +457,7 @@ TEST_F(ItemRace, TheWeaponKeysFireFromThePlayersCar) {
   EXPECT_EQ(panel, "オイルが、ありません");
   EXPECT_EQ(race_->OnKey('A'), 0);
   EXPECT_EQ(panel, "レーザーが、ありません");
-  ASSERT_EQ(race_->m_arProjectile.size(), 2u);
+  ASSERT_EQ(race_->Weapons().m_arProjectile.size(), 2u);
   EXPECT_EQ(Shot(0).m_nKind, kLaser);
   EXPECT_EQ(Shot(1).m_nKind, kMissile);
   EXPECT_EQ(Shot(1).m_nTarget, 1);
@@ -471,7 +470,7 @@ TEST_F(ItemRace, TheWeaponKeysFireFromThePlayersCar) {
   race_->OnKey('S');
   EXPECT_EQ(panel, "まえに、くるまが、いません");
   EXPECT_EQ(Car(0).m_nAmmo[kMissile], 1);
-  EXPECT_EQ(race_->m_arProjectile.size(), 2u);
+  EXPECT_EQ(race_->Weapons().m_arProjectile.size(), 2u);
 }
 
 TEST_F(ItemRace, ANetRaceQueuesItsOwnLaunchesOnceAndReplaysThePeersWithTheirSerials) {
@@ -480,20 +479,20 @@ TEST_F(ItemRace, ANetRaceQueuesItsOwnLaunchesOnceAndReplaysThePeersWithTheirSeri
   Car(0).m_nAmmo[kLaser] = 2;
   Car(1).m_nAmmo[kOil] = 1;
   race_->FireWeapon(kLaser, Car(0), 0);
-  const int own = g_nWeaponSerial;
+  const int own = run_.nSerial;
   race_->FireWeapon(kOil, Car(1), 77);
-  EXPECT_EQ(g_nWeaponSerial, own);
+  EXPECT_EQ(run_.nSerial, own);
   race_->FireWeapon(kLaser, Car(0), 0);
-  ASSERT_EQ(race_->m_arProjectile.size(), 3u);
+  ASSERT_EQ(race_->Weapons().m_arProjectile.size(), 3u);
   EXPECT_EQ(Shot(0).m_nSerial, own);
   EXPECT_EQ(Shot(1).m_nSerial, 77);
   EXPECT_EQ(Shot(2).m_nSerial, own + 1);
-  EXPECT_EQ(race_->m_arNetEventKind, (std::vector<unsigned>{kLaser, kLaser}));
-  EXPECT_EQ(race_->m_arNetEventSerial,
+  EXPECT_EQ(race_->Weapons().m_arNetEventKind, (std::vector<unsigned>{kLaser, kLaser}));
+  EXPECT_EQ(race_->Weapons().m_arNetEventSerial,
             (std::vector<unsigned>{static_cast<unsigned>(own), static_cast<unsigned>(own + 1)}));
   // A replayed launch still needs its stock on the peer's car here.
   race_->FireWeapon(kOil, Car(1), 78);
-  EXPECT_EQ(race_->m_arProjectile.size(), 3u);
+  EXPECT_EQ(race_->Weapons().m_arProjectile.size(), 3u);
 }
 
 // ---- flight, hits and misses
@@ -507,11 +506,11 @@ TEST_F(ItemRace, ALaserFiredStandingFliesFiveAUpdateAndEndsAtSevenHundred) {
   for (int i = 0; i < 139; ++i) race_->MoveProjectiles();
   EXPECT_FLOAT_EQ(Shot(0).m_vPos.z, Car(0).m_vPos.z + 695);
   race_->RemoveSpentObjects();
-  ASSERT_EQ(race_->m_arProjectile.size(), 1u);
+  ASSERT_EQ(race_->Weapons().m_arProjectile.size(), 1u);
   race_->MoveProjectiles();
   EXPECT_EQ(Shot(0).m_bOver, 1);
   race_->RemoveSpentObjects();
-  EXPECT_TRUE(race_->m_arProjectile.empty());
+  EXPECT_TRUE(race_->Weapons().m_arProjectile.empty());
 }
 
 TEST_F(ItemRace, AProjectileLeavesAtTheShootersSpeed) {
@@ -534,16 +533,16 @@ TEST_P(WeaponHit, SpinsTheCarAndIsSpent) {
   const HitCase c = GetParam();
   Build(60, {20, 40});
   CObjectMaterial& p = AddShot(c.kind, Car(1));
-  race_->m_nCommentPhase = 2;
+  race_->Commentary().m_nCommentPhase = 2;
   race_->HitObjects(Car(1));
   EXPECT_EQ(Car(1).m_nDriveState, kDriveSpin);
   // One update of the spin has run.
   EXPECT_EQ(Car(1).m_nSpin, c.spin - 1);
   EXPECT_EQ(p.m_bUnspent, 0);
   EXPECT_EQ(p.m_bOver, 1);
-  EXPECT_EQ(CZuvRaceGame::FindKind(race_->m_arWeaponKind, c.kind)->m_bPlaying, 1);
+  EXPECT_EQ(CZuvRaceGame::FindKind(race_->Weapons().m_arWeaponKind, c.kind)->m_bPlaying, 1);
   race_->RemoveSpentObjects();
-  EXPECT_TRUE(race_->m_arProjectile.empty());
+  EXPECT_TRUE(race_->Weapons().m_arProjectile.empty());
   EXPECT_EQ(Car(0).m_nSpin, 0);
 }
 
@@ -576,13 +575,13 @@ TEST_F(ItemRace, OilStaysUntilACarRunsOverIt) {
     race_->RemoveSpentObjects();
     Advance(100);
   }
-  ASSERT_EQ(race_->m_arProjectile.size(), 1u);
+  ASSERT_EQ(race_->Weapons().m_arProjectile.size(), 1u);
   EXPECT_FLOAT_EQ(Shot(0).m_vPos.z, PieceMidZ(20));
   Car(1).m_vPos = Car(1).m_vPrevPos = plat::Vec3(kCx, 0, PieceMidZ(20) + 1);
   race_->HitObjects(Car(1));
   EXPECT_EQ(Car(1).m_nSpin, 14);
   race_->RemoveSpentObjects();
-  EXPECT_TRUE(race_->m_arProjectile.empty());
+  EXPECT_TRUE(race_->Weapons().m_arProjectile.empty());
 }
 
 TEST_F(ItemRace, AMissileHomesOnTheCarAheadAndHitsIt) {
@@ -609,9 +608,9 @@ TEST_F(ItemRace, InTheFrameALaserKeyHitsTheCarAheadAndTheShotIsGoneTheFrameAfter
   Build(80, {10, 20});
   Car(0).m_nAmmo[kLaser] = 1;
   Car(0).m_dSpeed = 1.0;
-  race_->m_nCommentPhase = 2;
+  race_->Commentary().m_nCommentPhase = 2;
   race_->OnKey('A');
-  ASSERT_EQ(race_->m_arProjectile.size(), 1u);
+  ASSERT_EQ(race_->Weapons().m_arProjectile.size(), 1u);
   int hit = -1;
   for (int f = 0; f < 20 && hit < 0; ++f) {
     Frames(1);
@@ -620,10 +619,10 @@ TEST_F(ItemRace, InTheFrameALaserKeyHitsTheCarAheadAndTheShotIsGoneTheFrameAfter
   ASSERT_GE(hit, 0);
   // 100 units at 10 a frame, less the car's length.
   EXPECT_LE(hit, 10);
-  ASSERT_EQ(race_->m_arProjectile.size(), 1u);
+  ASSERT_EQ(race_->Weapons().m_arProjectile.size(), 1u);
   EXPECT_EQ(Shot(0).m_bUnspent, 0);
   Frames(1);
-  EXPECT_TRUE(race_->m_arProjectile.empty());
+  EXPECT_TRUE(race_->Weapons().m_arProjectile.empty());
   EXPECT_EQ(Car(0).m_nSpin, 0);
 }
 
@@ -633,7 +632,7 @@ TEST_F(ItemRace, InTheFrameThunderWaitsTenSecondsOnlyWhenGimmicksAreOn) {
   Car(0).m_bFrozen = 1;  // stands on the zone
   race_->m_bGimmicks = 0;
   Frames(150);
-  EXPECT_EQ(g_bThunderClock, 0);
+  EXPECT_EQ(run_.bThunderClock, 0);
   race_->m_bGimmicks = 1;
   int struck = -1;
   for (int f = 0; f < 120 && struck < 0; ++f) {
@@ -660,7 +659,7 @@ TEST_P(IncomingWarning, IsGivenOnceForAShotAtThePlayerWhileTheCommentaryRuns) {
   Car(1).m_nAmmo[kMissile] = 1;
   race_->FireWeapon(kMissile, Car(1), 0);
   if (!c.shooterNamed) Shot(0).m_nCommentShooter = -1;
-  race_->m_nCommentPhase = c.phase;
+  race_->Commentary().m_nCommentPhase = c.phase;
   race_->MoveProjectiles();
   EXPECT_EQ(Shot(0).m_bWarned, c.warned);
 }
@@ -727,13 +726,13 @@ TEST_F(ThunderRace, NoDecisionInTheFirstTenSecondsThenOneThatStrikes) {
   race_->ThunderStrike();
   Advance(9999);
   race_->ThunderStrike();
-  EXPECT_TRUE(race_->m_arProjectile.empty());
-  EXPECT_EQ(g_nThunderInterval, 10000);
+  EXPECT_TRUE(race_->Weapons().m_arProjectile.empty());
+  EXPECT_EQ(run_.nThunderInterval, 10000);
   Advance(1);
   race_->ThunderStrike();
-  ASSERT_EQ(race_->m_arProjectile.size(), 1u);
-  EXPECT_GE(g_nThunderInterval, 10000);
-  EXPECT_LE(g_nThunderInterval, 15000);
+  ASSERT_EQ(race_->Weapons().m_arProjectile.size(), 1u);
+  EXPECT_GE(run_.nThunderInterval, 10000);
+  EXPECT_LE(run_.nThunderInterval, 15000);
   const CObjectMaterial& t = Shot(0);
   EXPECT_EQ(t.m_nKind, kThunder);
   EXPECT_EQ(t.m_nShooter, 0);
@@ -742,7 +741,7 @@ TEST_F(ThunderRace, NoDecisionInTheFirstTenSecondsThenOneThatStrikes) {
   EXPECT_EQ(t.m_nLifetime, 3);
   EXPECT_EQ(t.m_nTarget, -1);  // nobody ahead of the only car
   EXPECT_EQ(Car(0).m_nSpin, 10);
-  EXPECT_EQ(CZuvRaceGame::FindKind(race_->m_arWeaponKind, kThunder)->m_bPlaying, 1);
+  EXPECT_EQ(CZuvRaceGame::FindKind(race_->Weapons().m_arWeaponKind, kThunder)->m_bPlaying, 1);
 }
 
 TEST_F(ThunderRace, ADecisionOffTheZoneStrikesNothingAndStartsTheWaitAgain) {
@@ -750,27 +749,27 @@ TEST_F(ThunderRace, ADecisionOffTheZoneStrikesNothingAndStartsTheWaitAgain) {
   race_->ThunderStrike();
   Advance(10000);
   race_->ThunderStrike();
-  EXPECT_TRUE(race_->m_arProjectile.empty());
-  EXPECT_EQ(g_dwThunderTick, plat::GetTickCount());
-  const int wait = g_nThunderInterval;
+  EXPECT_TRUE(race_->Weapons().m_arProjectile.empty());
+  EXPECT_EQ(run_.dwThunderTick, plat::GetTickCount());
+  const int wait = run_.nThunderInterval;
 
   Car(0).m_vPos = plat::Vec3(kCx, 0, PieceMidZ(40));
   Car(0).m_nPiece = 40;
   Advance(static_cast<uint32_t>(wait) - 1);
   race_->ThunderStrike();
-  EXPECT_TRUE(race_->m_arProjectile.empty());
+  EXPECT_TRUE(race_->Weapons().m_arProjectile.empty());
   Advance(1);
   race_->ThunderStrike();
-  EXPECT_EQ(race_->m_arProjectile.size(), 1u);
+  EXPECT_EQ(race_->Weapons().m_arProjectile.size(), 1u);
 }
 
 TEST_F(ThunderRace, APowerBodyKeepsDriving) {
   BuildZone({40});
   Car(0).m_bPowerBody = 1;
-  g_bThunderClock = 1;
-  g_dwThunderTick = plat::GetTickCount() - 20000;
+  run_.bThunderClock = 1;
+  run_.dwThunderTick = plat::GetTickCount() - 20000;
   race_->ThunderStrike();
-  ASSERT_EQ(race_->m_arProjectile.size(), 1u);
+  ASSERT_EQ(race_->Weapons().m_arProjectile.size(), 1u);
   EXPECT_EQ(Car(0).m_nSpin, 0);
   EXPECT_EQ(Car(0).m_nDriveState, kDriveRunning);
 }
@@ -780,10 +779,10 @@ TEST_F(ThunderRace, KnocksOverTheCarsAroundTheStruckOneInTheSameFrameAndIsGoneTh
   for (int i = 0; i < 3; ++i) Car(i).m_nPlace = 1;  // the first draw is taken
   Car(1).m_vPos.x = Car(1).m_vPrevPos.x = kCx + 2.5f;
   Settle(Car(1));
-  g_bThunderClock = 1;
-  g_dwThunderTick = plat::GetTickCount() - 20000;
+  run_.bThunderClock = 1;
+  run_.dwThunderTick = plat::GetTickCount() - 20000;
   race_->ThunderStrike();
-  ASSERT_EQ(race_->m_arProjectile.size(), 1u);
+  ASSERT_EQ(race_->Weapons().m_arProjectile.size(), 1u);
   const int struck = Shot(0).m_nShooter;
   ASSERT_NE(struck, 2) << "the car on piece 48 is not beside the others";
   const int beside = struck == 0 ? 1 : 0;
@@ -795,7 +794,7 @@ TEST_F(ThunderRace, KnocksOverTheCarsAroundTheStruckOneInTheSameFrameAndIsGoneTh
   Advance(100);
   race_->MoveProjectiles();
   race_->RemoveSpentObjects();
-  EXPECT_TRUE(race_->m_arProjectile.empty());
+  EXPECT_TRUE(race_->Weapons().m_arProjectile.empty());
 }
 
 TEST_F(ThunderRace, TheLeaderIsStruckAboutOneTimeInThree) {
@@ -804,15 +803,15 @@ TEST_F(ThunderRace, TheLeaderIsStruckAboutOneTimeInThree) {
     Car(i).m_nPlace = i == 5 ? 1 : 2 + (i < 5 ? i : i - 1);
     Car(i).m_bPowerBody = 1;
   }
-  g_bThunderClock = 1;
+  run_.bThunderClock = 1;
   int leader = 0;
   const int decisions = 3000;
   for (int d = 0; d < decisions; ++d) {
-    g_dwThunderTick = plat::GetTickCount() - 20000;
+    run_.dwThunderTick = plat::GetTickCount() - 20000;
     race_->ThunderStrike();
-    ASSERT_EQ(race_->m_arProjectile.size(), 1u);
+    ASSERT_EQ(race_->Weapons().m_arProjectile.size(), 1u);
     if (Shot(0).m_nShooter == 5) leader += 1;
-    race_->m_arProjectile.clear();
+    race_->Weapons().m_arProjectile.clear();
   }
   // 1 - (7/8)^3 = 0.33
   EXPECT_GT(leader, decisions * 28 / 100);

@@ -31,7 +31,9 @@ TEST(Minimap, ARightBendIsDrawnTurningRightAndEveryCarsIconSitsOnTheLine) {
   race.m_bLoadModels = 0;
   ASSERT_EQ(race.LoadCourseFiles({path}), 1);
   ASSERT_EQ(race.BuildRoad(), 1);
-  const std::vector<uint8_t> bmp = race.MiniMapBitmap();
+  CRaceHud hud;
+  const std::vector<uint8_t> bmp = hud.MiniMapBitmap(race.m_arRoadPiece);
+  const MiniMapRange& r = hud.Range();
   ASSERT_EQ(bmp.size(), 30054u);
 
   // Picture pixels of the first, the corner and the last piece's centre line.
@@ -39,9 +41,8 @@ TEST(Minimap, ARightBendIsDrawnTurningRightAndEveryCarsIconSitsOnTheLine) {
   auto pixelOf = [&](size_t i) {
     piece.SetRoadPiece(*race.m_arRoadPiece[i]);
     const plat::Vec3 c = piece.GetLanePos(0);
-    const float E = static_cast<float>(std::max(race.m_nMapMaxX - race.m_nMapMinX, race.m_nMapMaxZ - race.m_nMapMinZ));
-    return std::pair<int, int>{static_cast<int>((c.x - race.m_nMapMinX) * 100 / E),
-                               static_cast<int>((race.m_nMapMaxZ - c.z) * 100 / E)};
+    const float E = static_cast<float>(std::max(r.nMaxX - r.nMinX, r.nMaxZ - r.nMinZ));
+    return std::pair<int, int>{static_cast<int>((c.x - r.nMinX) * 100 / E), static_cast<int>((r.nMaxZ - c.z) * 100 / E)};
   };
   const size_t n = race.m_arRoadPiece.size();
   const auto start = pixelOf(0), early = pixelOf(n / 5), late = pixelOf(n - 1 - n / 5), end = pixelOf(n - 1);
@@ -60,12 +61,13 @@ TEST(Minimap, ARightBendIsDrawnTurningRightAndEveryCarsIconSitsOnTheLine) {
   // scaling into picture pixels, is on the blue line for a car on any piece.
   const std::string bmpPath = dir.path() + "/map.bmp";
   std::ofstream(bmpPath, std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), bmp.size());
-  ASSERT_EQ(race.m_MiniMap.LoadBoard(dir.path(), "map.bmp", 0xFFFF0000), 1);
-  const plat::gfx::Texture& t = *race.m_MiniMap.m_pBoardTexture;
+  hud.LoadMiniMap(dir.path());
+  ASSERT_TRUE(hud.MiniMapBoard().m_pBoardTexture);
+  const plat::gfx::Texture& t = *hud.MiniMapBoard().m_pBoardTexture;
   const float sx = 1.5f * t.Width() / t.SourceWidth(), sy = 1.5f * t.Height() / t.SourceHeight();
   for (size_t i = 0; i < n; i += 7) {
     piece.SetRoadPiece(*race.m_arRoadPiece[i]);
-    const plat::Vec3 at = race.MiniMapPoint(piece.GetLanePos(0));
+    const plat::Vec3 at = hud.MiniMapPoint(piece.GetLanePos(0));
     const int px = static_cast<int>(std::floor((at.x - 10) / sx)), py = static_cast<int>(std::floor((at.y - 10) / sy));
     EXPECT_TRUE(Blue(bmp, px, py)) << "piece " << i << " at (" << at.x << ", " << at.y << ") is off the line";
   }

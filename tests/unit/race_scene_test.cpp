@@ -110,7 +110,7 @@ TEST_F(RaceScene, AFourthRaceTestRunCountsTheOneCarOnTheRoad) {
   CZuvRaceGame& race = Race();
   EXPECT_EQ(race.m_arCar.size(), 1u);
   EXPECT_EQ(race.m_nCarCount, 1);
-  EXPECT_EQ(race.m_Announcer.m_nCarCount, 1) << "the start comment reads the count of cars racing";
+  EXPECT_EQ(race.Commentary().m_Announcer.m_nCarCount, 1) << "the start comment reads the count of cars racing";
 }
 
 TEST_F(RaceScene, ALostRaceLeadsToTheGameOverScreen) {

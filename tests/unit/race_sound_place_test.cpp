@@ -34,6 +34,7 @@ class RaceSoundPlace : public CarTest {
     plat::detail::SetAudioCapture(true);
     race_ = std::make_unique<CZuvRaceGame>();
     race_->m_bLoadModels = 0;
+    race_->UseWeaponRun(run_);
   }
   void TearDown() override {
     race_.reset();
@@ -62,7 +63,7 @@ class RaceSoundPlace : public CarTest {
     race_->LoadWeapons();
     static int window;
     const auto wave = soundtest::MonoWave16(soundtest::Sine(300, 22050, 2.0, 6000), 22050);
-    for (auto& t : race_->m_arWeaponKind) {
+    for (auto& t : race_->Weapons().m_arWeaponKind) {
       for (auto& f : t->m_Sound.m_strFiles) f = dir_.Write(BaseName(f), wave);
       t->InitSound(&window, "");
       // Loaded up front: the first load makes the listener.
@@ -70,11 +71,12 @@ class RaceSoundPlace : public CarTest {
       t->m_Sound.LoadSound("", 2, 1);
     }
     const CCarMaterial& p = *race_->m_arCar[0];
-    race_->m_arWeaponKind.front()->m_Sound.SetListener(p.m_vPos.x, p.m_vPos.y, p.m_vPos.z, 0, 0, 1);
+    race_->Weapons().m_arWeaponKind.front()->m_Sound.SetListener(p.m_vPos.x, p.m_vPos.y, p.m_vPos.z, 0, 0, 1);
   }
   CCarMaterial& Car(int i) { return *race_->m_arCar[static_cast<size_t>(i)]; }
 
   soundtest::TempDir dir_;
+  WeaponRun run_;
   std::unique_ptr<CZuvRaceGame> race_;
 };
 
@@ -92,6 +94,7 @@ TEST_P(WeaponSoundSide, IsHeardOnTheRivalsSide) {
     SCOPED_TRACE(std::string(c.what) + (side < 0 ? " on the left" : " on the right"));
     race_ = std::make_unique<CZuvRaceGame>();
     race_->m_bLoadModels = 0;
+    race_->UseWeaponRun(run_);
     Build(side);
     Mix::Render(0.05);
     if (c.hit) {
@@ -99,28 +102,28 @@ TEST_P(WeaponSoundSide, IsHeardOnTheRivalsSide) {
       p->Launch(Car(1));
       p->m_nKind = c.kind;
       p->m_nShooter = 0;
-      race_->m_arProjectile.push_back(std::move(p));
-      for (auto& t : race_->m_arWeaponKind) {
+      race_->Weapons().m_arProjectile.push_back(std::move(p));
+      for (auto& t : race_->Weapons().m_arWeaponKind) {
         t->m_Box.vMax = plat::Vec3(1, 1, 1);
         t->m_Box.vMin = plat::Vec3(-1, -1, -1);
         Geometry::SetHalfExtents(t->m_Box);
       }
-      Car(1).m_Box = race_->m_arWeaponKind.front()->m_Box;
+      Car(1).m_Box = race_->Weapons().m_arWeaponKind.front()->m_Box;
       race_->HitObjects(Car(1));
-      ASSERT_EQ(race_->m_arProjectile.front()->m_bOver, 1) << "no hit";
+      ASSERT_EQ(race_->Weapons().m_arProjectile.front()->m_bOver, 1) << "no hit";
     } else if (c.kind == kThunder) {
       race_->m_arRoadPiece[10]->nCornerValue[0] = 3;
-      g_bThunderClock = 1;
-      g_dwThunderTick = plat::GetTickCount() - 20000;
+      run_.bThunderClock = 1;
+      run_.dwThunderTick = plat::GetTickCount() - 20000;
       race_->m_nCarCount = 1;  // the draw can only pick the first car: the rival stands there
       std::swap(race_->m_arCar[0], race_->m_arCar[1]);
       race_->m_nPlayerCar = 1;
       race_->ThunderStrike();
-      ASSERT_EQ(race_->m_arProjectile.size(), 1u) << "no strike";
+      ASSERT_EQ(race_->Weapons().m_arProjectile.size(), 1u) << "no strike";
     } else {
       Car(1).m_nAmmo[c.kind] = 1;
       race_->FireWeapon(c.kind, Car(1), 0);
-      ASSERT_EQ(race_->m_arProjectile.size(), 1u);
+      ASSERT_EQ(race_->Weapons().m_arProjectile.size(), 1u);
     }
     const Mix m = Mix::Render(0.3);
     const double near = side < 0 ? Rms(m.left) : Rms(m.right), far = side < 0 ? Rms(m.right) : Rms(m.left);

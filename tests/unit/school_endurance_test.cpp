@@ -90,8 +90,8 @@ TEST_F(ModeScene, TheSchoolStartsItsFirstStepAtOnceWithThreeCarsInTheirLessonPla
   EXPECT_EQ(s.m_nPhase, 0);
   EXPECT_EQ(s.m_nStep, 1);
   EXPECT_EQ(s.m_bPause, 0);
-  EXPECT_EQ(s.m_strComment, Line(0, 1));
-  EXPECT_FALSE(s.m_strComment.empty());
+  EXPECT_EQ(s.Commentary().m_strComment, Line(0, 1));
+  EXPECT_FALSE(s.Commentary().m_strComment.empty());
   EXPECT_EQ(plat::TimerInterval(TIMER_RACE_START), 4000u);
   EXPECT_EQ(s.m_bGimmicks, 0);
   EXPECT_EQ(s.m_bItems, 0);
@@ -196,7 +196,7 @@ TEST_F(ModeScene, TheLessonScriptRunsItsEightPhasesAtFourTenAndFiveSeconds) {
     total += ms;
     seen.emplace_back(s.m_nPhase, s.m_nStep);
     if (s.m_nPhase != before && s.m_nPhase <= 6) {
-      EXPECT_EQ(s.m_strComment, Line(before, last[before] + 1) + Line(s.m_nPhase, 0)) << "phase " << before;
+      EXPECT_EQ(s.Commentary().m_strComment, Line(before, last[before] + 1) + Line(s.m_nPhase, 0)) << "phase " << before;
     }
   }
   EXPECT_EQ(seen, expected);
@@ -226,8 +226,8 @@ TEST_F(ModeScene, TheGuideSettingChoosesTheSentenceOfPhaseTwoStepThree) {
     dlg_.ChgSeen(DEF_SEEN_SCHOOL);
     ASSERT_TRUE(dlg_.SceneObject<CZuvRaceGameSchool>());
     StepTo(2, 3);
-    EXPECT_EQ(School().m_strComment, Line(2, c.item)) << "guide " << c.guide;
-    EXPECT_FALSE(School().m_strComment.empty());
+    EXPECT_EQ(School().Commentary().m_strComment, Line(2, c.item)) << "guide " << c.guide;
+    EXPECT_FALSE(School().Commentary().m_strComment.empty());
   }
 }
 
@@ -313,7 +313,7 @@ TEST_F(ModeScene, SpecialSurfacesAndTheLessonBoxFollowTheScript) {
   StepTo(6, 1);
   EXPECT_TRUE(allSurfaces(0));
   EXPECT_EQ(s.m_bItems, 1);
-  EXPECT_TRUE(s.m_arItemBox.empty());
+  EXPECT_TRUE(s.Weapons().m_arItemBox.empty());
 
   const struct {
     int step, kind;
@@ -321,10 +321,10 @@ TEST_F(ModeScene, SpecialSurfacesAndTheLessonBoxFollowTheScript) {
   const int missiles = s.m_arCar[0]->m_nAmmo[5];
   for (const auto& c : boxes) {
     StepTo(6, c.step);
-    ASSERT_EQ(s.m_arItemBox.size(), 1u) << c.step;  // one box of the race, its kind changed
-    EXPECT_EQ(s.m_arItemBox[0]->m_nKind, c.kind);
-    EXPECT_EQ(s.m_arItemBox[0]->m_nPiece, 3);
-    EXPECT_EQ(s.m_arItemBox[0]->m_bOver, 0);
+    ASSERT_EQ(s.Weapons().m_arItemBox.size(), 1u) << c.step;  // one box of the race, its kind changed
+    EXPECT_EQ(s.Weapons().m_arItemBox[0]->m_nKind, c.kind);
+    EXPECT_EQ(s.Weapons().m_arItemBox[0]->m_nPiece, 3);
+    EXPECT_EQ(s.Weapons().m_arItemBox[0]->m_bOver, 0);
     if (c.step == 10) {
       StepTo(6, 15);
       const CCarMaterial& p = *s.m_arCar[0];
@@ -343,7 +343,7 @@ TEST_F(ModeScene, SpecialSurfacesAndTheLessonBoxFollowTheScript) {
   EXPECT_EQ(p.m_nDriveState, kDriveNotStarted);
   EXPECT_EQ(p.m_bFrozen, 1);
   s.ClearLessonObjects();
-  EXPECT_TRUE(s.m_arItemBox.empty());
+  EXPECT_TRUE(s.Weapons().m_arItemBox.empty());
 }
 
 TEST_F(ModeScene, AnEnduranceRaceStartsAloneAndEndsTenMinutesAfterThePlayersStart) {
@@ -431,8 +431,8 @@ TEST(DrivingSchool, WithoutCourseOrCarsTheLessonDoesNotStart) {
   EXPECT_FALSE(plat::TimerActive(TIMER_RACE_START));
   school.SetLessonObject(5);
   school.SetLessonObject(7);
-  ASSERT_EQ(school.m_arItemBox.size(), 1u);
-  EXPECT_EQ(school.m_arItemBox[0]->m_nKind, 7);
+  ASSERT_EQ(school.Weapons().m_arItemBox.size(), 1u);
+  EXPECT_EQ(school.Weapons().m_arItemBox[0]->m_nKind, 7);
   EXPECT_EQ(school.OnKey(27), 1);
   EXPECT_EQ(school.m_nExitRequest, kExitEsc);
 }

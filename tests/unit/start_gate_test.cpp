@@ -56,7 +56,7 @@ TEST_F(StartGate, StandsAcrossTheRoadOnEveryCourse) {
       ASSERT_TRUE(dlg_.SceneObject<CZuvRaceGame>()) << raceNo + 1 << "/" << course + 1;
       const CZuvRaceGame& race = *dlg_.SceneObject<CZuvRaceGame>();
       ASSERT_FALSE(race.m_arRoadPiece.empty());
-      const CMaterial& gate = race.m_StartPole;
+      const CMaterial& gate = race.Scenery().m_StartPole;
       // The posts stand at ±20 on the model's x axis, which the heading turns as Draw does.
       const plat::Vec3 side{std::cos(gate.m_fHeading), 0, -std::sin(gate.m_fHeading)};
       const plat::Vec3 left{gate.m_vPos.x - 20 * side.x, 0, gate.m_vPos.z - 20 * side.z};
