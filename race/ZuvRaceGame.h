@@ -158,6 +158,37 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   // The trees, signs and start pole as the loading placed them, for tests.
   const RaceScenery& Scenery() const { return m_Scenery; }
 
+  // ---- what the main window reads and drives of a running race
+  bool Running() const { return m_bRunning != 0; }
+  void Run() { m_bRunning = 1; }  // the game tick may drive it from now on
+  int RaceState() const { return m_nRaceState; }
+  // The start timer ended the wait: the countdown begins.
+  void BeginCountdown() { m_nRaceState = kRaceCountdown; }
+  int Place() const { return m_nPlace; }
+  int ExitRequest() const { return m_nExitRequest; }
+  int RaceTime() const { return m_nRaceTime; }
+  bool TestRun() const { return m_bTestRun != 0; }
+  int CourseMode() const { return m_nCourseMode; }
+  // A pause: the frames after it do not make up for the paused time.
+  void HoldFrameClock() { m_dwFrameClock = 0; }
+  // Drawn once more over the race.
+  void DrawMessagePanel() { m_MessagePanel.DrawInOwnRect(); }
+
+  // ---- what the net match drives: our own car and the peer's, by their place in the list
+  int PlayerCarIndex() const { return m_nPlayerCar; }
+  // The car at a 0-based index of the list; null when there is none.
+  CCarMaterial* CarAt(int index) const {
+    return index < 0 || index >= static_cast<int>(m_arCar.size()) ? nullptr : m_arCar[static_cast<size_t>(index)].get();
+  }
+  // Before loading: two cars at most, ours driven by the player, the other by the peer.
+  void SetUpNetCars(int maxCars, int ownCar, bool peerGone) {
+    m_nMaxCars = maxCars;
+    m_bPeerGone = peerGone ? 1 : 0;
+    for (int i = 0; i < 8; ++i) m_nCarRole[i] = i == ownCar ? 1 : 3;
+  }
+  // Nothing more comes from the peer.
+  void LosePeer() { m_bPeerGone = 1; }
+
   // ---- set-up, state and results
   HWND m_hWnd = nullptr;
   int m_bRunning = 0;
