@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     race.StartRace();
-    race.m_nRaceState = kRaceCountdown;
+    race.BeginCountdown();
     cars = race.m_arCar.size();
     const uint32_t start = plat::GetTickCount();
     uint32_t now = start;

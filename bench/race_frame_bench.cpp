@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     race.LoadRace();
     rssLoaded = ResidentMb();
     race.StartRace();
-    race.m_nRaceState = kRaceCountdown;
+    race.BeginCountdown();
     cars = race.m_arCar.size();
     plat::gfx::Device* d = g_pD3DDevice.get();
     uint32_t now = plat::GetTickCount();
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
       if (d->BeginScene() == 1) {
         race.Draw();
         // As the window's scene layer: the panel again, then any box over everything.
-        race.m_MessagePanel.DrawInOwnRect();
+        race.DrawMessagePanel();
         box_presenter::Draw();
         d->EndScene();
       }

@@ -2,10 +2,10 @@
 // beep, the text lines and the message panel) from the scene switch that creates it to the
 // next one, which deletes it.
 //
-// The main window drives it: SetUp with a RaceSetup, LoadRace, StartRace; on timer 2 set
-// m_nRaceState to 1 and kill timer 2; Tick on every game tick; Draw in render layer 3 (then
-// the message panel once more); every key-down to OnKey, and when it returns non-zero read
-// m_nExitRequest, m_nPlace and m_nRaceTime.
+// The main window drives it: SetUp with a RaceSetup, LoadRace, StartRace, Run; on timer 2
+// BeginCountdown and kill timer 2; Tick on every game tick; Draw in render layer 3 (then
+// DrawMessagePanel); every key-down to OnKey, and when it returns non-zero read ExitRequest,
+// Place and RaceTime.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -76,9 +76,8 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
 
   // ---- a net match (RaceNetGoal.cpp): the two cars' places come from each car's own race
   // time at its goal, the same way in both games.
-  int m_nPeerGoalMs = 0;  // the peer's race time at its goal; 0 while it has not finished
-  int m_bPeerGone = 0;    // nothing more comes from the peer
   bool NetOrder() const;
+  int PeerGoalMs() const { return m_nPeerGoalMs; }  // 0 while the peer has not finished
   // Our own car's race time so far (its goal time once over the line); 0 before the green light.
   int OwnRaceMs() const;
   int OwnGoalMs() const;  // 0 while not finished
@@ -162,6 +161,7 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   bool Running() const { return m_bRunning != 0; }
   void Run() { m_bRunning = 1; }  // the game tick may drive it from now on
   int RaceState() const { return m_nRaceState; }
+  int CountdownStep() const { return m_nCountdownStep; }  // the light the countdown shows
   // The start timer ended the wait: the countdown begins.
   void BeginCountdown() { m_nRaceState = kRaceCountdown; }
   int Place() const { return m_nPlace; }
@@ -173,6 +173,7 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   void HoldFrameClock() { m_dwFrameClock = 0; }
   // Drawn once more over the race.
   void DrawMessagePanel() { m_MessagePanel.DrawInOwnRect(); }
+  const CStaticMessage& MessagePanel() const { return m_MessagePanel; }
 
   // ---- what the net match drives: our own car and the peer's, by their place in the list
   int PlayerCarIndex() const { return m_nPlayerCar; }
@@ -191,12 +192,10 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
 
   // ---- set-up, state and results
   HWND m_hWnd = nullptr;
-  int m_bRunning = 0;
   int m_nPlayerHits = 0;     // the player's shots that struck a car
   int m_nPlace = 1;
   int m_nRaceState = kRaceLoaded;
   int m_nGuideMode = 3;     // 0 near, 1 middle, 2 long, 3 automatic
-  int m_nCountdownStep = 0;
   int m_nExitRequest = kExitNone;
   int m_nRaceTime = 0;
   int m_nLastCourse = 0;
@@ -215,7 +214,6 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   float m_fSpeedBonus = 1.0f;
   int m_nLapOverride = -1;
   int m_nFrameInterval = 100;
-  uint32_t m_dwFrameClock = 0;  // race time run by RunDueFrames; 0 before its first frame
   int m_nContinue = 0;
   int m_nStartPiece = 0;
   int m_nGoalPiece = 0;
@@ -233,7 +231,6 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   CDispMessage m_MsgLine[13];
   CMaterial m_BgmPlayer;
   std::vector<int> m_arFinishOrder;
-  CStaticMessage m_MessagePanel;
   // A bend of the road: the last straight piece before it turns, its last turning piece, the
   // lane (-3..3, as the road-ahead comment takes it) and the lap it was last warned of.
   struct Bend {
@@ -242,6 +239,9 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
 
  protected:
   // What the school and the endurance run use of the race's own state.
+  int m_bRunning = 0;
+  int m_nCountdownStep = 0;
+  CStaticMessage m_MessagePanel;
   int m_bObjectHide = 0;  // copied into every object the loading makes; nothing sets them
   int m_bObjectMute = 0;
   // The road piece under test: one object re-pointed at each piece (an object with its
@@ -254,7 +254,10 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   // The peer's clock and the last state taken of its car; the countdown's and the frame
   // timer's ticks; the heads-up display; the road, walls, sign and ground as drawn; the
   // commentary's bends and where it last saw the player.
+  int m_nPeerGoalMs = 0;  // the peer's race time at its goal; 0 while it has not finished
+  int m_bPeerGone = 0;    // nothing more comes from the peer
   int m_nPeerRaceMs = 0;  // the race time the peer's car has reached, by the peer's clock
+  uint32_t m_dwFrameClock = 0;  // race time run by RunDueFrames; 0 before its first frame
   int m_bPeerSeen = 0;  // a state of the peer's car was taken: where, and when
   plat::Vec3 m_vPeerSeen;
   uint32_t m_dwPeerSeenTick = 0;

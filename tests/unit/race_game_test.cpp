@@ -97,18 +97,18 @@ TEST_F(RaceFixture, AFreshRaceHasTheDefaultsTheMainWindowRelies) {
   // Nothing runs or draws before the start.
   race.Tick();
   race.Draw();
-  EXPECT_EQ(race.m_nCountdownStep, 0);
+  EXPECT_EQ(race.CountdownStep(), 0);
 }
 
 TEST_F(RaceFixture, ARaceWithoutCourseOrCarsNeverStarts) {
   CZuvRaceGame race;
   plat::KillTimer(TIMER_RACE_START);
   race.StartRace();
-  EXPECT_EQ(race.m_bRunning, 0);
+  EXPECT_FALSE(race.Running());
   EXPECT_FALSE(plat::TimerActive(TIMER_RACE_START));
   // The main window runs a test run all the same: with nothing to drive, only Esc answers,
   // so the player is never held in an empty race.
-  race.m_bRunning = 1;
+  race.Run();
   race.Tick();
   EXPECT_EQ(race.OnKey(38), 0);
   EXPECT_EQ(race.OnKey(13), 0);
@@ -120,7 +120,7 @@ TEST_F(RaceFixture, StartWaitsForTimerTwoAndGivesAmmunitionByCourse) {
   Build(0, 2);
   race_->m_bItems = 1;
   race_->StartRace();
-  EXPECT_EQ(race_->m_bRunning, 1);
+  EXPECT_TRUE(race_->Running());
   EXPECT_EQ(plat::TimerInterval(TIMER_RACE_START), 5000u);
   // The third course starts every car with two of each weapon.
   for (auto& car : race_->m_arCar) {
@@ -135,7 +135,7 @@ TEST_F(RaceFixture, StartWaitsForTimerTwoAndGivesAmmunitionByCourse) {
   // State 0 frames do nothing until the owner's timer 2 sets the countdown.
   Advance(3000);
   race_->Tick();
-  EXPECT_EQ(race_->m_nCountdownStep, 0);
+  EXPECT_EQ(race_->CountdownStep(), 0);
   EXPECT_EQ(race_->m_nRaceState, kRaceLoaded);
 }
 
@@ -158,12 +158,12 @@ TEST_P(Countdown, BoardsOneSecondApartAndGreenAfterTheLast) {
   const uint32_t t0 = plat::GetTickCount();
   std::vector<uint32_t> boards;
   uint32_t green = 0;
-  int step = race_->m_nCountdownStep;
+  int step = race_->CountdownStep();
   for (int i = 0; i < 200 && race_->m_nRaceState == kRaceCountdown; ++i) {
     race_->Tick();
-    if (race_->m_nCountdownStep != step && race_->m_nCountdownStep <= 4)
+    if (race_->CountdownStep() != step && race_->CountdownStep() <= 4)
       boards.push_back(plat::GetTickCount() - t0);
-    step = race_->m_nCountdownStep;
+    step = race_->CountdownStep();
     if (race_->m_nRaceState == kRaceRunning) green = plat::GetTickCount() - t0;
     else Advance(c.gap);
   }

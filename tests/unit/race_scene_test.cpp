@@ -57,7 +57,7 @@ TEST_F(RaceScene, ARaceStartsOnItsCourseAdvancesTheCourseAndAWinLeadsToTheResult
   EXPECT_EQ(race.m_nLastCourse, 7);
   EXPECT_EQ(race.m_nContinue, 1);
   EXPECT_EQ(race.m_nEquip[1], 1);
-  EXPECT_EQ(race.m_bRunning, 1);
+  EXPECT_TRUE(race.Running());
   EXPECT_EQ(static_cast<int>(race.m_arCar.size()), 7);  // course index 2: 2 * 2 + 3 cars
   EXPECT_EQ(plat::TimerInterval(TIMER_RACE_START), 5000u);
 
@@ -67,7 +67,7 @@ TEST_F(RaceScene, ARaceStartsOnItsCourseAdvancesTheCourseAndAWinLeadsToTheResult
   EXPECT_EQ(race.m_nRaceState, kRaceCountdown);
   EXPECT_FALSE(plat::TimerActive(TIMER_RACE_START));
   dlg_.OnTimer(TIMER_GAME);
-  EXPECT_EQ(race.m_nCountdownStep, 1);
+  EXPECT_EQ(race.CountdownStep(), 1);
 
   // A won course: Enter after the finish reads the race's results.
   CCarMaterial& p = *race.PlayerCar();

@@ -82,7 +82,7 @@ TEST_F(ModeScene, TheSchoolStartsItsFirstStepAtOnceWithThreeCarsInTheirLessonPla
   EXPECT_EQ(s.m_nRace, 0);
   EXPECT_EQ(s.m_nCourse, 0);
   EXPECT_EQ(s.m_nLastCourse, 0);
-  EXPECT_EQ(s.m_bRunning, 1);
+  EXPECT_TRUE(s.Running());
   EXPECT_EQ(s.m_nRaceState, kRaceRunning);  // no countdown
   ASSERT_EQ(s.m_arCar.size(), 3u);
   ASSERT_GE(s.m_arRoadPiece.size(), 7u);
@@ -361,7 +361,7 @@ TEST_F(ModeScene, AnEnduranceRaceStartsAloneAndEndsTenMinutesAfterThePlayersStar
   EXPECT_EQ(dlg_.m_nCourse, 2);  // advanced as soon as it starts
   EXPECT_EQ(dlg_.m_nDistance, 0);
   EXPECT_EQ(race.m_nLastCourse, 7);
-  EXPECT_EQ(race.m_bRunning, 1);
+  EXPECT_TRUE(race.Running());
   ASSERT_EQ(race.m_arCar.size(), 1u);
   CCarMaterial& p = *race.PlayerCar();
   EXPECT_EQ(p.m_nLapTarget, 1000);
