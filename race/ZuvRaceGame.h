@@ -55,6 +55,8 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   float StartGateHeading() const;
   // Start and goal pieces (and every sign's piece) from the road pieces.
   void SetObjectPos();
+  int StartPiece() const { return m_nStartPiece; }
+  int GoalPiece() const { return m_nGoalPiece; }
   void PlaceTrees();
   void PlaceSigns();
   // Writes the minimap picture of the road to the user data folder; the HUD takes its range.
@@ -95,6 +97,7 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   void Throttle(float input);
   int OnKeyboardKey(int scanCode);
   void CycleGuideMode();
+  int GuideMode() const { return m_nGuideMode; }  // 0 near, 1 middle, 2 long, 3 automatic
 
   // ---- drawing (RaceDraw.cpp)
   void Draw();
@@ -195,7 +198,6 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   int m_nPlayerHits = 0;     // the player's shots that struck a car
   int m_nPlace = 1;
   int m_nRaceState = kRaceLoaded;
-  int m_nGuideMode = 3;     // 0 near, 1 middle, 2 long, 3 automatic
   int m_nExitRequest = kExitNone;
   int m_nRaceTime = 0;
   int m_nLastCourse = 0;
@@ -215,8 +217,6 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   int m_nLapOverride = -1;
   int m_nFrameInterval = 100;
   int m_nContinue = 0;
-  int m_nStartPiece = 0;
-  int m_nGoalPiece = 0;
   int m_bKeyDevice = 0;
   int m_nPlayerCar = 0;
   int m_nCarRole[8] = {1, 2, 2, 2, 2, 2, 2, 2};
@@ -258,6 +258,9 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   int m_bPeerGone = 0;    // nothing more comes from the peer
   int m_nPeerRaceMs = 0;  // the race time the peer's car has reached, by the peer's clock
   uint32_t m_dwFrameClock = 0;  // race time run by RunDueFrames; 0 before its first frame
+  int m_nGuideMode = 3;     // 0 near, 1 middle, 2 long, 3 automatic
+  int m_nStartPiece = 0;
+  int m_nGoalPiece = 0;
   int m_bPeerSeen = 0;  // a state of the peer's car was taken: where, and when
   plat::Vec3 m_vPeerSeen;
   uint32_t m_dwPeerSeenTick = 0;

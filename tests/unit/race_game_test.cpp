@@ -82,7 +82,7 @@ class RaceFixture : public testing::Test {
 TEST_F(RaceFixture, AFreshRaceHasTheDefaultsTheMainWindowRelies) {
   CZuvRaceGame race;
   EXPECT_EQ(race.m_nRaceState, kRaceLoaded);
-  EXPECT_EQ(race.m_nGuideMode, 3);
+  EXPECT_EQ(race.GuideMode(), 3);
   EXPECT_EQ(race.m_nPlace, 1);
   EXPECT_EQ(race.m_nExitRequest, 0);
   EXPECT_EQ(race.m_nLapCount, 2);
@@ -230,7 +230,7 @@ TEST_F(RaceFixture, TheGuideModeKeyCyclesThroughTheFourModes) {
   std::vector<int> modes;
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(race_->OnKey(88), 0);
-    modes.push_back(race_->m_nGuideMode);
+    modes.push_back(race_->GuideMode());
   }
   EXPECT_EQ(modes, (std::vector<int>{0, 1, 2, 3}));
 }
@@ -242,7 +242,7 @@ TEST_F(RaceFixture, ATestRunCountsTwoLapsFinishesFirstAndEnterGivesTheLastCourse
   CCarMaterial& p = Car(race_->m_nPlayerCar);
   const uint32_t start = p.m_dwStartTick;
   const int n = Pieces();
-  int piece = race_->m_nStartPiece;
+  int piece = race_->StartPiece();
   int frames = 0;
   // One piece a frame round the course until the car has finished.
   while (p.m_nFinishState != 3 && frames < 4 * n) {
@@ -279,7 +279,7 @@ TEST_F(RaceFixture, ARivalFinishingFirstLeavesThePlayerSecondWithTheLosingTune) 
   for (size_t i = 1; i < race_->m_arCar.size(); ++i) Car(static_cast<int>(i)).m_bFrozen = 1;
   CCarMaterial& rival = Car(1);
   const int n = Pieces();
-  int piece = race_->m_nStartPiece;
+  int piece = race_->StartPiece();
   for (int frames = 0; p.m_nFinishState != 3 && frames < 4 * n; ++frames) {
     ++piece;
     PutOn(p, piece);
@@ -305,7 +305,7 @@ TEST_F(RaceFixture, RunningOrderPlacesGapsAndNeighbours) {
   StartAndRelease();
   for (int i = 1; i < 3; ++i) Car(i).m_bFrozen = 1;
   CCarMaterial& p = Car(0);
-  const int base = race_->m_nStartPiece + 10;
+  const int base = race_->StartPiece() + 10;
   PlaceOn(p, base);
   PlaceOn(Car(1), base + 10);
   PlaceOn(Car(2), base + 10);
