@@ -167,6 +167,11 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   int CountdownStep() const { return m_nCountdownStep; }  // the light the countdown shows
   // The start timer ended the wait: the countdown begins.
   void BeginCountdown() { m_nRaceState = kRaceCountdown; }
+  // The race as after the green light, for tests that drive its frames from the start.
+  void SkipCountdown() { m_nRaceState = kRaceRunning; }
+  bool Endurance() const { return m_bEndurance != 0; }
+  // Cars without meshes and sound devices (tests); before LoadRace.
+  void LoadWithoutModels() { m_bLoadModels = 0; }
   int Place() const { return m_nPlace; }
   int ExitRequest() const { return m_nExitRequest; }
   int RaceTime() const { return m_nRaceTime; }
@@ -197,12 +202,10 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   HWND m_hWnd = nullptr;
   int m_nPlayerHits = 0;     // the player's shots that struck a car
   int m_nPlace = 1;
-  int m_nRaceState = kRaceLoaded;
   int m_nExitRequest = kExitNone;
   int m_nRaceTime = 0;
   int m_nLastCourse = 0;
   int m_bTestRun = 0;
-  int m_bEndurance = 0;
   int m_nMaxCars = 8;
   int m_nCarCount = 0;
   int m_nEquip[10] = {};
@@ -211,7 +214,6 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   int m_nCarLevel = 0;
   int m_bNetMatch = 0;
   int m_bNightMode = 0;
-  int m_bLoadModels = 1;  // 0: cars without meshes and sound devices (tests)
   int m_nTopScore = -1;
   float m_fSpeedBonus = 1.0f;
   int m_nLapOverride = -1;
@@ -240,6 +242,8 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
  protected:
   // What the school and the endurance run use of the race's own state.
   int m_bRunning = 0;
+  int m_nRaceState = kRaceLoaded;
+  int m_bEndurance = 0;
   int m_nCountdownStep = 0;
   CStaticMessage m_MessagePanel;
   int m_bObjectHide = 0;  // copied into every object the loading makes; nothing sets them
@@ -259,6 +263,7 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   int m_nPeerRaceMs = 0;  // the race time the peer's car has reached, by the peer's clock
   uint32_t m_dwFrameClock = 0;  // race time run by RunDueFrames; 0 before its first frame
   int m_nGuideMode = 3;     // 0 near, 1 middle, 2 long, 3 automatic
+  int m_bLoadModels = 1;  // 0: cars without meshes and sound devices (tests)
   int m_nStartPiece = 0;
   int m_nGoalPiece = 0;
   int m_bPeerSeen = 0;  // a state of the peer's car was taken: where, and when

@@ -33,7 +33,7 @@ class CourseObjects : public CarTest {
     g_lines.clear();
     SetCourseLog(Catch);
     race_ = std::make_unique<CZuvRaceGame>();
-    race_->m_bLoadModels = 0;
+    race_->LoadWithoutModels();
   }
   void TearDown() override {
     SetCourseLog(nullptr);

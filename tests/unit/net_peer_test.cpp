@@ -192,7 +192,7 @@ struct Side {
     CZuvRaceGame& r = race();
     r.m_bNetMatch = 1;
     r.m_nPlayerCar = host ? 0 : 1;
-    r.m_nRaceState = kRaceRunning;
+    r.SkipCountdown();
     for (int i = 0; i < 2; ++i) {
       auto car = std::make_unique<CCarMaterial>();
       car->m_nCarNo = i;
@@ -344,7 +344,7 @@ class HostilePeer : public testing::Test {
     dlg_.AdoptRace(std::make_unique<CZuvRaceGame>());
     CZuvRaceGame& r = Race();
     r.m_bNetMatch = 1;
-    r.m_nRaceState = kRaceRunning;
+    r.SkipCountdown();
     for (int i = 0; i < 40; ++i) {
       auto rp = std::make_unique<RoadPiece>();
       rp->z = 50.0f * static_cast<float>(i);

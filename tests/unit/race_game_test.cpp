@@ -37,7 +37,7 @@ class RaceFixture : public testing::Test {
     race_->m_nRace = 0;
     race_->m_nCourse = course;
     race_->m_bTestRun = testRun;
-    race_->m_bLoadModels = 0;
+    race_->LoadWithoutModels();
     race_->m_strFolder = "C:\\game";
     ASSERT_EQ(race_->LoadCourseFiles({path}), 1);
     ASSERT_EQ(race_->BuildRoad(), 1);
@@ -51,12 +51,12 @@ class RaceFixture : public testing::Test {
   void StartAndRelease() {
     race_->StartRace();
     Advance(5000);
-    race_->m_nRaceState = kRaceCountdown;
-    for (int i = 0; i < 100 && race_->m_nRaceState == kRaceCountdown; ++i) {
+    race_->BeginCountdown();
+    for (int i = 0; i < 100 && race_->RaceState() == kRaceCountdown; ++i) {
       race_->Tick();
       Advance(100);
     }
-    ASSERT_EQ(race_->m_nRaceState, kRaceRunning);
+    ASSERT_EQ(race_->RaceState(), kRaceRunning);
   }
 
   CCarMaterial& Car(int i) { return *race_->m_arCar[static_cast<size_t>(i)]; }
@@ -81,7 +81,7 @@ class RaceFixture : public testing::Test {
 
 TEST_F(RaceFixture, AFreshRaceHasTheDefaultsTheMainWindowRelies) {
   CZuvRaceGame race;
-  EXPECT_EQ(race.m_nRaceState, kRaceLoaded);
+  EXPECT_EQ(race.RaceState(), kRaceLoaded);
   EXPECT_EQ(race.GuideMode(), 3);
   EXPECT_EQ(race.m_nPlace, 1);
   EXPECT_EQ(race.m_nExitRequest, 0);
@@ -136,7 +136,7 @@ TEST_F(RaceFixture, StartWaitsForTimerTwoAndGivesAmmunitionByCourse) {
   Advance(3000);
   race_->Tick();
   EXPECT_EQ(race_->CountdownStep(), 0);
-  EXPECT_EQ(race_->m_nRaceState, kRaceLoaded);
+  EXPECT_EQ(race_->RaceState(), kRaceLoaded);
 }
 
 // Countdown frames `gap` ms apart: the times (from the first countdown frame) at which the
@@ -154,17 +154,17 @@ TEST_P(Countdown, BoardsOneSecondApartAndGreenAfterTheLast) {
   Build(0);
   race_->StartRace();
   Advance(5000);
-  race_->m_nRaceState = kRaceCountdown;
+  race_->BeginCountdown();
   const uint32_t t0 = plat::GetTickCount();
   std::vector<uint32_t> boards;
   uint32_t green = 0;
   int step = race_->CountdownStep();
-  for (int i = 0; i < 200 && race_->m_nRaceState == kRaceCountdown; ++i) {
+  for (int i = 0; i < 200 && race_->RaceState() == kRaceCountdown; ++i) {
     race_->Tick();
     if (race_->CountdownStep() != step && race_->CountdownStep() <= 4)
       boards.push_back(plat::GetTickCount() - t0);
     step = race_->CountdownStep();
-    if (race_->m_nRaceState == kRaceRunning) green = plat::GetTickCount() - t0;
+    if (race_->RaceState() == kRaceRunning) green = plat::GetTickCount() - t0;
     else Advance(c.gap);
   }
   EXPECT_EQ(boards, c.boards);
@@ -218,7 +218,7 @@ TEST_F(RaceFixture, EscEndsTheRaceEvenDuringTheCountdown) {
   Build(0);
   race_->StartRace();
   Advance(5000);
-  race_->m_nRaceState = kRaceCountdown;
+  race_->BeginCountdown();
   race_->Tick();
   EXPECT_EQ(race_->OnKey(27), 1);
   EXPECT_EQ(race_->m_nExitRequest, kExitEsc);
@@ -256,7 +256,7 @@ TEST_F(RaceFixture, ATestRunCountsTwoLapsFinishesFirstAndEnterGivesTheLastCourse
   EXPECT_GT(frames, n);  // a lap counts only after passing the whole course
   EXPECT_EQ(race_->m_nPlace, 1);
   EXPECT_EQ(race_->m_nRaceTime, static_cast<int>(p.m_dwEndTick - start));
-  EXPECT_EQ(race_->m_nRaceState, kRaceOver);
+  EXPECT_EQ(race_->RaceState(), kRaceOver);
   EXPECT_EQ(race_->m_Guide.m_bOff, 1);
   ASSERT_FALSE(race_->m_BgmPlayer.m_Sound.m_strFiles.empty());
   EXPECT_TRUE(EndsWith(race_->m_BgmPlayer.m_Sound.m_strFiles.back(), "\\bgm\\gamewin.zwv"));
@@ -293,7 +293,7 @@ TEST_F(RaceFixture, ARivalFinishingFirstLeavesThePlayerSecondWithTheLosingTune) 
   EXPECT_EQ(race_->m_nPlace, 2);
   EXPECT_TRUE(EndsWith(race_->m_BgmPlayer.m_Sound.m_strFiles.back(), "\\bgm\\gamelose.zwv"));
   // Over at the player's finish, in finishing order; the standing cars race on unlisted.
-  EXPECT_EQ(race_->m_nRaceState, kRaceOver);
+  EXPECT_EQ(race_->RaceState(), kRaceOver);
   EXPECT_EQ(race_->m_arFinishOrder, (std::vector<int>{1, 0}));
   EXPECT_EQ(race_->OnKey(32), 1);
   EXPECT_EQ(race_->m_nExitRequest, kExitFinished);  // course 0 of a race of eight

@@ -46,7 +46,7 @@ class ItemRace : public CarTest {
   void SetUp() override {
     CarTest::SetUp();
     race_ = std::make_unique<CZuvRaceGame>();
-    race_->m_bLoadModels = 0;
+    race_->LoadWithoutModels();
     race_->UseWeaponRun(run_);  // a fresh run: no serial given and the thunder clock unstarted
   }
   void TearDown() override {
@@ -102,7 +102,7 @@ class ItemRace : public CarTest {
   // Frames as the main window runs them, 100 ms apart.
   void Frames(int n) {
     race_->Run();
-    race_->m_nRaceState = kRaceRunning;
+    race_->SkipCountdown();
     for (int i = 0; i < n; ++i) {
       race_->Tick();
       Advance(100);

@@ -64,7 +64,7 @@ TEST_F(RaceScene, ARaceStartsOnItsCourseAdvancesTheCourseAndAWinLeadsToTheResult
   // Timer 2 starts the countdown and is not heard again.
   Advance(5000);
   dlg_.OnTimer(TIMER_RACE_START);
-  EXPECT_EQ(race.m_nRaceState, kRaceCountdown);
+  EXPECT_EQ(race.RaceState(), kRaceCountdown);
   EXPECT_FALSE(plat::TimerActive(TIMER_RACE_START));
   dlg_.OnTimer(TIMER_GAME);
   EXPECT_EQ(race.CountdownStep(), 1);
@@ -178,7 +178,7 @@ TEST_F(RaceScene, EightCarsRaceTheJoinedCourseAndWaitingRivalsJoinInTurn) {
   int joinedLate = 0;
   for (size_t i = 2; i < stand.size(); ++i) joinedLate += stand[i].joined;
   EXPECT_GT(joinedLate, 0) << "the player reached piece " << maxPiece;
-  EXPECT_EQ(race.m_nRaceState, kRaceRunning);
+  EXPECT_EQ(race.RaceState(), kRaceRunning);
   // Places are a permutation of the ranked cars.
   std::vector<int> places;
   for (auto& car : race.m_arCar)
