@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
       for (const auto& car : race.m_arCar) waited += car->m_bWaiting != 0;
       if (g_AquesTalkDll.IsSpeaking() && !speaking) ++spoken;
       speaking = g_AquesTalkDll.IsSpeaking();
-      now += static_cast<uint32_t>(race.m_nFrameInterval);
+      now += static_cast<uint32_t>(race.FrameInterval());
       plat::detail::AdvanceVirtualTime(now);
     }
   }

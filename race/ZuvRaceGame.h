@@ -182,6 +182,15 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   // Drawn once more over the race.
   void DrawMessagePanel() { m_MessagePanel.DrawInOwnRect(); }
   const CStaticMessage& MessagePanel() const { return m_MessagePanel; }
+  int LapCount() const { return m_nLapCount; }
+  int FrameInterval() const { return m_nFrameInterval; }  // ms of race time per frame
+  float SpeedBonus() const { return m_fSpeedBonus; }
+  // What the player hears and reads of the race: the guide beep, the music, the text lines.
+  const CCarGuide& Guide() const { return m_Guide; }
+  const CMaterial& Music() const { return m_BgmPlayer; }
+  const CDispMessage& TextLine(int i) const { return m_MsgLine[i]; }
+  // The finished cars' numbers in their finishing order.
+  const std::vector<int>& FinishOrder() const { return m_arFinishOrder; }
 
   // ---- what the net match drives: our own car and the peer's, by their place in the list
   int PlayerCarIndex() const { return m_nPlayerCar; }
@@ -215,24 +224,17 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   int m_bNetMatch = 0;
   int m_bNightMode = 0;
   int m_nTopScore = -1;
-  float m_fSpeedBonus = 1.0f;
   int m_nLapOverride = -1;
-  int m_nFrameInterval = 100;
   int m_nContinue = 0;
   int m_bKeyDevice = 0;
   int m_nPlayerCar = 0;
   int m_nCarRole[8] = {1, 2, 2, 2, 2, 2, 2, 2};
-  int m_nLapCount = 2;
   int m_bGuideReverse = 0;
   std::string m_strFolder;
   std::string m_strDataFolder;
 
   // ---- owned objects and lists
   CarList m_arCar;
-  CCarGuide m_Guide;
-  CDispMessage m_MsgLine[13];
-  CMaterial m_BgmPlayer;
-  std::vector<int> m_arFinishOrder;
   // A bend of the road: the last straight piece before it turns, its last turning piece, the
   // lane (-3..3, as the road-ahead comment takes it) and the lap it was last warned of.
   struct Bend {
@@ -264,6 +266,13 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   uint32_t m_dwFrameClock = 0;  // race time run by RunDueFrames; 0 before its first frame
   int m_nGuideMode = 3;     // 0 near, 1 middle, 2 long, 3 automatic
   int m_bLoadModels = 1;  // 0: cars without meshes and sound devices (tests)
+  float m_fSpeedBonus = 1.0f;
+  int m_nFrameInterval = 100;
+  int m_nLapCount = 2;
+  CCarGuide m_Guide;
+  CDispMessage m_MsgLine[13];
+  CMaterial m_BgmPlayer;
+  std::vector<int> m_arFinishOrder;
   int m_nStartPiece = 0;
   int m_nGoalPiece = 0;
   int m_bPeerSeen = 0;  // a state of the peer's car was taken: where, and when

@@ -85,11 +85,11 @@ TEST_F(RaceFixture, AFreshRaceHasTheDefaultsTheMainWindowRelies) {
   EXPECT_EQ(race.GuideMode(), 3);
   EXPECT_EQ(race.m_nPlace, 1);
   EXPECT_EQ(race.m_nExitRequest, 0);
-  EXPECT_EQ(race.m_nLapCount, 2);
+  EXPECT_EQ(race.LapCount(), 2);
   EXPECT_EQ(race.m_nMaxCars, 8);
   EXPECT_EQ(race.Commentary().m_nCommentGap, 3000);
-  EXPECT_EQ(race.m_nFrameInterval, 100);
-  EXPECT_FLOAT_EQ(race.m_fSpeedBonus, 1.0f);
+  EXPECT_EQ(race.FrameInterval(), 100);
+  EXPECT_FLOAT_EQ(race.SpeedBonus(), 1.0f);
   EXPECT_EQ(race.m_nLapOverride, -1);
   EXPECT_EQ(race.m_nTopScore, -1);
   const int roles[8] = {1, 2, 2, 2, 2, 2, 2, 2};
@@ -257,11 +257,11 @@ TEST_F(RaceFixture, ATestRunCountsTwoLapsFinishesFirstAndEnterGivesTheLastCourse
   EXPECT_EQ(race_->m_nPlace, 1);
   EXPECT_EQ(race_->m_nRaceTime, static_cast<int>(p.m_dwEndTick - start));
   EXPECT_EQ(race_->RaceState(), kRaceOver);
-  EXPECT_EQ(race_->m_Guide.m_bOff, 1);
-  ASSERT_FALSE(race_->m_BgmPlayer.m_Sound.m_strFiles.empty());
-  EXPECT_TRUE(EndsWith(race_->m_BgmPlayer.m_Sound.m_strFiles.back(), "\\bgm\\gamewin.zwv"));
-  EXPECT_EQ(race_->m_arFinishOrder, (std::vector<int>{0}));
-  EXPECT_FALSE(race_->m_MsgLine[3].m_strText.empty());
+  EXPECT_EQ(race_->Guide().m_bOff, 1);
+  ASSERT_FALSE(race_->Music().m_Sound.m_strFiles.empty());
+  EXPECT_TRUE(EndsWith(race_->Music().m_Sound.m_strFiles.back(), "\\bgm\\gamewin.zwv"));
+  EXPECT_EQ(race_->FinishOrder(), (std::vector<int>{0}));
+  EXPECT_FALSE(race_->TextLine(3).m_strText.empty());
   // After the finish only Enter and Space end the scene; Esc does nothing.
   EXPECT_EQ(race_->OnKey(27), 0);
   EXPECT_EQ(race_->OnKey(37), 0);
@@ -291,10 +291,10 @@ TEST_F(RaceFixture, ARivalFinishingFirstLeavesThePlayerSecondWithTheLosingTune) 
   EXPECT_EQ(rival.m_nFinishPlace, 1);
   EXPECT_EQ(p.m_nFinishPlace, 2);
   EXPECT_EQ(race_->m_nPlace, 2);
-  EXPECT_TRUE(EndsWith(race_->m_BgmPlayer.m_Sound.m_strFiles.back(), "\\bgm\\gamelose.zwv"));
+  EXPECT_TRUE(EndsWith(race_->Music().m_Sound.m_strFiles.back(), "\\bgm\\gamelose.zwv"));
   // Over at the player's finish, in finishing order; the standing cars race on unlisted.
   EXPECT_EQ(race_->RaceState(), kRaceOver);
-  EXPECT_EQ(race_->m_arFinishOrder, (std::vector<int>{1, 0}));
+  EXPECT_EQ(race_->FinishOrder(), (std::vector<int>{1, 0}));
   EXPECT_EQ(race_->OnKey(32), 1);
   EXPECT_EQ(race_->m_nExitRequest, kExitFinished);  // course 0 of a race of eight
 }
