@@ -71,11 +71,12 @@ int main(int argc, char** argv) {
   long waited = 0;  // ticks of a car waiting at its join piece, summed over the cars
   {
     CZuvRaceGame race;
-    race.m_nRace = 0;
-    race.m_nCourse = 3;
-    race.m_nLastCourse = 7;
-    race.m_strFolder = fs::current_path().string();
-    race.m_hWnd = reinterpret_cast<HWND>(&g_window);
+    RaceSetup setup;
+    setup.course = 3;
+    setup.lastCourse = 7;
+    setup.folder = fs::current_path().string();
+    setup.window = reinterpret_cast<HWND>(&g_window);
+    race.SetUp(setup);
     race.LoadRace();
     if (!plat::CurrentAudioDevice()) {
       std::printf("race_bench: no sound device\n");

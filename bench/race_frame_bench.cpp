@@ -77,10 +77,11 @@ int main(int argc, char** argv) {
   long rssLoaded = 0, rssNow = 0;
   {
     CZuvRaceGame race;
-    race.m_nRace = 0;
-    race.m_nCourse = course - 1;
-    race.m_strFolder = fs::current_path().string();
-    race.m_hWnd = &screen;
+    RaceSetup setup;
+    setup.course = course - 1;
+    setup.folder = fs::current_path().string();
+    setup.window = &screen;
+    race.SetUp(setup);
     race.LoadRace();
     rssLoaded = ResidentMb();
     race.StartRace();

@@ -208,7 +208,6 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   void LosePeer() { m_bPeerGone = 1; }
 
   // ---- set-up, state and results
-  HWND m_hWnd = nullptr;
   int m_nPlayerHits = 0;     // the player's shots that struck a car
   int m_nPlace = 1;
   int m_nExitRequest = kExitNone;
@@ -230,7 +229,6 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   int m_nPlayerCar = 0;
   int m_nCarRole[8] = {1, 2, 2, 2, 2, 2, 2, 2};
   int m_bGuideReverse = 0;
-  std::string m_strFolder;
   std::string m_strDataFolder;
 
   // ---- owned objects and lists
@@ -264,6 +262,8 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   int m_bPeerGone = 0;    // nothing more comes from the peer
   int m_nPeerRaceMs = 0;  // the race time the peer's car has reached, by the peer's clock
   uint32_t m_dwFrameClock = 0;  // race time run by RunDueFrames; 0 before its first frame
+  HWND m_hWnd = nullptr;
+  std::string m_strFolder;
   int m_nGuideMode = 3;     // 0 near, 1 middle, 2 long, 3 automatic
   int m_bLoadModels = 1;  // 0: cars without meshes and sound devices (tests)
   float m_fSpeedBonus = 1.0f;

@@ -135,7 +135,9 @@ TEST(RaceCommentaryClips, TheStartPhraseIsMadeOfTheGamesOwnClips) {
   {
     static int window;
     CZuvRaceGame race;
-    race.m_hWnd = &window;
+    RaceSetup setup;
+    setup.window = &window;
+    race.SetUp(setup);
     race.m_nCarCount = 3;
     race.LoadCommentary();
     CCarMaterial car;

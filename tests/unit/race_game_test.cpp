@@ -34,11 +34,12 @@ class RaceFixture : public testing::Test {
         "map1/map1.xml",
         coursetest::CourseText({{0, 0, 0}, {0, 0, 3000}, {3000, 0, 3000}, {3000, 0, 0}}, /*loop=*/1, /*laps=*/2));
     race_ = std::make_unique<CZuvRaceGame>();
-    race_->m_nRace = 0;
-    race_->m_nCourse = course;
-    race_->m_bTestRun = testRun;
+    RaceSetup setup;
+    setup.course = course;
+    setup.testRun = testRun;
+    setup.folder = "C:\\game";
+    race_->SetUp(setup);
     race_->LoadWithoutModels();
-    race_->m_strFolder = "C:\\game";
     ASSERT_EQ(race_->LoadCourseFiles({path}), 1);
     ASSERT_EQ(race_->BuildRoad(), 1);
     race_->SetObjectPos();
