@@ -221,14 +221,12 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   int m_nCourseMode = 0;
   int m_nCarLevel = 0;
   int m_bNetMatch = 0;
-  int m_bNightMode = 0;
   int m_nTopScore = -1;
   int m_nLapOverride = -1;
   int m_nContinue = 0;
   int m_bKeyDevice = 0;
   int m_nPlayerCar = 0;
   int m_nCarRole[8] = {1, 2, 2, 2, 2, 2, 2, 2};
-  int m_bGuideReverse = 0;
   std::string m_strDataFolder;
 
   // ---- owned objects and lists
@@ -243,6 +241,7 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   // What the school and the endurance run use of the race's own state.
   int m_bRunning = 0;
   int m_nRaceState = kRaceLoaded;
+  int m_bGuideReverse = 0;
   int m_bEndurance = 0;
   int m_nCountdownStep = 0;
   CStaticMessage m_MessagePanel;
@@ -263,6 +262,7 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   int m_nPeerRaceMs = 0;  // the race time the peer's car has reached, by the peer's clock
   uint32_t m_dwFrameClock = 0;  // race time run by RunDueFrames; 0 before its first frame
   HWND m_hWnd = nullptr;
+  int m_bNightMode = 0;
   std::string m_strFolder;
   int m_nGuideMode = 3;     // 0 near, 1 middle, 2 long, 3 automatic
   int m_bLoadModels = 1;  // 0: cars without meshes and sound devices (tests)
