@@ -313,8 +313,9 @@ void CTarvelDlg::OnLobbyGameData(const uint8_t* block, size_t size) {
       int number = 0;
       ReadBlockInt(p, n, 0, number);
       // The peer drives only its own car: never ours, never one it does not have.
-      if (number != PeerCarIndex() + 1 || number > static_cast<int>(race->m_arCar.size())) return;
-      CCarMaterial& car = *race->m_arCar[static_cast<size_t>(number - 1)];
+      CCarMaterial* peer = number == PeerCarIndex() + 1 ? race->CarAt(number - 1) : nullptr;
+      if (!peer) return;
+      CCarMaterial& car = *peer;
       const plat::Vec3 pos{net_packet::GetFloat(p + 4), net_packet::GetFloat(p + 8), net_packet::GetFloat(p + 12)};
       double speed = net_packet::GetDouble(p + 24);
       int lap = 0;
@@ -339,10 +340,11 @@ void CTarvelDlg::OnLobbyGameData(const uint8_t* block, size_t size) {
       ReadBlockInt(p, n, 0, weapon);
       ReadBlockInt(p, n, 4, index);
       ReadBlockInt(p, n, 8, serial);
-      if (index != PeerCarIndex() || index >= static_cast<int>(race->m_arCar.size())) return;
+      CCarMaterial* peer = index == PeerCarIndex() ? race->CarAt(index) : nullptr;
+      if (!peer) return;
       // A serial of 0 would make the launch count as our own and be sent back.
       if (serial == 0) return;
-      race->FireWeapon(weapon, *race->m_arCar[static_cast<size_t>(index)], serial);
+      race->FireWeapon(weapon, *peer, serial);
       break;
     }
     case DEF_NETPKT_OBJSTATE: {
@@ -396,7 +398,7 @@ void CTarvelDlg::SendNetData(int what, CZuvRaceGame* race) {
   } else if (what == 1 && race) {
     for (CObjectMaterial* o : m_arNetObject) delete o;
     m_arNetObject.clear();
-    if (race->m_nCourseMode != 2 && race->m_nCourseMode != 3) return;
+    if (race->CourseMode() != 2 && race->CourseMode() != 3) return;
     if (race->Weapons().m_arItemBox.empty()) return;
     std::vector<const CObjectMaterial*> list;
     for (auto& box : race->Weapons().m_arItemBox) {
@@ -425,7 +427,7 @@ void CTarvelDlg::OnNetSendTimer() {
   }
   CZuvRaceGame* race = NetRace();
   // Both sends do nothing until the race runs; until then one look tells whether the link holds.
-  if (race && race->m_bRunning) {
+  if (race && race->Running()) {
     SendCarState(race);
     SendRaceEvents(race);
   } else {
@@ -438,7 +440,7 @@ void CTarvelDlg::OnNetLinkLost() {
   if (m_bNetPartnerLost || m_bNetRefused) return;
   m_bNetPartnerLost = 1;
   g_Log.Write("NetLinkLost");
-  if (CZuvRaceGame* race = NetRace()) race->m_bPeerGone = 1;
+  if (CZuvRaceGame* race = NetRace()) race->LosePeer();
   // Once the own race is over the partner going is only the match ending.
   const CZuvRaceGame* race = NetRace();
   const CCarMaterial* own = race ? race->PlayerCar() : nullptr;
@@ -449,19 +451,20 @@ void CTarvelDlg::OnNetLinkLost() {
 }
 
 void CTarvelDlg::SendCarState(CZuvRaceGame* race) {
-  if (!race || !race->m_bRunning) return;
-  const int index = race->m_nPlayerCar;
-  if (index < 0 || index >= static_cast<int>(race->m_arCar.size())) return;
-  auto p = net_packet::CarState(index + 1, *race->m_arCar[static_cast<size_t>(index)], race->OwnRaceMs(),
+  if (!race || !race->Running()) return;
+  const int index = race->PlayerCarIndex();
+  const CCarMaterial* own = race->CarAt(index);
+  if (!own) return;
+  auto p = net_packet::CarState(index + 1, *own, race->OwnRaceMs(),
                                 race->OwnGoalMs());
   m_Lobby.SendGameData(DEF_NETPKT_CARSTATE, 1, p.data(), p.size());
 }
 
 void CTarvelDlg::SendRaceEvents(CZuvRaceGame* race) {
-  if (!race || !race->m_bRunning) return;
+  if (!race || !race->Running()) return;
   const size_t n = std::min(race->Weapons().m_arNetEventKind.size(), race->Weapons().m_arNetEventSerial.size());
   for (size_t i = 0; i < n; ++i) {
-    auto p = net_packet::Event(static_cast<int>(race->Weapons().m_arNetEventKind[i]), race->m_nPlayerCar,
+    auto p = net_packet::Event(static_cast<int>(race->Weapons().m_arNetEventKind[i]), race->PlayerCarIndex(),
                                static_cast<int>(race->Weapons().m_arNetEventSerial[i]));
     m_Lobby.SendGameData(DEF_NETPKT_EVENT, 1, p.data(), p.size());
   }
@@ -479,10 +482,7 @@ void CTarvelDlg::SetUpNetRace(CZuvRaceGame& race) {
   // The race deletes the objects with its own boxes; the list only lent them.
   for (CObjectMaterial* o : m_arNetObject) race.Weapons().m_arItemBox.emplace_back(o);
   m_arNetObject.clear();
-  race.m_nMaxCars = m_nNetMaxCars;
-  race.m_bPeerGone = m_bNetPartnerLost;
-  const int own = m_bParent ? 0 : 1;
-  for (int i = 0; i < 8; ++i) race.m_nCarRole[i] = i == own ? 1 : 3;
+  race.SetUpNetCars(m_nNetMaxCars, m_bParent ? 0 : 1, m_bNetPartnerLost != 0);
   if (!m_bNetPartnerLost) plat::SetTimer(TIMER_NET_SEND, 500);
 }
 

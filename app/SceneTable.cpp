@@ -88,14 +88,14 @@ void LeaveUnusableCourse(CTarvelDlg& dlg) {
 
 // The race's start timer ends the wait before the countdown.
 void StartCountdown(CZuvRaceGame& race) {
-  race.m_nRaceState = kRaceCountdown;
+  race.BeginCountdown();
   plat::KillTimer(TIMER_RACE_START);
 }
 
 // A race is drawn, then its message panel over it.
 void DrawRace(CZuvRaceGame& race) {
   race.Draw();
-  race.m_MessagePanel.DrawInOwnRect();
+  race.DrawMessagePanel();
 }
 
 class MenuScene final : public FrameScene<CZuvRaceMenu> {
@@ -350,8 +350,8 @@ class RaceScene final : public FrameScene<CZuvRaceGame> {
   void Finished() override {
     CZuvRaceGame& race = Object();
     if (m_dlg.m_bNetRace) m_dlg.SendCarState(&race);  // the goal time reaches the peer however soon we leave
-    m_dlg.OnRaceFinished(race.m_bTestRun, race.m_nPlace, race.m_nExitRequest, race.m_nRaceTime, race.m_nRace,
-                         race.m_nCourseMode, race.m_nCourse);
+    m_dlg.OnRaceFinished(race.TestRun(), race.Place(), race.ExitRequest(), race.RaceTime(), race.m_nRace,
+                         race.CourseMode(), race.m_nCourse);
   }
 
  private:
@@ -367,7 +367,7 @@ class RaceScene final : public FrameScene<CZuvRaceGame> {
       return;
     }
     race.StartRace();
-    race.m_bRunning = 1;
+    race.Run();
   }
 };
 
@@ -384,7 +384,7 @@ class SchoolScene final : public FrameScene<CZuvRaceGameSchool> {
       return;
     }
     school.StartLesson();
-    school.m_bRunning = 1;
+    school.Run();
   }
   bool Tick(unsigned id) override {
     CZuvRaceGameSchool& school = Object();
@@ -392,7 +392,7 @@ class SchoolScene final : public FrameScene<CZuvRaceGameSchool> {
       // The race's fixed frames as real time passes; a pause holds the frame clock, so the
       // frames after it do not make up for the paused time.
       if (!school.m_bPause) school.RunDueFrames();
-      else school.m_dwFrameClock = 0;
+      else school.HoldFrameClock();
     } else if (id == TIMER_RACE_START) {
       school.LessonStep();
     }
@@ -422,7 +422,7 @@ class EnduranceScene final : public FrameScene<CZuvRaceGameTaikyu> {
       return;
     }
     race.StartRace();
-    race.m_bRunning = 1;
+    race.Run();
     dlg.m_nCourse += 1;
   }
   bool Tick(unsigned id) override {

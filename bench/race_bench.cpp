@@ -71,18 +71,19 @@ int main(int argc, char** argv) {
   long waited = 0;  // ticks of a car waiting at its join piece, summed over the cars
   {
     CZuvRaceGame race;
-    race.m_nRace = 0;
-    race.m_nCourse = 3;
-    race.m_nLastCourse = 7;
-    race.m_strFolder = fs::current_path().string();
-    race.m_hWnd = reinterpret_cast<HWND>(&g_window);
+    RaceSetup setup;
+    setup.course = 3;
+    setup.lastCourse = 7;
+    setup.folder = fs::current_path().string();
+    setup.window = reinterpret_cast<HWND>(&g_window);
+    race.SetUp(setup);
     race.LoadRace();
     if (!plat::CurrentAudioDevice()) {
       std::printf("race_bench: no sound device\n");
       return 1;
     }
     race.StartRace();
-    race.m_nRaceState = kRaceCountdown;
+    race.BeginCountdown();
     cars = race.m_arCar.size();
     const uint32_t start = plat::GetTickCount();
     uint32_t now = start;
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
       for (const auto& car : race.m_arCar) waited += car->m_bWaiting != 0;
       if (g_AquesTalkDll.IsSpeaking() && !speaking) ++spoken;
       speaking = g_AquesTalkDll.IsSpeaking();
-      now += static_cast<uint32_t>(race.m_nFrameInterval);
+      now += static_cast<uint32_t>(race.FrameInterval());
       plat::detail::AdvanceVirtualTime(now);
     }
   }

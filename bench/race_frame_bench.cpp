@@ -77,14 +77,15 @@ int main(int argc, char** argv) {
   long rssLoaded = 0, rssNow = 0;
   {
     CZuvRaceGame race;
-    race.m_nRace = 0;
-    race.m_nCourse = course - 1;
-    race.m_strFolder = fs::current_path().string();
-    race.m_hWnd = &screen;
+    RaceSetup setup;
+    setup.course = course - 1;
+    setup.folder = fs::current_path().string();
+    setup.window = &screen;
+    race.SetUp(setup);
     race.LoadRace();
     rssLoaded = ResidentMb();
     race.StartRace();
-    race.m_nRaceState = kRaceCountdown;
+    race.BeginCountdown();
     cars = race.m_arCar.size();
     plat::gfx::Device* d = g_pD3DDevice.get();
     uint32_t now = plat::GetTickCount();
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
       if (d->BeginScene() == 1) {
         race.Draw();
         // As the window's scene layer: the panel again, then any box over everything.
-        race.m_MessagePanel.DrawInOwnRect();
+        race.DrawMessagePanel();
         box_presenter::Draw();
         d->EndScene();
       }

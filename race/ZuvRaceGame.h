@@ -2,10 +2,10 @@
 // beep, the text lines and the message panel) from the scene switch that creates it to the
 // next one, which deletes it.
 //
-// The main window drives it: SetUp with a RaceSetup, LoadRace, StartRace; on timer 2 set
-// m_nRaceState to 1 and kill timer 2; Tick on every game tick; Draw in render layer 3 (then
-// the message panel once more); every key-down to OnKey, and when it returns non-zero read
-// m_nExitRequest, m_nPlace and m_nRaceTime.
+// The main window drives it: SetUp with a RaceSetup, LoadRace, StartRace, Run; on timer 2
+// BeginCountdown and kill timer 2; Tick on every game tick; Draw in render layer 3 (then
+// DrawMessagePanel); every key-down to OnKey, and when it returns non-zero read ExitRequest,
+// Place and RaceTime.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -55,6 +55,8 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   float StartGateHeading() const;
   // Start and goal pieces (and every sign's piece) from the road pieces.
   void SetObjectPos();
+  int StartPiece() const { return m_nStartPiece; }
+  int GoalPiece() const { return m_nGoalPiece; }
   void PlaceTrees();
   void PlaceSigns();
   // Writes the minimap picture of the road to the user data folder; the HUD takes its range.
@@ -76,9 +78,8 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
 
   // ---- a net match (RaceNetGoal.cpp): the two cars' places come from each car's own race
   // time at its goal, the same way in both games.
-  int m_nPeerGoalMs = 0;  // the peer's race time at its goal; 0 while it has not finished
-  int m_bPeerGone = 0;    // nothing more comes from the peer
   bool NetOrder() const;
+  int PeerGoalMs() const { return m_nPeerGoalMs; }  // 0 while the peer has not finished
   // Our own car's race time so far (its goal time once over the line); 0 before the green light.
   int OwnRaceMs() const;
   int OwnGoalMs() const;  // 0 while not finished
@@ -96,6 +97,7 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   void Throttle(float input);
   int OnKeyboardKey(int scanCode);
   void CycleGuideMode();
+  int GuideMode() const { return m_nGuideMode; }  // 0 near, 1 middle, 2 long, 3 automatic
 
   // ---- drawing (RaceDraw.cpp)
   void Draw();
@@ -158,19 +160,60 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   // The trees, signs and start pole as the loading placed them, for tests.
   const RaceScenery& Scenery() const { return m_Scenery; }
 
+  // ---- what the main window reads and drives of a running race
+  bool Running() const { return m_bRunning != 0; }
+  void Run() { m_bRunning = 1; }  // the game tick may drive it from now on
+  int RaceState() const { return m_nRaceState; }
+  int CountdownStep() const { return m_nCountdownStep; }  // the light the countdown shows
+  // The start timer ended the wait: the countdown begins.
+  void BeginCountdown() { m_nRaceState = kRaceCountdown; }
+  // The race as after the green light, for tests that drive its frames from the start.
+  void SkipCountdown() { m_nRaceState = kRaceRunning; }
+  bool Endurance() const { return m_bEndurance != 0; }
+  // Cars without meshes and sound devices (tests); before LoadRace.
+  void LoadWithoutModels() { m_bLoadModels = 0; }
+  int Place() const { return m_nPlace; }
+  int ExitRequest() const { return m_nExitRequest; }
+  int RaceTime() const { return m_nRaceTime; }
+  bool TestRun() const { return m_bTestRun != 0; }
+  int CourseMode() const { return m_nCourseMode; }
+  // A pause: the frames after it do not make up for the paused time.
+  void HoldFrameClock() { m_dwFrameClock = 0; }
+  // Drawn once more over the race.
+  void DrawMessagePanel() { m_MessagePanel.DrawInOwnRect(); }
+  const CStaticMessage& MessagePanel() const { return m_MessagePanel; }
+  int LapCount() const { return m_nLapCount; }
+  int FrameInterval() const { return m_nFrameInterval; }  // ms of race time per frame
+  float SpeedBonus() const { return m_fSpeedBonus; }
+  // What the player hears and reads of the race: the guide beep, the music, the text lines.
+  const CCarGuide& Guide() const { return m_Guide; }
+  const CMaterial& Music() const { return m_BgmPlayer; }
+  const CDispMessage& TextLine(int i) const { return m_MsgLine[i]; }
+  // The finished cars' numbers in their finishing order.
+  const std::vector<int>& FinishOrder() const { return m_arFinishOrder; }
+
+  // ---- what the net match drives: our own car and the peer's, by their place in the list
+  int PlayerCarIndex() const { return m_nPlayerCar; }
+  // The car at a 0-based index of the list; null when there is none.
+  CCarMaterial* CarAt(int index) const {
+    return index < 0 || index >= static_cast<int>(m_arCar.size()) ? nullptr : m_arCar[static_cast<size_t>(index)].get();
+  }
+  // Before loading: two cars at most, ours driven by the player, the other by the peer.
+  void SetUpNetCars(int maxCars, int ownCar, bool peerGone) {
+    m_nMaxCars = maxCars;
+    m_bPeerGone = peerGone ? 1 : 0;
+    for (int i = 0; i < 8; ++i) m_nCarRole[i] = i == ownCar ? 1 : 3;
+  }
+  // Nothing more comes from the peer.
+  void LosePeer() { m_bPeerGone = 1; }
+
   // ---- set-up, state and results
-  HWND m_hWnd = nullptr;
-  int m_bRunning = 0;
   int m_nPlayerHits = 0;     // the player's shots that struck a car
   int m_nPlace = 1;
-  int m_nRaceState = kRaceLoaded;
-  int m_nGuideMode = 3;     // 0 near, 1 middle, 2 long, 3 automatic
-  int m_nCountdownStep = 0;
   int m_nExitRequest = kExitNone;
   int m_nRaceTime = 0;
   int m_nLastCourse = 0;
   int m_bTestRun = 0;
-  int m_bEndurance = 0;
   int m_nMaxCars = 8;
   int m_nCarCount = 0;
   int m_nEquip[10] = {};
@@ -178,31 +221,16 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   int m_nCourseMode = 0;
   int m_nCarLevel = 0;
   int m_bNetMatch = 0;
-  int m_bNightMode = 0;
-  int m_bLoadModels = 1;  // 0: cars without meshes and sound devices (tests)
   int m_nTopScore = -1;
-  float m_fSpeedBonus = 1.0f;
   int m_nLapOverride = -1;
-  int m_nFrameInterval = 100;
-  uint32_t m_dwFrameClock = 0;  // race time run by RunDueFrames; 0 before its first frame
   int m_nContinue = 0;
-  int m_nStartPiece = 0;
-  int m_nGoalPiece = 0;
   int m_bKeyDevice = 0;
   int m_nPlayerCar = 0;
   int m_nCarRole[8] = {1, 2, 2, 2, 2, 2, 2, 2};
-  int m_nLapCount = 2;
-  int m_bGuideReverse = 0;
-  std::string m_strFolder;
   std::string m_strDataFolder;
 
   // ---- owned objects and lists
   CarList m_arCar;
-  CCarGuide m_Guide;
-  CDispMessage m_MsgLine[13];
-  CMaterial m_BgmPlayer;
-  std::vector<int> m_arFinishOrder;
-  CStaticMessage m_MessagePanel;
   // A bend of the road: the last straight piece before it turns, its last turning piece, the
   // lane (-3..3, as the road-ahead comment takes it) and the lap it was last warned of.
   struct Bend {
@@ -211,6 +239,12 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
 
  protected:
   // What the school and the endurance run use of the race's own state.
+  int m_bRunning = 0;
+  int m_nRaceState = kRaceLoaded;
+  int m_bGuideReverse = 0;
+  int m_bEndurance = 0;
+  int m_nCountdownStep = 0;
+  CStaticMessage m_MessagePanel;
   int m_bObjectHide = 0;  // copied into every object the loading makes; nothing sets them
   int m_bObjectMute = 0;
   // The road piece under test: one object re-pointed at each piece (an object with its
@@ -223,7 +257,24 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   // The peer's clock and the last state taken of its car; the countdown's and the frame
   // timer's ticks; the heads-up display; the road, walls, sign and ground as drawn; the
   // commentary's bends and where it last saw the player.
+  int m_nPeerGoalMs = 0;  // the peer's race time at its goal; 0 while it has not finished
+  int m_bPeerGone = 0;    // nothing more comes from the peer
   int m_nPeerRaceMs = 0;  // the race time the peer's car has reached, by the peer's clock
+  uint32_t m_dwFrameClock = 0;  // race time run by RunDueFrames; 0 before its first frame
+  HWND m_hWnd = nullptr;
+  int m_bNightMode = 0;
+  std::string m_strFolder;
+  int m_nGuideMode = 3;     // 0 near, 1 middle, 2 long, 3 automatic
+  int m_bLoadModels = 1;  // 0: cars without meshes and sound devices (tests)
+  float m_fSpeedBonus = 1.0f;
+  int m_nFrameInterval = 100;
+  int m_nLapCount = 2;
+  CCarGuide m_Guide;
+  CDispMessage m_MsgLine[13];
+  CMaterial m_BgmPlayer;
+  std::vector<int> m_arFinishOrder;
+  int m_nStartPiece = 0;
+  int m_nGoalPiece = 0;
   int m_bPeerSeen = 0;  // a state of the peer's car was taken: where, and when
   plat::Vec3 m_vPeerSeen;
   uint32_t m_dwPeerSeenTick = 0;

@@ -3,7 +3,7 @@
 // window runs the ordinary race frame on timer 1 unless m_bPause is set.
 //
 // The main window: construct (sets the lesson flag), SetUp with a RaceSetup, LoadRace,
-// StartLesson, m_bRunning = 1; LessonStep on every timer-2 event; Tick on timer 1 unless
+// StartLesson, Run(); LessonStep on every timer-2 event; Tick on timer 1 unless
 // m_bPause; keys and drawing as a race.
 #pragma once
 #include <memory>

@@ -33,7 +33,7 @@ class CourseObjects : public CarTest {
     g_lines.clear();
     SetCourseLog(Catch);
     race_ = std::make_unique<CZuvRaceGame>();
-    race_->m_bLoadModels = 0;
+    race_->LoadWithoutModels();
   }
   void TearDown() override {
     SetCourseLog(nullptr);
@@ -117,8 +117,8 @@ TEST_P(ObjectPos, StartAndGoalPiecesOrTheirFallbacks) {
   if (c.startZ) race_->m_pStartMapPos = Point(kCx, c.startZ, kRoleStart);
   if (c.goalZ) race_->m_pGoalMapPos = Point(kCx + 3, c.goalZ, kRoleGoal);
   race_->SetObjectPos();
-  EXPECT_EQ(race_->m_nStartPiece, c.startPiece);
-  EXPECT_EQ(race_->m_nGoalPiece, c.goalPiece);
+  EXPECT_EQ(race_->StartPiece(), c.startPiece);
+  EXPECT_EQ(race_->GoalPiece(), c.goalPiece);
   ASSERT_EQ(g_lines.size(), 2u);
   EXPECT_EQ(g_lines[1], "SetObjectPos " + std::to_string(c.startPiece) + " " + std::to_string(c.goalPiece));
 }

@@ -192,7 +192,7 @@ struct Side {
     CZuvRaceGame& r = race();
     r.m_bNetMatch = 1;
     r.m_nPlayerCar = host ? 0 : 1;
-    r.m_nRaceState = kRaceRunning;
+    r.SkipCountdown();
     for (int i = 0; i < 2; ++i) {
       auto car = std::make_unique<CCarMaterial>();
       car->m_nCarNo = i;
@@ -344,7 +344,7 @@ class HostilePeer : public testing::Test {
     dlg_.AdoptRace(std::make_unique<CZuvRaceGame>());
     CZuvRaceGame& r = Race();
     r.m_bNetMatch = 1;
-    r.m_nRaceState = kRaceRunning;
+    r.SkipCountdown();
     for (int i = 0; i < 40; ++i) {
       auto rp = std::make_unique<RoadPiece>();
       rp->z = 50.0f * static_cast<float>(i);
@@ -414,7 +414,7 @@ TEST_F(HostilePeer, LapsGoForwardByOneOnlyOverTheLineAndNoGoalComesEarly) {
   EXPECT_EQ(Peer().m_nLap, 0) << "the car has not been seen round the lap";
   Race().FinishCar(Peer());
   EXPECT_NE(Peer().m_nFinishState, 3);
-  EXPECT_EQ(Race().m_nPeerGoalMs, 0);
+  EXPECT_EQ(Race().PeerGoalMs(), 0);
   Send(10, 0, 60, 5.0, 1, -7, 1000, 0);
   EXPECT_EQ(Peer().m_nLap, 0) << "nor back";
 }
@@ -427,7 +427,7 @@ TEST_F(HostilePeer, ItsCarNeverPushesOurs) {
     car->m_Box.fExtent[1] = 2;
     car->m_Box.fExtent[2] = 4;
   }
-  Race().m_bRunning = 1;
+  Race().Run();
   CCarMaterial& own = *Race().PlayerCar();
   own.m_dSpeed = 0;
   own.m_vPos = {-10, 0, 100};

@@ -57,7 +57,7 @@ class RaceByEar : public testing::Test {
 
   // The side the guide beep is heard on in this frame: -1 left, +1 right, 0 when it is silent.
   static int HeardBeep(CZuvRaceGame& race) {
-    const plat::SoundBuffer& beep = race.m_Guide.m_Sound.m_pDSBuffer[0];
+    const plat::SoundBuffer& beep = race.Guide().m_Sound.m_pDSBuffer[0];
     if (!(beep.GetStatus() & plat::SOUND_STATUS_PLAYING)) return 0;
     return beep.GetPan() < 0 ? -1 : 1;
   }

@@ -40,7 +40,7 @@ class RaceCommentary : public testing::Test {
         "map1/map1.xml",
         coursetest::CourseText({{0, 0, 0}, {0, 0, 3000}, {3000, 0, 3000}, {3000, 0, 0}}, /*loop=*/1, /*laps=*/2));
     race_ = std::make_unique<CZuvRaceGame>();
-    race_->m_bLoadModels = 0;
+    race_->LoadWithoutModels();
     race_->m_bTestRun = 1;
     ASSERT_EQ(race_->LoadCourseFiles({path}), 1);
     ASSERT_EQ(race_->BuildRoad(), 1);
@@ -135,7 +135,9 @@ TEST(RaceCommentaryClips, TheStartPhraseIsMadeOfTheGamesOwnClips) {
   {
     static int window;
     CZuvRaceGame race;
-    race.m_hWnd = &window;
+    RaceSetup setup;
+    setup.window = &window;
+    race.SetUp(setup);
     race.m_nCarCount = 3;
     race.LoadCommentary();
     CCarMaterial car;

@@ -34,11 +34,12 @@ class RaceFixture : public testing::Test {
         "map1/map1.xml",
         coursetest::CourseText({{0, 0, 0}, {0, 0, 3000}, {3000, 0, 3000}, {3000, 0, 0}}, /*loop=*/1, /*laps=*/2));
     race_ = std::make_unique<CZuvRaceGame>();
-    race_->m_nRace = 0;
-    race_->m_nCourse = course;
-    race_->m_bTestRun = testRun;
-    race_->m_bLoadModels = 0;
-    race_->m_strFolder = "C:\\game";
+    RaceSetup setup;
+    setup.course = course;
+    setup.testRun = testRun;
+    setup.folder = "C:\\game";
+    race_->SetUp(setup);
+    race_->LoadWithoutModels();
     ASSERT_EQ(race_->LoadCourseFiles({path}), 1);
     ASSERT_EQ(race_->BuildRoad(), 1);
     race_->SetObjectPos();
@@ -51,12 +52,12 @@ class RaceFixture : public testing::Test {
   void StartAndRelease() {
     race_->StartRace();
     Advance(5000);
-    race_->m_nRaceState = kRaceCountdown;
-    for (int i = 0; i < 100 && race_->m_nRaceState == kRaceCountdown; ++i) {
+    race_->BeginCountdown();
+    for (int i = 0; i < 100 && race_->RaceState() == kRaceCountdown; ++i) {
       race_->Tick();
       Advance(100);
     }
-    ASSERT_EQ(race_->m_nRaceState, kRaceRunning);
+    ASSERT_EQ(race_->RaceState(), kRaceRunning);
   }
 
   CCarMaterial& Car(int i) { return *race_->m_arCar[static_cast<size_t>(i)]; }
@@ -81,15 +82,15 @@ class RaceFixture : public testing::Test {
 
 TEST_F(RaceFixture, AFreshRaceHasTheDefaultsTheMainWindowRelies) {
   CZuvRaceGame race;
-  EXPECT_EQ(race.m_nRaceState, kRaceLoaded);
-  EXPECT_EQ(race.m_nGuideMode, 3);
+  EXPECT_EQ(race.RaceState(), kRaceLoaded);
+  EXPECT_EQ(race.GuideMode(), 3);
   EXPECT_EQ(race.m_nPlace, 1);
   EXPECT_EQ(race.m_nExitRequest, 0);
-  EXPECT_EQ(race.m_nLapCount, 2);
+  EXPECT_EQ(race.LapCount(), 2);
   EXPECT_EQ(race.m_nMaxCars, 8);
   EXPECT_EQ(race.Commentary().m_nCommentGap, 3000);
-  EXPECT_EQ(race.m_nFrameInterval, 100);
-  EXPECT_FLOAT_EQ(race.m_fSpeedBonus, 1.0f);
+  EXPECT_EQ(race.FrameInterval(), 100);
+  EXPECT_FLOAT_EQ(race.SpeedBonus(), 1.0f);
   EXPECT_EQ(race.m_nLapOverride, -1);
   EXPECT_EQ(race.m_nTopScore, -1);
   const int roles[8] = {1, 2, 2, 2, 2, 2, 2, 2};
@@ -97,18 +98,18 @@ TEST_F(RaceFixture, AFreshRaceHasTheDefaultsTheMainWindowRelies) {
   // Nothing runs or draws before the start.
   race.Tick();
   race.Draw();
-  EXPECT_EQ(race.m_nCountdownStep, 0);
+  EXPECT_EQ(race.CountdownStep(), 0);
 }
 
 TEST_F(RaceFixture, ARaceWithoutCourseOrCarsNeverStarts) {
   CZuvRaceGame race;
   plat::KillTimer(TIMER_RACE_START);
   race.StartRace();
-  EXPECT_EQ(race.m_bRunning, 0);
+  EXPECT_FALSE(race.Running());
   EXPECT_FALSE(plat::TimerActive(TIMER_RACE_START));
   // The main window runs a test run all the same: with nothing to drive, only Esc answers,
   // so the player is never held in an empty race.
-  race.m_bRunning = 1;
+  race.Run();
   race.Tick();
   EXPECT_EQ(race.OnKey(38), 0);
   EXPECT_EQ(race.OnKey(13), 0);
@@ -120,7 +121,7 @@ TEST_F(RaceFixture, StartWaitsForTimerTwoAndGivesAmmunitionByCourse) {
   Build(0, 2);
   race_->m_bItems = 1;
   race_->StartRace();
-  EXPECT_EQ(race_->m_bRunning, 1);
+  EXPECT_TRUE(race_->Running());
   EXPECT_EQ(plat::TimerInterval(TIMER_RACE_START), 5000u);
   // The third course starts every car with two of each weapon.
   for (auto& car : race_->m_arCar) {
@@ -135,8 +136,8 @@ TEST_F(RaceFixture, StartWaitsForTimerTwoAndGivesAmmunitionByCourse) {
   // State 0 frames do nothing until the owner's timer 2 sets the countdown.
   Advance(3000);
   race_->Tick();
-  EXPECT_EQ(race_->m_nCountdownStep, 0);
-  EXPECT_EQ(race_->m_nRaceState, kRaceLoaded);
+  EXPECT_EQ(race_->CountdownStep(), 0);
+  EXPECT_EQ(race_->RaceState(), kRaceLoaded);
 }
 
 // Countdown frames `gap` ms apart: the times (from the first countdown frame) at which the
@@ -154,17 +155,17 @@ TEST_P(Countdown, BoardsOneSecondApartAndGreenAfterTheLast) {
   Build(0);
   race_->StartRace();
   Advance(5000);
-  race_->m_nRaceState = kRaceCountdown;
+  race_->BeginCountdown();
   const uint32_t t0 = plat::GetTickCount();
   std::vector<uint32_t> boards;
   uint32_t green = 0;
-  int step = race_->m_nCountdownStep;
-  for (int i = 0; i < 200 && race_->m_nRaceState == kRaceCountdown; ++i) {
+  int step = race_->CountdownStep();
+  for (int i = 0; i < 200 && race_->RaceState() == kRaceCountdown; ++i) {
     race_->Tick();
-    if (race_->m_nCountdownStep != step && race_->m_nCountdownStep <= 4)
+    if (race_->CountdownStep() != step && race_->CountdownStep() <= 4)
       boards.push_back(plat::GetTickCount() - t0);
-    step = race_->m_nCountdownStep;
-    if (race_->m_nRaceState == kRaceRunning) green = plat::GetTickCount() - t0;
+    step = race_->CountdownStep();
+    if (race_->RaceState() == kRaceRunning) green = plat::GetTickCount() - t0;
     else Advance(c.gap);
   }
   EXPECT_EQ(boards, c.boards);
@@ -218,7 +219,7 @@ TEST_F(RaceFixture, EscEndsTheRaceEvenDuringTheCountdown) {
   Build(0);
   race_->StartRace();
   Advance(5000);
-  race_->m_nRaceState = kRaceCountdown;
+  race_->BeginCountdown();
   race_->Tick();
   EXPECT_EQ(race_->OnKey(27), 1);
   EXPECT_EQ(race_->m_nExitRequest, kExitEsc);
@@ -230,7 +231,7 @@ TEST_F(RaceFixture, TheGuideModeKeyCyclesThroughTheFourModes) {
   std::vector<int> modes;
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(race_->OnKey(88), 0);
-    modes.push_back(race_->m_nGuideMode);
+    modes.push_back(race_->GuideMode());
   }
   EXPECT_EQ(modes, (std::vector<int>{0, 1, 2, 3}));
 }
@@ -242,7 +243,7 @@ TEST_F(RaceFixture, ATestRunCountsTwoLapsFinishesFirstAndEnterGivesTheLastCourse
   CCarMaterial& p = Car(race_->m_nPlayerCar);
   const uint32_t start = p.m_dwStartTick;
   const int n = Pieces();
-  int piece = race_->m_nStartPiece;
+  int piece = race_->StartPiece();
   int frames = 0;
   // One piece a frame round the course until the car has finished.
   while (p.m_nFinishState != 3 && frames < 4 * n) {
@@ -256,12 +257,12 @@ TEST_F(RaceFixture, ATestRunCountsTwoLapsFinishesFirstAndEnterGivesTheLastCourse
   EXPECT_GT(frames, n);  // a lap counts only after passing the whole course
   EXPECT_EQ(race_->m_nPlace, 1);
   EXPECT_EQ(race_->m_nRaceTime, static_cast<int>(p.m_dwEndTick - start));
-  EXPECT_EQ(race_->m_nRaceState, kRaceOver);
-  EXPECT_EQ(race_->m_Guide.m_bOff, 1);
-  ASSERT_FALSE(race_->m_BgmPlayer.m_Sound.m_strFiles.empty());
-  EXPECT_TRUE(EndsWith(race_->m_BgmPlayer.m_Sound.m_strFiles.back(), "\\bgm\\gamewin.zwv"));
-  EXPECT_EQ(race_->m_arFinishOrder, (std::vector<int>{0}));
-  EXPECT_FALSE(race_->m_MsgLine[3].m_strText.empty());
+  EXPECT_EQ(race_->RaceState(), kRaceOver);
+  EXPECT_EQ(race_->Guide().m_bOff, 1);
+  ASSERT_FALSE(race_->Music().m_Sound.m_strFiles.empty());
+  EXPECT_TRUE(EndsWith(race_->Music().m_Sound.m_strFiles.back(), "\\bgm\\gamewin.zwv"));
+  EXPECT_EQ(race_->FinishOrder(), (std::vector<int>{0}));
+  EXPECT_FALSE(race_->TextLine(3).m_strText.empty());
   // After the finish only Enter and Space end the scene; Esc does nothing.
   EXPECT_EQ(race_->OnKey(27), 0);
   EXPECT_EQ(race_->OnKey(37), 0);
@@ -279,7 +280,7 @@ TEST_F(RaceFixture, ARivalFinishingFirstLeavesThePlayerSecondWithTheLosingTune) 
   for (size_t i = 1; i < race_->m_arCar.size(); ++i) Car(static_cast<int>(i)).m_bFrozen = 1;
   CCarMaterial& rival = Car(1);
   const int n = Pieces();
-  int piece = race_->m_nStartPiece;
+  int piece = race_->StartPiece();
   for (int frames = 0; p.m_nFinishState != 3 && frames < 4 * n; ++frames) {
     ++piece;
     PutOn(p, piece);
@@ -291,10 +292,10 @@ TEST_F(RaceFixture, ARivalFinishingFirstLeavesThePlayerSecondWithTheLosingTune) 
   EXPECT_EQ(rival.m_nFinishPlace, 1);
   EXPECT_EQ(p.m_nFinishPlace, 2);
   EXPECT_EQ(race_->m_nPlace, 2);
-  EXPECT_TRUE(EndsWith(race_->m_BgmPlayer.m_Sound.m_strFiles.back(), "\\bgm\\gamelose.zwv"));
+  EXPECT_TRUE(EndsWith(race_->Music().m_Sound.m_strFiles.back(), "\\bgm\\gamelose.zwv"));
   // Over at the player's finish, in finishing order; the standing cars race on unlisted.
-  EXPECT_EQ(race_->m_nRaceState, kRaceOver);
-  EXPECT_EQ(race_->m_arFinishOrder, (std::vector<int>{1, 0}));
+  EXPECT_EQ(race_->RaceState(), kRaceOver);
+  EXPECT_EQ(race_->FinishOrder(), (std::vector<int>{1, 0}));
   EXPECT_EQ(race_->OnKey(32), 1);
   EXPECT_EQ(race_->m_nExitRequest, kExitFinished);  // course 0 of a race of eight
 }
@@ -305,7 +306,7 @@ TEST_F(RaceFixture, RunningOrderPlacesGapsAndNeighbours) {
   StartAndRelease();
   for (int i = 1; i < 3; ++i) Car(i).m_bFrozen = 1;
   CCarMaterial& p = Car(0);
-  const int base = race_->m_nStartPiece + 10;
+  const int base = race_->StartPiece() + 10;
   PlaceOn(p, base);
   PlaceOn(Car(1), base + 10);
   PlaceOn(Car(2), base + 10);

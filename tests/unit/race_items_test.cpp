@@ -46,7 +46,7 @@ class ItemRace : public CarTest {
   void SetUp() override {
     CarTest::SetUp();
     race_ = std::make_unique<CZuvRaceGame>();
-    race_->m_bLoadModels = 0;
+    race_->LoadWithoutModels();
     race_->UseWeaponRun(run_);  // a fresh run: no serial given and the thunder clock unstarted
   }
   void TearDown() override {
@@ -101,8 +101,8 @@ class ItemRace : public CarTest {
   }
   // Frames as the main window runs them, 100 ms apart.
   void Frames(int n) {
-    race_->m_bRunning = 1;
-    race_->m_nRaceState = kRaceRunning;
+    race_->Run();
+    race_->SkipCountdown();
     for (int i = 0; i < n; ++i) {
       race_->Tick();
       Advance(100);
@@ -446,7 +446,7 @@ TEST_F(ItemRace, TheWeaponKeysFireFromThePlayersCar) {
   Car(0).m_nAmmo[kMissile] = 1;
   Car(0).m_nAmmo[kOil] = 0;
   Car(0).m_Param.nTurbo = 3;
-  const std::string& panel = race_->m_MessagePanel.m_strLine[0];
+  const std::string& panel = race_->MessagePanel().m_strLine[0];
   // One key tells every stock at once.
   EXPECT_EQ(race_->OnKey('Z'), 0);
   EXPECT_EQ(panel, "レーザー1、ミサイル1、オイル0、ターボ3");

@@ -28,7 +28,7 @@ TEST(Minimap, ARightBendIsDrawnTurningRightAndEveryCarsIconSitsOnTheLine) {
   const std::string path = dir.Write(
       "map1/map1.xml", coursetest::CourseText({{0, 0, 0}, {0, 0, 2000}, {2000, 0, 2000}}, /*loop=*/0, /*laps=*/1));
   CZuvRaceGame race;
-  race.m_bLoadModels = 0;
+  race.LoadWithoutModels();
   ASSERT_EQ(race.LoadCourseFiles({path}), 1);
   ASSERT_EQ(race.BuildRoad(), 1);
   CRaceHud hud;

@@ -57,17 +57,17 @@ TEST_F(RaceScene, ARaceStartsOnItsCourseAdvancesTheCourseAndAWinLeadsToTheResult
   EXPECT_EQ(race.m_nLastCourse, 7);
   EXPECT_EQ(race.m_nContinue, 1);
   EXPECT_EQ(race.m_nEquip[1], 1);
-  EXPECT_EQ(race.m_bRunning, 1);
+  EXPECT_TRUE(race.Running());
   EXPECT_EQ(static_cast<int>(race.m_arCar.size()), 7);  // course index 2: 2 * 2 + 3 cars
   EXPECT_EQ(plat::TimerInterval(TIMER_RACE_START), 5000u);
 
   // Timer 2 starts the countdown and is not heard again.
   Advance(5000);
   dlg_.OnTimer(TIMER_RACE_START);
-  EXPECT_EQ(race.m_nRaceState, kRaceCountdown);
+  EXPECT_EQ(race.RaceState(), kRaceCountdown);
   EXPECT_FALSE(plat::TimerActive(TIMER_RACE_START));
   dlg_.OnTimer(TIMER_GAME);
-  EXPECT_EQ(race.m_nCountdownStep, 1);
+  EXPECT_EQ(race.CountdownStep(), 1);
 
   // A won course: Enter after the finish reads the race's results.
   CCarMaterial& p = *race.PlayerCar();
@@ -178,7 +178,7 @@ TEST_F(RaceScene, EightCarsRaceTheJoinedCourseAndWaitingRivalsJoinInTurn) {
   int joinedLate = 0;
   for (size_t i = 2; i < stand.size(); ++i) joinedLate += stand[i].joined;
   EXPECT_GT(joinedLate, 0) << "the player reached piece " << maxPiece;
-  EXPECT_EQ(race.m_nRaceState, kRaceRunning);
+  EXPECT_EQ(race.RaceState(), kRaceRunning);
   // Places are a permutation of the ranked cars.
   std::vector<int> places;
   for (auto& car : race.m_arCar)

@@ -33,7 +33,7 @@ class RaceSoundPlace : public CarTest {
     plat::detail::UseLoopbackAudio();
     plat::detail::SetAudioCapture(true);
     race_ = std::make_unique<CZuvRaceGame>();
-    race_->m_bLoadModels = 0;
+    race_->LoadWithoutModels();
     race_->UseWeaponRun(run_);
   }
   void TearDown() override {
@@ -93,7 +93,7 @@ TEST_P(WeaponSoundSide, IsHeardOnTheRivalsSide) {
   for (float side : {-8.0f, 8.0f}) {
     SCOPED_TRACE(std::string(c.what) + (side < 0 ? " on the left" : " on the right"));
     race_ = std::make_unique<CZuvRaceGame>();
-    race_->m_bLoadModels = 0;
+    race_->LoadWithoutModels();
     race_->UseWeaponRun(run_);
     Build(side);
     Mix::Render(0.05);

@@ -82,8 +82,8 @@ TEST_F(ModeScene, TheSchoolStartsItsFirstStepAtOnceWithThreeCarsInTheirLessonPla
   EXPECT_EQ(s.m_nRace, 0);
   EXPECT_EQ(s.m_nCourse, 0);
   EXPECT_EQ(s.m_nLastCourse, 0);
-  EXPECT_EQ(s.m_bRunning, 1);
-  EXPECT_EQ(s.m_nRaceState, kRaceRunning);  // no countdown
+  EXPECT_TRUE(s.Running());
+  EXPECT_EQ(s.RaceState(), kRaceRunning);  // no countdown
   ASSERT_EQ(s.m_arCar.size(), 3u);
   ASSERT_GE(s.m_arRoadPiece.size(), 7u);
   // The first step ran inside the start: cars placed, the frame no longer paused.
@@ -284,11 +284,11 @@ TEST_F(ModeScene, LateTimerEventsStillRunTheRacesFramesInTheSchoolAndTheEnduranc
   CZuvRaceGameTaikyu& race = Taikyu();
   Advance(5000);
   dlg_.OnTimer(TIMER_RACE_START);
-  for (int i = 0; i < 80 && race.m_nRaceState != kRaceRunning; ++i) {
+  for (int i = 0; i < 80 && race.RaceState() != kRaceRunning; ++i) {
     Advance(100);
     dlg_.OnTimer(TIMER_GAME);
   }
-  ASSERT_EQ(race.m_nRaceState, kRaceRunning);
+  ASSERT_EQ(race.RaceState(), kRaceRunning);
   EXPECT_NEAR(steadyDistance(race), 30.0, 0.5) << "three seconds of the run, thirty frames";
 }
 
@@ -356,12 +356,12 @@ TEST_F(ModeScene, AnEnduranceRaceStartsAloneAndEndsTenMinutesAfterThePlayersStar
   ASSERT_TRUE(dlg_.SceneObject<CZuvRaceGameTaikyu>());
   CZuvRaceGameTaikyu& race = Taikyu();
   EXPECT_EQ(dlg_.m_nSeen, DEF_SEEN_TAIKYU);
-  EXPECT_EQ(race.m_bEndurance, 1);
+  EXPECT_TRUE(race.Endurance());
   EXPECT_EQ(race.m_nCourse, 1);
   EXPECT_EQ(dlg_.m_nCourse, 2);  // advanced as soon as it starts
   EXPECT_EQ(dlg_.m_nDistance, 0);
   EXPECT_EQ(race.m_nLastCourse, 7);
-  EXPECT_EQ(race.m_bRunning, 1);
+  EXPECT_TRUE(race.Running());
   ASSERT_EQ(race.m_arCar.size(), 1u);
   CCarMaterial& p = *race.PlayerCar();
   EXPECT_EQ(p.m_nLapTarget, 1000);
@@ -370,13 +370,13 @@ TEST_F(ModeScene, AnEnduranceRaceStartsAloneAndEndsTenMinutesAfterThePlayersStar
   // The countdown through the main window, then the car driven for a while.
   Advance(5000);
   dlg_.OnTimer(TIMER_RACE_START);
-  EXPECT_EQ(race.m_nRaceState, kRaceCountdown);
+  EXPECT_EQ(race.RaceState(), kRaceCountdown);
   EXPECT_FALSE(plat::TimerActive(TIMER_RACE_START));
-  for (int i = 0; i < 80 && race.m_nRaceState != kRaceRunning; ++i) {
+  for (int i = 0; i < 80 && race.RaceState() != kRaceRunning; ++i) {
     Advance(100);
     dlg_.OnTimer(TIMER_GAME);
   }
-  ASSERT_EQ(race.m_nRaceState, kRaceRunning);
+  ASSERT_EQ(race.RaceState(), kRaceRunning);
   const uint32_t start = p.m_dwStartTick;
   EXPECT_EQ(start, plat::GetTickCount());  // renewed at the green signal
   for (int i = 0; i < 100; ++i) {
@@ -413,7 +413,7 @@ TEST_F(ModeScene, TheEnduranceLimitCountsFromTheStartStampBeforeTheCountdownHasE
   plat::detail::AdvanceVirtualTime(start + 600000);
   const plat::Vec3 at = race.PlayerCar()->m_vPos;
   EXPECT_EQ(race.EnduranceTick(), 1);
-  EXPECT_EQ(race.m_nRaceState, kRaceLoaded);  // the frame did not run
+  EXPECT_EQ(race.RaceState(), kRaceLoaded);  // the frame did not run
   EXPECT_FLOAT_EQ(race.PlayerCar()->m_vPos.x, at.x);
   EXPECT_FLOAT_EQ(race.PlayerCar()->m_vPos.z, at.z);
 }

@@ -40,7 +40,7 @@ class StartGate : public testing::Test {
 bool OnRoad(const CZuvRaceGame& race, float x, float z) {
   const int n = static_cast<int>(race.m_arRoadPiece.size());
   for (int d = -6; d <= 6; ++d) {
-    const int i = ((race.m_nStartPiece + d) % n + n) % n;
+    const int i = ((race.StartPiece() + d) % n + n) % n;
     if (IsOnRoadPiece(*race.m_arRoadPiece[static_cast<size_t>(i)], x, z)) return true;
   }
   return false;
