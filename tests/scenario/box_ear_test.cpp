@@ -24,31 +24,13 @@ constexpr double kGoodBoxNotes[] = {783.99, 1046.5, 1568.0, 2093.0};
 constexpr size_t kHeardFrames = 4800;
 constexpr int kNoBox = 9;
 
-struct Bin {
-  double re = 0, im = 0;
-};
-
-// One frequency of a block, per channel, through a Hann window: the guide beep's short
-// clicks must not spill into the box's notes.
-void Goertzel(const int16_t* s, size_t frames, double hz, Bin* left, Bin* right) {
-  const double w = 2 * kPi * hz / kRate, c = 2 * std::cos(w);
-  double l1 = 0, l2 = 0, r1 = 0, r2 = 0;
-  for (size_t i = 0; i < frames; ++i) {
-    const double win = 0.5 - 0.5 * std::cos(2 * kPi * static_cast<double>(i) / static_cast<double>(frames));
-    const double l0 = win * s[2 * i] + c * l1 - l2, r0 = win * s[2 * i + 1] + c * r1 - r2;
-    l2 = l1, l1 = l0, r2 = r1, r1 = r0;
-  }
-  left->re = l1 - l2 * std::cos(w), left->im = l2 * std::sin(w);
-  right->re = r1 - r2 * std::cos(w), right->im = r2 * std::sin(w);
-}
-
 // The side a good box is heard on in a block of the mix: -1 left, +1 right, 0 dead ahead,
 // kNoBox when none is heard. A note of its figure stands out of what sounds a semitone off
 // (the engines and the road noise spread over both); its two sides tell where it is.
 int GoodBoxSide(const int16_t* s, size_t frames) {
   auto level = [&](double hz, double* l, double* r) {
-    Bin bl, br;
-    Goertzel(s, frames, hz, &bl, &br);
+    scenario::Bin bl, br;
+    scenario::Goertzel(s, frames, hz, &bl, &br, /*hann=*/true);
     *l = std::hypot(bl.re, bl.im) / std::max<size_t>(frames, 1);
     *r = std::hypot(br.re, br.im) / std::max<size_t>(frames, 1);
   };

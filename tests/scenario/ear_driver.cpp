@@ -23,25 +23,22 @@ constexpr double kPi = 3.14159265358979323846;
 // The guide beep's note; the engines and the proximity beep sit well below it most of the time.
 constexpr double kGuideHz = 1320;
 
-struct Bin {
-  double re = 0, im = 0;
-};
+double Mag(const Bin& b) { return std::hypot(b.re, b.im); }
 
-// The mix's component at one frequency over a block, per channel.
-void Goertzel(const int16_t* s, size_t frames, double hz, Bin* left, Bin* right) {
+}  // namespace
+
+void Goertzel(const int16_t* s, size_t frames, double hz, Bin* left, Bin* right, bool hann) {
   const double w = 2 * kPi * hz / kRate, c = 2 * std::cos(w);
   double l1 = 0, l2 = 0, r1 = 0, r2 = 0;
   for (size_t i = 0; i < frames; ++i) {
-    double l0 = s[2 * i] + c * l1 - l2, r0 = s[2 * i + 1] + c * r1 - r2;
+    const double win =
+        hann ? 0.5 - 0.5 * std::cos(2 * kPi * static_cast<double>(i) / static_cast<double>(frames)) : 1.0;
+    const double l0 = win * s[2 * i] + c * l1 - l2, r0 = win * s[2 * i + 1] + c * r1 - r2;
     l2 = l1, l1 = l0, r2 = r1, r1 = r0;
   }
   left->re = l1 - l2 * std::cos(w), left->im = l2 * std::sin(w);
   right->re = r1 - r2 * std::cos(w), right->im = r2 * std::sin(w);
 }
-
-double Mag(const Bin& b) { return std::hypot(b.re, b.im); }
-
-}  // namespace
 
 void EarDriver::Hear(const int16_t* s, size_t frames) {
   const uint32_t ms = static_cast<uint32_t>(frames * 1000 / kRate);

@@ -13,6 +13,14 @@
 
 namespace scenario {
 
+// One frequency's component of a block of interleaved stereo at 48 kHz, per channel.
+struct Bin {
+  double re = 0, im = 0;
+};
+// With `hann`, the block is windowed first, so that short clicks (the guide beep's edges) do not
+// spill into a nearby frequency.
+void Goertzel(const int16_t* s, size_t frames, double hz, Bin* left, Bin* right, bool hann = false);
+
 // What one block of the mix says, and the steering key the driver holds after hearing it
 // (Up stays held throughout).
 class EarDriver {
