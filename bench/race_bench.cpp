@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     }
     race.StartRace();
     race.BeginCountdown();
-    cars = race.m_arCar.size();
+    cars = race.Cars().size();
     const uint32_t start = plat::GetTickCount();
     uint32_t now = start;
     bool speaking = false;
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
       race.Tick();
       cpu.push_back(ThreadCpuMs() - c0);
       tick.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-      for (const auto& car : race.m_arCar) waited += car->m_bWaiting != 0;
+      for (const auto& car : race.Cars()) waited += car->m_bWaiting != 0;
       if (g_AquesTalkDll.IsSpeaking() && !speaking) ++spoken;
       speaking = g_AquesTalkDll.IsSpeaking();
       now += static_cast<uint32_t>(race.FrameInterval());

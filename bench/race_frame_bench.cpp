@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     rssLoaded = ResidentMb();
     race.StartRace();
     race.BeginCountdown();
-    cars = race.m_arCar.size();
+    cars = race.Cars().size();
     plat::gfx::Device* d = g_pD3DDevice.get();
     uint32_t now = plat::GetTickCount();
     auto frame = [&](bool timed) {

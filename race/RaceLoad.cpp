@@ -29,10 +29,6 @@ void FixVolume(CMaterial& m) {
 }  // namespace
 
 void CZuvRaceGame::LoadRace() {
-  // What the course mode switches on.
-  m_bGimmicks = (m_nCourseMode == 1 || m_nCourseMode == 3) ? 1 : 0;
-  m_bItems = (m_nCourseMode == 2 || m_nCourseMode == 3) ? 1 : 0;
-  if (m_nCourseMode == 4) m_fSpeedBonus = 50.0f;
   // Message panel and text lines.
   SetupMessageArea();
   // The text lines are laid out for 1280 x 1024 and scaled to the window, so a smaller one

@@ -20,4 +20,14 @@ void CZuvRaceGame::SetUp(const RaceSetup& setup) {
   m_nLapOverride = setup.lapOverride;
   m_nContinue = setup.continues;
   for (int i = 0; i < 10; ++i) m_nEquip[i] = setup.equip[i];
+  // What the course mode switches on.
+  m_bGimmicks = (m_nCourseMode == 1 || m_nCourseMode == 3) ? 1 : 0;
+  m_bItems = (m_nCourseMode == 2 || m_nCourseMode == 3) ? 1 : 0;
+  if (m_nCourseMode == 4) m_fSpeedBonus = 50.0f;
+}
+
+void CZuvRaceGame::AddCar(std::unique_ptr<CCarMaterial> car) {
+  if (car->m_nDriver == kDriverPlayer) m_nPlayerCar = static_cast<int>(m_arCar.size());
+  m_arCar.push_back(std::move(car));
+  m_nCarCount = static_cast<int>(m_arCar.size());
 }

@@ -177,6 +177,10 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   int RaceTime() const { return m_nRaceTime; }
   bool TestRun() const { return m_bTestRun != 0; }
   int CourseMode() const { return m_nCourseMode; }
+  int LastCourse() const { return m_nLastCourse; }  // the course whose goal ends the run
+  bool Items() const { return m_bItems != 0; }      // weapons and item boxes in this race
+  int CarCount() const { return m_nCarCount; }      // the cars the course fields
+  int PlayerHits() const { return m_nPlayerHits; }  // the player's shots that struck a car
   // A pause: the frames after it do not make up for the paused time.
   void HoldFrameClock() { m_dwFrameClock = 0; }
   // Drawn once more over the race.
@@ -194,6 +198,10 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
 
   // ---- what the net match drives: our own car and the peer's, by their place in the list
   int PlayerCarIndex() const { return m_nPlayerCar; }
+  const CarList& Cars() const { return m_arCar; }
+  // A car built outside the course's set-up (a tool or test race of its own): the race counts
+  // every car of its list, and a car the player drives becomes the player's.
+  void AddCar(std::unique_ptr<CCarMaterial> car);
   // The car at a 0-based index of the list; null when there is none.
   CCarMaterial* CarAt(int index) const {
     return index < 0 || index >= static_cast<int>(m_arCar.size()) ? nullptr : m_arCar[static_cast<size_t>(index)].get();
@@ -207,30 +215,6 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   // Nothing more comes from the peer.
   void LosePeer() { m_bPeerGone = 1; }
 
-  // ---- set-up, state and results
-  int m_nPlayerHits = 0;     // the player's shots that struck a car
-  int m_nPlace = 1;
-  int m_nExitRequest = kExitNone;
-  int m_nRaceTime = 0;
-  int m_nLastCourse = 0;
-  int m_bTestRun = 0;
-  int m_nMaxCars = 8;
-  int m_nCarCount = 0;
-  int m_nEquip[10] = {};
-  int m_bItems = 0;
-  int m_nCourseMode = 0;
-  int m_nCarLevel = 0;
-  int m_bNetMatch = 0;
-  int m_nTopScore = -1;
-  int m_nLapOverride = -1;
-  int m_nContinue = 0;
-  int m_bKeyDevice = 0;
-  int m_nPlayerCar = 0;
-  int m_nCarRole[8] = {1, 2, 2, 2, 2, 2, 2, 2};
-  std::string m_strDataFolder;
-
-  // ---- owned objects and lists
-  CarList m_arCar;
   // A bend of the road: the last straight piece before it turns, its last turning piece, the
   // lane (-3..3, as the road-ahead comment takes it) and the lap it was last warned of.
   struct Bend {
@@ -239,6 +223,10 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
 
  protected:
   // What the school and the endurance run use of the race's own state.
+  CarList m_arCar;
+  int m_nExitRequest = kExitNone;
+  int m_nLastCourse = 0;
+  int m_bItems = 0;
   int m_bRunning = 0;
   int m_nRaceState = kRaceLoaded;
   int m_bGuideReverse = 0;
@@ -254,6 +242,25 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   RaceTalk m_Talk;
 
  private:
+  // The set-up as taken, and the player's place, time and hits as the race makes them.
+  int m_nPlayerHits = 0;  // the player's shots that struck a car
+  int m_nPlace = 1;
+  int m_nRaceTime = 0;
+  int m_bTestRun = 0;
+  int m_nMaxCars = 8;
+  int m_nCarCount = 0;  // the cars the course fields (a test run builds only the player's)
+  int m_nEquip[10] = {};
+  int m_nCourseMode = 0;
+  int m_nCarLevel = 0;
+  int m_bNetMatch = 0;
+  int m_nTopScore = -1;
+  int m_nLapOverride = -1;
+  int m_nContinue = 0;
+  int m_bKeyDevice = 0;  // a keyboard device has spoken: it steers, not the arrow keys
+  int m_nPlayerCar = 0;
+  int m_nCarRole[8] = {1, 2, 2, 2, 2, 2, 2, 2};
+  std::string m_strDataFolder;
+
   // The peer's clock and the last state taken of its car; the countdown's and the frame
   // timer's ticks; the heads-up display; the road, walls, sign and ground as drawn; the
   // commentary's bends and where it last saw the player.

@@ -152,7 +152,7 @@ void CZuvRaceGameSchool::LessonStep() {
     m_dwAwaitSince = plat::GetTickCount();
     m_bReminded = 0;
     if (const CCarMaterial* player = Car(0)) m_nAwaitAmmo = player->m_nAmmo[kMissile];
-    m_nHitsBeforeShot = m_nPlayerHits;
+    m_nHitsBeforeShot = PlayerHits();
   }
   // A step that ends a phase says the next phase's first sentence too: both go out as one
   // phrase, one after the other, so that the first is not cut off by the second.
@@ -167,7 +167,7 @@ void CZuvRaceGameSchool::RunPhase(int phase, std::vector<std::pair<int, int>>& s
   if (phase == 2 && m_nStep == 3 && m_bGuideReverse == 0) item = 100;
   // "Did it hit?" only follows a hit; a miss has been told as it happened, and no shot at all
   // leaves nothing to ask about.
-  const bool unasked = phase == 6 && m_nStep == 16 && m_nPlayerHits <= m_nHitsBeforeShot;
+  const bool unasked = phase == 6 && m_nStep == 16 && PlayerHits() <= m_nHitsBeforeShot;
   if (!unasked) said.emplace_back(phase, item);
   if (phase < kLastPhase && m_nStep > kPhaseLast[phase]) {
     m_nPhase += 1;

@@ -38,11 +38,11 @@ class NetPeer : public testing::Test {
       car->m_nLapTarget = 1;
       car->m_vPos = {100.0f * static_cast<float>(i), 0, 0};
       car->m_nPiece = 3;
-      Race().m_arCar.push_back(std::move(car));
+      Race().AddCar(std::move(car));
     }
   }
   CZuvRaceGame& Race() { return *dlg_.SceneObject<CZuvRaceGame>(); }
-  CCarMaterial& Car(int i) { return *Race().m_arCar[static_cast<size_t>(i)]; }
+  CCarMaterial& Car(int i) { return *Race().Cars()[static_cast<size_t>(i)]; }
 
   static std::vector<uint8_t> CarBlock(int number, float x, double speed = 2.0, int piece = 7, int lap = 0) {
     CCarMaterial sent;
@@ -190,29 +190,31 @@ struct Side {
     dlg.m_nSeen = DEF_SEEN_RACE;
     dlg.AdoptRace(std::make_unique<CZuvRaceGame>());
     CZuvRaceGame& r = race();
-    r.m_bNetMatch = 1;
-    r.m_nPlayerCar = host ? 0 : 1;
+    RaceSetup setup;
+    setup.netMatch = 1;
+    r.SetUp(setup);
     r.SkipCountdown();
+    const int ownCar = host ? 0 : 1;
     for (int i = 0; i < 2; ++i) {
       auto car = std::make_unique<CCarMaterial>();
       car->m_nCarNo = i;
       car->m_arPiece.assign(20, nullptr);
       car->m_nLapTarget = 1;
-      car->m_nDriver = i == r.m_nPlayerCar ? kDriverPlayer : kDriverPeer;
+      car->m_nDriver = i == ownCar ? kDriverPlayer : kDriverPeer;
       car->m_bMute = 1;
       // Laps come from the test (ours) and the packets (the peer's, seen near the line).
       car->m_nGoalPiece = 1000;
-      car->m_nLapPhase = i == r.m_nPlayerCar ? 0 : 2;
+      car->m_nLapPhase = i == ownCar ? 0 : 2;
       car->m_dwStartTick = car->m_dwEndTick = plat::GetTickCount();
-      r.m_arCar.push_back(std::move(car));
+      r.AddCar(std::move(car));
     }
   }
   CZuvRaceGame& race() { return *dlg.SceneObject<CZuvRaceGame>(); }
   CCarMaterial& own() { return *race().PlayerCar(); }
-  CCarMaterial& peer() { return *race().m_arCar[static_cast<size_t>(1 - race().m_nPlayerCar)]; }
+  CCarMaterial& peer() { return *race().Cars()[static_cast<size_t>(1 - race().PlayerCarIndex())]; }
   // What its timer sends: its own car with its race times.
   std::vector<uint8_t> State() {
-    auto p = net_packet::CarState(race().m_nPlayerCar + 1, own(), race().OwnRaceMs(), race().OwnGoalMs());
+    auto p = net_packet::CarState(race().PlayerCarIndex() + 1, own(), race().OwnRaceMs(), race().OwnGoalMs());
     return MakeLobbyBlock(DEF_LOBBYCMD_GAMEDATA, DEF_NETPKT_CARSTATE, 0, 1, p.data(), p.size());
   }
   // One tick: the own car crosses the line at its goal time; laps and places as the race counts them.
@@ -265,13 +267,13 @@ TEST(NetGoal, BothGamesNameOneWinnerFromTheCarsOwnGoalTimes) {
                              std::to_string(c.lag);
     for (Side* s : {&host, &guest}) {
       ASSERT_EQ(s->own().m_nFinishState, 3) << what;
-      EXPECT_EQ(s->race().m_arCar[0]->m_nFinishPlace, c.winner == 0 ? 1 : 2) << what;
-      EXPECT_EQ(s->race().m_arCar[1]->m_nFinishPlace, c.winner == 1 ? 1 : 2) << what;
+      EXPECT_EQ(s->race().Cars()[0]->m_nFinishPlace, c.winner == 0 ? 1 : 2) << what;
+      EXPECT_EQ(s->race().Cars()[1]->m_nFinishPlace, c.winner == 1 ? 1 : 2) << what;
       // The peer's car is timed by the peer's clock, as it said.
       EXPECT_EQ(s->peer().m_dwEndTick - s->peer().m_dwStartTick, s == &host ? c.guestGoal : c.hostGoal) << what;
     }
-    EXPECT_EQ(host.race().m_nPlace, c.winner == 0 ? 1 : 2) << what;
-    EXPECT_EQ(guest.race().m_nPlace, c.winner == 1 ? 1 : 2) << what;
+    EXPECT_EQ(host.race().Place(), c.winner == 0 ? 1 : 2) << what;
+    EXPECT_EQ(guest.race().Place(), c.winner == 1 ? 1 : 2) << what;
   }
 }
 
@@ -343,7 +345,9 @@ class HostilePeer : public testing::Test {
     dlg_.m_nSeen = DEF_SEEN_RACE;
     dlg_.AdoptRace(std::make_unique<CZuvRaceGame>());
     CZuvRaceGame& r = Race();
-    r.m_bNetMatch = 1;
+    RaceSetup setup;
+    setup.netMatch = 1;
+    r.SetUp(setup);
     r.SkipCountdown();
     for (int i = 0; i < 40; ++i) {
       auto rp = std::make_unique<RoadPiece>();
@@ -362,11 +366,11 @@ class HostilePeer : public testing::Test {
       car->m_vPos = {i == 0 ? -10.0f : 10.0f, 0, 10};
       car->m_nPiece = 0;
       car->m_dwStartTick = car->m_dwEndTick = plat::GetTickCount();
-      r.m_arCar.push_back(std::move(car));
+      r.AddCar(std::move(car));
     }
   }
   CZuvRaceGame& Race() { return *dlg_.SceneObject<CZuvRaceGame>(); }
-  CCarMaterial& Peer() { return *Race().m_arCar[1]; }
+  CCarMaterial& Peer() { return *Race().Cars()[1]; }
   void Send(float x, float y, float z, double speed, int piece, int lap, int raceMs = 0, int goalMs = 0) {
     CCarMaterial sent;
     sent.m_vPos = {x, y, z};
@@ -420,7 +424,7 @@ TEST_F(HostilePeer, LapsGoForwardByOneOnlyOverTheLineAndNoGoalComesEarly) {
 }
 
 TEST_F(HostilePeer, ItsCarNeverPushesOurs) {
-  for (auto& car : Race().m_arCar) {
+  for (auto& car : Race().Cars()) {
     car->m_Box.vMax = {2, 2, 4};
     car->m_Box.vMin = {-2, -2, -4};
     car->m_Box.fExtent[0] = 2;

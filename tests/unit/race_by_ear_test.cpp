@@ -104,8 +104,8 @@ class RaceByEar : public testing::Test {
       Advance(100);
     }
     out.finished = p.m_nFinishState == 3;
-    out.place = race.m_nPlace;
-    out.raceMs = race.m_nRaceTime;
+    out.place = race.Place();
+    out.raceMs = race.RaceTime();
     out.damage = p.m_nDamage;
     out.hits = p.m_nHitCount;
     std::printf("race %d course %d seed %u %s: place %d, %d.%01d s, %d hits, damage %d\n", raceNo + 1, course + 1,
@@ -160,20 +160,20 @@ TEST_F(RaceByEar, OvertakesAreAnnouncedOnlyWhenTheOrderChanges) {
   const RaceOutcome o = Play(0, 0, 1, Driver::ByGuideBeep, [&](CZuvRaceGame& race) {
     const int n = static_cast<int>(race.m_arRoadPiece.size());
     if (driven.empty()) {
-      driven.assign(race.m_arCar.size(), 0);
-      for (auto& car : race.m_arCar) lastPiece.push_back(car->m_nPiece);
+      driven.assign(race.Cars().size(), 0);
+      for (auto& car : race.Cars()) lastPiece.push_back(car->m_nPiece);
     }
-    for (size_t i = 0; i < race.m_arCar.size(); ++i) {
-      int step = race.m_arCar[i]->m_nPiece - lastPiece[i];
+    for (size_t i = 0; i < race.Cars().size(); ++i) {
+      int step = race.Cars()[i]->m_nPiece - lastPiece[i];
       if (step > n / 2) step -= n;
       if (step < -n / 2) step += n;
       driven[i] += step;
-      lastPiece[i] = race.m_arCar[i]->m_nPiece;
+      lastPiece[i] = race.Cars()[i]->m_nPiece;
     }
-    const int me = driven[static_cast<size_t>(race.m_nPlayerCar)];
+    const int me = driven[static_cast<size_t>(race.PlayerCarIndex())];
     bool close = false;
     for (size_t i = 0; i < driven.size(); ++i)
-      if (static_cast<int>(i) != race.m_nPlayerCar && driven[i] >= me - 1) close = true;
+      if (static_cast<int>(i) != race.PlayerCarIndex() && driven[i] >= me - 1) close = true;
     contested.push_back(close);
     if (race.Commentary().m_strComment.find("抜かれました") != std::string::npos ||
         race.Commentary().m_strComment.find("トップに立ちました") != std::string::npos)

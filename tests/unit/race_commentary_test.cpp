@@ -40,14 +40,16 @@ class RaceCommentary : public testing::Test {
         "map1/map1.xml",
         coursetest::CourseText({{0, 0, 0}, {0, 0, 3000}, {3000, 0, 3000}, {3000, 0, 0}}, /*loop=*/1, /*laps=*/2));
     race_ = std::make_unique<CZuvRaceGame>();
+    RaceSetup setup;
+    setup.testRun = 1;
+    race_->SetUp(setup);
     race_->LoadWithoutModels();
-    race_->m_bTestRun = 1;
     ASSERT_EQ(race_->LoadCourseFiles({path}), 1);
     ASSERT_EQ(race_->BuildRoad(), 1);
     race_->SetObjectPos();
     race_->SetupCars();
     race_->ShareRoadPieces();
-    ASSERT_FALSE(race_->m_arCar.empty());
+    ASSERT_FALSE(race_->Cars().empty());
     old_ = fs::current_path();
     fs::current_path(fs::path(TARVEL_BUILD_DIR) / "data");
     race_->LoadCommentary();
@@ -91,7 +93,7 @@ TEST_F(RaceCommentary, AnEventCommentWinsAndTheChainsTakeTurns) {
   CZuvRaceGame& r = *race_;
   CCarMaterial& car = *r.PlayerCar();
   car.m_nPiece = 1;
-  std::vector<int> order = {r.m_nPlayerCar};
+  std::vector<int> order = {r.PlayerCarIndex()};
   Advance(5000);
   const uint32_t before = r.Commentary().m_dwLastCommentTick;
   r.Commentary().m_strComment = "event";
@@ -138,7 +140,7 @@ TEST(RaceCommentaryClips, TheStartPhraseIsMadeOfTheGamesOwnClips) {
     RaceSetup setup;
     setup.window = &window;
     race.SetUp(setup);
-    race.m_nCarCount = 3;
+    for (int i = 0; i < 3; ++i) race.AddCar(std::make_unique<CCarMaterial>());  // a field of three
     race.LoadCommentary();
     CCarMaterial car;
     std::vector<RoadPiece> lap(120);

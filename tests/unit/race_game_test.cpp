@@ -29,7 +29,7 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 // A square loop of 3000 units a side, two laps, built without models or sound devices.
 class RaceFixture : public testing::Test {
  protected:
-  void Build(int testRun, int course = 0) {
+  void Build(int testRun, int course = 0, int courseMode = 0, int lastCourse = 0) {
     const std::string path = dir_.Write(
         "map1/map1.xml",
         coursetest::CourseText({{0, 0, 0}, {0, 0, 3000}, {3000, 0, 3000}, {3000, 0, 0}}, /*loop=*/1, /*laps=*/2));
@@ -37,6 +37,8 @@ class RaceFixture : public testing::Test {
     RaceSetup setup;
     setup.course = course;
     setup.testRun = testRun;
+    setup.courseMode = courseMode;
+    setup.lastCourse = lastCourse;
     setup.folder = "C:\\game";
     race_->SetUp(setup);
     race_->LoadWithoutModels();
@@ -45,7 +47,7 @@ class RaceFixture : public testing::Test {
     race_->SetObjectPos();
     race_->SetupCars();
     race_->ShareRoadPieces();
-    ASSERT_FALSE(race_->m_arCar.empty());
+    ASSERT_FALSE(race_->Cars().empty());
   }
 
   // StartRace, timer 2, and frames every 100 ms until the cars are released.
@@ -60,7 +62,7 @@ class RaceFixture : public testing::Test {
     ASSERT_EQ(race_->RaceState(), kRaceRunning);
   }
 
-  CCarMaterial& Car(int i) { return *race_->m_arCar[static_cast<size_t>(i)]; }
+  CCarMaterial& Car(int i) { return *race_->Cars()[static_cast<size_t>(i)]; }
   int Pieces() const { return static_cast<int>(race_->m_arRoadPiece.size()); }
 
   // Puts a car on the centre of a road piece, standing.
@@ -84,21 +86,27 @@ TEST_F(RaceFixture, AFreshRaceHasTheDefaultsTheMainWindowRelies) {
   CZuvRaceGame race;
   EXPECT_EQ(race.RaceState(), kRaceLoaded);
   EXPECT_EQ(race.GuideMode(), 3);
-  EXPECT_EQ(race.m_nPlace, 1);
-  EXPECT_EQ(race.m_nExitRequest, 0);
+  EXPECT_EQ(race.Place(), 1);
+  EXPECT_EQ(race.ExitRequest(), 0);
   EXPECT_EQ(race.LapCount(), 2);
-  EXPECT_EQ(race.m_nMaxCars, 8);
   EXPECT_EQ(race.Commentary().m_nCommentGap, 3000);
   EXPECT_EQ(race.FrameInterval(), 100);
   EXPECT_FLOAT_EQ(race.SpeedBonus(), 1.0f);
-  EXPECT_EQ(race.m_nLapOverride, -1);
-  EXPECT_EQ(race.m_nTopScore, -1);
-  const int roles[8] = {1, 2, 2, 2, 2, 2, 2, 2};
-  EXPECT_TRUE(std::equal(std::begin(roles), std::end(roles), std::begin(race.m_nCarRole)));
   // Nothing runs or draws before the start.
   race.Tick();
   race.Draw();
   EXPECT_EQ(race.CountdownStep(), 0);
+  // What the main window leaves unset: up to eight cars, the course's own laps, no best time.
+  const RaceSetup unset;
+  EXPECT_EQ(unset.maxCars, 8);
+  EXPECT_EQ(unset.lapOverride, -1);
+  EXPECT_EQ(unset.topScore, -1);
+  // Outside a net match the player drives the first car and the computer every other one.
+  Build(0, 2);
+  ASSERT_EQ(race_->Cars().size(), 7u);  // course index 2: 2 * 2 + 3 cars, within the eight
+  for (size_t i = 0; i < race_->Cars().size(); ++i)
+    EXPECT_EQ(race_->Cars()[i]->m_nDriver, i == 0 ? kDriverPlayer : kDriverCpu) << i;
+  EXPECT_EQ(race_->PlayerCarIndex(), 0);
 }
 
 TEST_F(RaceFixture, ARaceWithoutCourseOrCarsNeverStarts) {
@@ -114,24 +122,24 @@ TEST_F(RaceFixture, ARaceWithoutCourseOrCarsNeverStarts) {
   EXPECT_EQ(race.OnKey(38), 0);
   EXPECT_EQ(race.OnKey(13), 0);
   EXPECT_EQ(race.OnKey(27), 1);
-  EXPECT_EQ(race.m_nExitRequest, kExitEsc);
+  EXPECT_EQ(race.ExitRequest(), kExitEsc);
 }
 
 TEST_F(RaceFixture, StartWaitsForTimerTwoAndGivesAmmunitionByCourse) {
-  Build(0, 2);
-  race_->m_bItems = 1;
+  Build(0, 2, /*courseMode=*/2);
+  ASSERT_TRUE(race_->Items());
   race_->StartRace();
   EXPECT_TRUE(race_->Running());
   EXPECT_EQ(plat::TimerInterval(TIMER_RACE_START), 5000u);
   // The third course starts every car with two of each weapon.
-  for (auto& car : race_->m_arCar) {
+  for (auto& car : race_->Cars()) {
     EXPECT_EQ(car->m_nAmmo[5], 2);
     EXPECT_EQ(car->m_nAmmo[7], 2);
   }
   // The first course gives one of each, so the laser, which no box gives, can be fired there.
   race_->m_nCourse = 0;
   race_->StartRace();
-  for (auto& car : race_->m_arCar)
+  for (auto& car : race_->Cars())
     for (int kind : {5, 6, 7}) EXPECT_EQ(car->m_nAmmo[kind], 1);
   // State 0 frames do nothing until the owner's timer 2 sets the countdown.
   Advance(3000);
@@ -171,7 +179,7 @@ TEST_P(Countdown, BoardsOneSecondApartAndGreenAfterTheLast) {
   EXPECT_EQ(boards, c.boards);
   EXPECT_EQ(green, c.green);
   // The green frame releases every car at once: race times count from it.
-  for (auto& car : race_->m_arCar) {
+  for (auto& car : race_->Cars()) {
     EXPECT_EQ(car->m_nDriveState, kDriveRunning);
     EXPECT_EQ(car->m_dwStartTick, t0 + c.green);
     EXPECT_EQ(car->m_dwEndTick, car->m_dwStartTick);
@@ -189,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RaceFixture, KeysSteerAndThrottleThePlayersCarInSteps) {
   Build(1);
-  CCarMaterial& p = Car(race_->m_nPlayerCar);
+  CCarMaterial& p = Car(race_->PlayerCarIndex());
   const float rate = p.m_fSteerRate;
   // Before the start the car steers but does not accelerate.
   const double speed0 = p.m_dSpeed;
@@ -209,7 +217,7 @@ TEST_F(RaceFixture, KeysSteerAndThrottleThePlayersCarInSteps) {
     EXPECT_NEAR(p.m_dSpeed - before, k.sign * p.m_Param.fAccel * 0.2, 1e-6) << k.code;
   }
   // A keyboard device, once it has spoken, takes the arrows over.
-  race_->m_bKeyDevice = 1;
+  race_->OnKeyboardKey(0);
   const float steer = p.m_fSteer;
   race_->OnKey(37);
   EXPECT_FLOAT_EQ(p.m_fSteer, steer);
@@ -222,8 +230,8 @@ TEST_F(RaceFixture, EscEndsTheRaceEvenDuringTheCountdown) {
   race_->BeginCountdown();
   race_->Tick();
   EXPECT_EQ(race_->OnKey(27), 1);
-  EXPECT_EQ(race_->m_nExitRequest, kExitEsc);
-  EXPECT_EQ(race_->m_nPlace, 1);  // the place is written only at the finish
+  EXPECT_EQ(race_->ExitRequest(), kExitEsc);
+  EXPECT_EQ(race_->Place(), 1);  // the place is written only at the finish
 }
 
 TEST_F(RaceFixture, TheGuideModeKeyCyclesThroughTheFourModes) {
@@ -238,9 +246,9 @@ TEST_F(RaceFixture, TheGuideModeKeyCyclesThroughTheFourModes) {
 
 TEST_F(RaceFixture, ATestRunCountsTwoLapsFinishesFirstAndEnterGivesTheLastCourse) {
   Build(1);
-  ASSERT_EQ(race_->m_arCar.size(), 1u);
+  ASSERT_EQ(race_->Cars().size(), 1u);
   StartAndRelease();
-  CCarMaterial& p = Car(race_->m_nPlayerCar);
+  CCarMaterial& p = Car(race_->PlayerCarIndex());
   const uint32_t start = p.m_dwStartTick;
   const int n = Pieces();
   int piece = race_->StartPiece();
@@ -255,8 +263,8 @@ TEST_F(RaceFixture, ATestRunCountsTwoLapsFinishesFirstAndEnterGivesTheLastCourse
   ASSERT_EQ(p.m_nFinishState, 3);
   EXPECT_EQ(p.m_nLap, 2);
   EXPECT_GT(frames, n);  // a lap counts only after passing the whole course
-  EXPECT_EQ(race_->m_nPlace, 1);
-  EXPECT_EQ(race_->m_nRaceTime, static_cast<int>(p.m_dwEndTick - start));
+  EXPECT_EQ(race_->Place(), 1);
+  EXPECT_EQ(race_->RaceTime(), static_cast<int>(p.m_dwEndTick - start));
   EXPECT_EQ(race_->RaceState(), kRaceOver);
   EXPECT_EQ(race_->Guide().m_bOff, 1);
   ASSERT_FALSE(race_->Music().m_Sound.m_strFiles.empty());
@@ -267,17 +275,16 @@ TEST_F(RaceFixture, ATestRunCountsTwoLapsFinishesFirstAndEnterGivesTheLastCourse
   EXPECT_EQ(race_->OnKey(27), 0);
   EXPECT_EQ(race_->OnKey(37), 0);
   EXPECT_EQ(race_->OnKey(13), 1);
-  EXPECT_EQ(race_->m_nExitRequest, kExitLastCourse);
+  EXPECT_EQ(race_->ExitRequest(), kExitLastCourse);
 }
 
 TEST_F(RaceFixture, ARivalFinishingFirstLeavesThePlayerSecondWithTheLosingTune) {
-  Build(0);
-  ASSERT_GE(race_->m_arCar.size(), 2u);
-  race_->m_nLastCourse = 7;
+  Build(0, 0, 0, /*lastCourse=*/7);
+  ASSERT_GE(race_->Cars().size(), 2u);
   StartAndRelease();
-  CCarMaterial& p = Car(race_->m_nPlayerCar);
+  CCarMaterial& p = Car(race_->PlayerCarIndex());
   // Every rival stands still except car 1, which the test carries one piece ahead of the player.
-  for (size_t i = 1; i < race_->m_arCar.size(); ++i) Car(static_cast<int>(i)).m_bFrozen = 1;
+  for (size_t i = 1; i < race_->Cars().size(); ++i) Car(static_cast<int>(i)).m_bFrozen = 1;
   CCarMaterial& rival = Car(1);
   const int n = Pieces();
   int piece = race_->StartPiece();
@@ -291,18 +298,18 @@ TEST_F(RaceFixture, ARivalFinishingFirstLeavesThePlayerSecondWithTheLosingTune) 
   ASSERT_EQ(p.m_nFinishState, 3);
   EXPECT_EQ(rival.m_nFinishPlace, 1);
   EXPECT_EQ(p.m_nFinishPlace, 2);
-  EXPECT_EQ(race_->m_nPlace, 2);
+  EXPECT_EQ(race_->Place(), 2);
   EXPECT_TRUE(EndsWith(race_->Music().m_Sound.m_strFiles.back(), "\\bgm\\gamelose.zwv"));
   // Over at the player's finish, in finishing order; the standing cars race on unlisted.
   EXPECT_EQ(race_->RaceState(), kRaceOver);
   EXPECT_EQ(race_->FinishOrder(), (std::vector<int>{1, 0}));
   EXPECT_EQ(race_->OnKey(32), 1);
-  EXPECT_EQ(race_->m_nExitRequest, kExitFinished);  // course 0 of a race of eight
+  EXPECT_EQ(race_->ExitRequest(), kExitFinished);  // course 0 of a race of eight
 }
 
 TEST_F(RaceFixture, RunningOrderPlacesGapsAndNeighbours) {
   Build(0);
-  ASSERT_EQ(race_->m_arCar.size(), 3u);
+  ASSERT_EQ(race_->Cars().size(), 3u);
   StartAndRelease();
   for (int i = 1; i < 3; ++i) Car(i).m_bFrozen = 1;
   CCarMaterial& p = Car(0);

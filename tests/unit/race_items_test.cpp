@@ -55,10 +55,14 @@ class ItemRace : public CarTest {
   }
 
   // A road of n pieces and `cars` cars: car 0 the player, the others driven from elsewhere so
-  // the frame leaves them alone; car i stands on piece `at[i]`, place i + 1.
-  void Build(int n, const std::vector<int>& at, int items = 1) {
+  // the frame leaves them alone; car i stands on piece `at[i]`, place i + 1. A race of the
+  // items mode unless `items` is 0; `net`: a net match.
+  void Build(int n, const std::vector<int>& at, int items = 1, int net = 0) {
+    RaceSetup setup;
+    setup.courseMode = items ? 2 : 0;
+    setup.netMatch = net;
+    race_->SetUp(setup);
     race_->m_arRoadPiece = StraightRoad(n);
-    race_->m_bItems = items;
     for (size_t i = 0; i < at.size(); ++i) {
       auto car = std::make_unique<CCarMaterial>();
       car->m_nCarNo = static_cast<int>(i);
@@ -68,16 +72,14 @@ class ItemRace : public CarTest {
       car->m_nPlace = static_cast<int>(i) + 1;
       SetBox(*car, 2, 1, 3);
       Settle(*car);
-      race_->m_arCar.push_back(std::move(car));
+      race_->AddCar(std::move(car));
     }
-    race_->m_nCarCount = static_cast<int>(at.size());
-    race_->m_nPlayerCar = 0;
     race_->LoadWeapons();
     race_->PlaceItemBoxes();
     for (auto* list : {&race_->Weapons().m_arWeaponKind, &race_->Weapons().m_arItemKind})
       for (auto& t : *list) SetBox(*t, 1, 1, 1);
   }
-  CCarMaterial& Car(int i) { return *race_->m_arCar[static_cast<size_t>(i)]; }
+  CCarMaterial& Car(int i) { return *race_->Cars()[static_cast<size_t>(i)]; }
   CObjectMaterial& Shot(int i) { return *race_->Weapons().m_arProjectile[static_cast<size_t>(i)]; }
   // A box of the kind standing on the centre line of piece j.
   CObjectMaterial& AddBox(int kind, int j) {
@@ -180,9 +182,8 @@ class ItemBoxModes : public ItemRace, public ::testing::WithParamInterface<WhoCa
 
 TEST_P(ItemBoxModes, TemplatesAlwaysBoxesOnlyInALocalItemRace) {
   const WhoCase c = GetParam();
-  race_->m_bNetMatch = c.net;
   race_->m_bLesson = c.lesson;
-  Build(45, {}, c.items);
+  Build(45, {}, c.items, c.net);
   EXPECT_EQ(race_->Weapons().m_arItemKind.size(), 7u);
   EXPECT_EQ(race_->Weapons().m_arItemBox.size(), c.boxes);
 }
@@ -191,10 +192,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, ItemBoxModes,
                          ::testing::Values(WhoCase{1, 0, 0, 2}, WhoCase{1, 1, 0, 0}, WhoCase{0, 0, 1, 0}));
 
 TEST_F(ItemRace, ANetRaceKeepsTheBoxesItWasGiven) {
-  race_->m_bNetMatch = 1;
   AddBox(3, 20);
   AddBox(8, 40);
-  Build(45, {});
+  Build(45, {}, 1, /*net=*/1);
   ASSERT_EQ(race_->Weapons().m_arItemBox.size(), 2u);
   EXPECT_EQ(race_->Weapons().m_arItemBox[1]->m_nKind, 8);
 }
@@ -474,8 +474,7 @@ TEST_F(ItemRace, TheWeaponKeysFireFromThePlayersCar) {
 }
 
 TEST_F(ItemRace, ANetRaceQueuesItsOwnLaunchesOnceAndReplaysThePeersWithTheirSerials) {
-  race_->m_bNetMatch = 1;
-  Build(60, {30, 20});
+  Build(60, {30, 20}, 1, /*net=*/1);
   Car(0).m_nAmmo[kLaser] = 2;
   Car(1).m_nAmmo[kOil] = 1;
   race_->FireWeapon(kLaser, Car(0), 0);

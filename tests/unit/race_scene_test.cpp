@@ -37,6 +37,42 @@ class RaceScene : public testing::Test {
   }
   CZuvRaceGame& Race() { return *dlg_.SceneObject<CZuvRaceGame>(); }
 
+  // Puts a car on the centre of a road piece.
+  void PutOn(CCarMaterial& car, int piece) {
+    CZuvRaceGame& race = Race();
+    CMaterial m;
+    m.SetRoadPiece(*race.m_arRoadPiece[static_cast<size_t>(WrapPiece(piece, static_cast<int>(race.m_arRoadPiece.size())))]);
+    const plat::Vec3 c = m.GetLanePos(0);
+    car.m_vPos = car.m_vPrevPos = plat::Vec3{c.x, 0, c.z};
+  }
+  // The race to the player's goal: the countdown through the main window, then the player's
+  // car carried one piece a frame round the course while every rival stands; `beaten`: car 1
+  // is carried a piece ahead of it all the way.
+  void FinishPlayer(bool beaten) {
+    CZuvRaceGame& race = Race();
+    if (race.RaceState() == kRaceLoaded) {
+      Advance(5000);
+      dlg_.OnTimer(TIMER_RACE_START);
+    }
+    for (int i = 0; i < 100 && race.RaceState() != kRaceRunning; ++i) {
+      Advance(100);
+      dlg_.OnTimer(TIMER_GAME);
+    }
+    ASSERT_EQ(race.RaceState(), kRaceRunning);
+    for (size_t i = 1; i < race.Cars().size(); ++i) race.Cars()[i]->m_bFrozen = 1;
+    CCarMaterial& p = *race.PlayerCar();
+    const int n = static_cast<int>(race.m_arRoadPiece.size());
+    int piece = race.StartPiece();
+    for (int frame = 0; p.m_nFinishState != 3 && frame < 4 * n; ++frame) {
+      ++piece;
+      PutOn(p, piece);
+      if (beaten) PutOn(*race.Cars()[1], piece + 1);
+      race.Tick();
+      Advance(100);
+    }
+    ASSERT_EQ(p.m_nFinishState, 3);
+  }
+
   fs::path old_;
   CTarvelDlg dlg_;
   int saved_[10][10] = {};
@@ -45,6 +81,13 @@ class RaceScene : public testing::Test {
 TEST_F(RaceScene, ARaceStartsOnItsCourseAdvancesTheCourseAndAWinLeadsToTheResult) {
   dlg_.m_nRace = 0;
   dlg_.m_nCourseMode = 0;
+  // The same course without a game over first, for the player's edge over a rival.
+  dlg_.m_nCourse = 2;
+  dlg_.ChgSeen(DEF_SEEN_RACE);
+  ASSERT_TRUE(dlg_.SceneObject<CZuvRaceGame>());
+  ASSERT_GE(Race().Cars().size(), 2u);
+  const float topSpeedGap = Race().PlayerCar()->m_Param.fTopSpeed - Race().Cars()[1]->m_Param.fTopSpeed;
+  dlg_.DeleteScenes();
   dlg_.m_nCourse = 2;
   dlg_.m_nContinue = 1;
   dlg_.m_nEquip[1] = 1;
@@ -54,11 +97,12 @@ TEST_F(RaceScene, ARaceStartsOnItsCourseAdvancesTheCourseAndAWinLeadsToTheResult
   EXPECT_EQ(dlg_.m_nSeen, DEF_SEEN_RACE);
   EXPECT_EQ(race.m_nCourse, 2);
   EXPECT_EQ(dlg_.m_nCourse, 3);  // advanced as soon as the race starts
-  EXPECT_EQ(race.m_nLastCourse, 7);
-  EXPECT_EQ(race.m_nContinue, 1);
-  EXPECT_EQ(race.m_nEquip[1], 1);
+  EXPECT_EQ(race.LastCourse(), 7);
   EXPECT_TRUE(race.Running());
-  EXPECT_EQ(static_cast<int>(race.m_arCar.size()), 7);  // course index 2: 2 * 2 + 3 cars
+  ASSERT_EQ(static_cast<int>(race.Cars().size()), 7);  // course index 2: 2 * 2 + 3 cars
+  // The run's game overs and the bought equipment reach the player's car.
+  EXPECT_FLOAT_EQ(race.PlayerCar()->m_Param.fTopSpeed - race.Cars()[1]->m_Param.fTopSpeed, topSpeedGap + 2.0f);
+  EXPECT_EQ(race.PlayerCar()->m_Param.nUpgrade[1], 1);
   EXPECT_EQ(plat::TimerInterval(TIMER_RACE_START), 5000u);
 
   // Timer 2 starts the countdown and is not heard again.
@@ -70,14 +114,14 @@ TEST_F(RaceScene, ARaceStartsOnItsCourseAdvancesTheCourseAndAWinLeadsToTheResult
   EXPECT_EQ(race.CountdownStep(), 1);
 
   // A won course: Enter after the finish reads the race's results.
-  CCarMaterial& p = *race.PlayerCar();
-  p.m_nFinishState = 3;
-  race.m_nPlace = 1;
-  race.m_nRaceTime = 90000;
+  FinishPlayer(/*beaten=*/false);
+  ASSERT_EQ(race.Place(), 1);
+  const int time = race.RaceTime();
+  EXPECT_GT(time, 0);
   EXPECT_EQ(dlg_.SceneKey(13), 1);
   dlg_.SceneFinished();
   EXPECT_EQ(dlg_.m_nSeen, DEF_SEEN_MENUNET);
-  EXPECT_EQ(dlg_.m_nLastResult, 90000);
+  EXPECT_EQ(dlg_.m_nLastResult, time);
   EXPECT_EQ(g_Ini.StageProgress[0][0], std::max(saved_[0][0], 3));
   EXPECT_EQ(dlg_.m_nContinue, 0);
   EXPECT_FALSE(dlg_.SceneObject<CZuvRaceGame>());
@@ -90,12 +134,12 @@ TEST_F(RaceScene, ATestRunDrivesAloneOnTheFirstCourseAndEscReturnsToTheMenu) {
   ASSERT_TRUE(dlg_.SceneObject<CZuvRaceGame>());
   CZuvRaceGame& race = Race();
   EXPECT_EQ(dlg_.m_nSeen, DEF_SEEN_RACE);  // the test run counts as a race
-  EXPECT_EQ(race.m_bTestRun, 1);
+  EXPECT_TRUE(race.TestRun());
   EXPECT_EQ(race.m_nCourse, 0);
   EXPECT_EQ(race.m_nRace, 1);
-  EXPECT_EQ(race.m_nLastCourse, 0);
+  EXPECT_EQ(race.LastCourse(), 0);
   EXPECT_EQ(dlg_.m_nCourse, 4);  // a test run does not advance the course
-  EXPECT_EQ(race.m_arCar.size(), 1u);
+  EXPECT_EQ(race.Cars().size(), 1u);
   EXPECT_FALSE(race.m_arRoadPiece.empty());
   EXPECT_EQ(dlg_.SceneKey(27), 1);
   dlg_.SceneFinished();
@@ -108,8 +152,8 @@ TEST_F(RaceScene, AFourthRaceTestRunCountsTheOneCarOnTheRoad) {
   dlg_.ChgSeen(DEF_SEEN_TESTRUN);
   ASSERT_TRUE(dlg_.SceneObject<CZuvRaceGame>());
   CZuvRaceGame& race = Race();
-  EXPECT_EQ(race.m_arCar.size(), 1u);
-  EXPECT_EQ(race.m_nCarCount, 1);
+  EXPECT_EQ(race.Cars().size(), 1u);
+  EXPECT_EQ(race.CarCount(), 1);
   EXPECT_EQ(race.Commentary().m_Announcer.m_nCarCount, 1) << "the start comment reads the count of cars racing";
 }
 
@@ -118,8 +162,8 @@ TEST_F(RaceScene, ALostRaceLeadsToTheGameOverScreen) {
   dlg_.m_nCourse = 0;
   dlg_.ChgSeen(DEF_SEEN_RACE);
   ASSERT_TRUE(dlg_.SceneObject<CZuvRaceGame>());
-  Race().PlayerCar()->m_nFinishState = 3;
-  Race().m_nPlace = 2;
+  FinishPlayer(/*beaten=*/true);
+  ASSERT_EQ(Race().Place(), 2);
   EXPECT_EQ(dlg_.SceneKey(32), 1);
   dlg_.SceneFinished();
   EXPECT_EQ(dlg_.m_nSeen, DEF_SEEN_GAMEOVER);
@@ -138,10 +182,10 @@ TEST_F(RaceScene, EightCarsRaceTheJoinedCourseAndWaitingRivalsJoinInTurn) {
   dlg_.ChgSeen(DEF_SEEN_RACE);
   ASSERT_TRUE(dlg_.SceneObject<CZuvRaceGame>());
   CZuvRaceGame& race = Race();
-  ASSERT_EQ(race.m_arCar.size(), 8u);
+  ASSERT_EQ(race.Cars().size(), 8u);
   ASSERT_FALSE(race.m_arJoinPiece.empty());
   int waiting = 0;
-  for (auto& car : race.m_arCar) waiting += car->m_bWaiting;
+  for (auto& car : race.Cars()) waiting += car->m_bWaiting;
   EXPECT_EQ(waiting, 6);
   // Where each waiting rival was put, as it stands when it joins.
   struct Stand {
@@ -150,7 +194,7 @@ TEST_F(RaceScene, EightCarsRaceTheJoinedCourseAndWaitingRivalsJoinInTurn) {
     bool joined = false;
   };
   std::vector<Stand> stand;
-  for (auto& car : race.m_arCar) stand.push_back({car->m_vPos, car->m_fSteer, !car->m_bWaiting});
+  for (auto& car : race.Cars()) stand.push_back({car->m_vPos, car->m_fSteer, !car->m_bWaiting});
   Advance(5000);
   dlg_.OnTimer(TIMER_RACE_START);
   CCarMaterial& p = *race.PlayerCar();
@@ -164,8 +208,8 @@ TEST_F(RaceScene, EightCarsRaceTheJoinedCourseAndWaitingRivalsJoinInTurn) {
     Advance(100);
     maxPiece = std::max(maxPiece, p.m_nPiece);
     // Until the frame in which it is let go, a waiting rival is neither moved, hit nor turned.
-    for (size_t i = 0; i < race.m_arCar.size(); ++i) {
-      const CCarMaterial& car = *race.m_arCar[i];
+    for (size_t i = 0; i < race.Cars().size(); ++i) {
+      const CCarMaterial& car = *race.Cars()[i];
       if (stand[i].joined) continue;
       EXPECT_EQ(car.m_vPos.x, stand[i].pos.x) << "car " << i << " frame " << frame;
       EXPECT_EQ(car.m_vPos.z, stand[i].pos.z) << "car " << i << " frame " << frame;
@@ -181,14 +225,14 @@ TEST_F(RaceScene, EightCarsRaceTheJoinedCourseAndWaitingRivalsJoinInTurn) {
   EXPECT_EQ(race.RaceState(), kRaceRunning);
   // Places are a permutation of the ranked cars.
   std::vector<int> places;
-  for (auto& car : race.m_arCar)
+  for (auto& car : race.Cars())
     if (!car->m_bWaiting) places.push_back(car->m_nPlace);
   std::sort(places.begin(), places.end());
   for (size_t i = 0; i < places.size(); ++i) EXPECT_EQ(places[i], static_cast<int>(i) + 1);
   // Every waiting rival whose join piece the player passed has been let go.
-  for (size_t s = 0; s < race.m_arJoinPiece.size() && s + 2 < race.m_arCar.size(); ++s)
+  for (size_t s = 0; s < race.m_arJoinPiece.size() && s + 2 < race.Cars().size(); ++s)
     if (maxPiece > race.m_arJoinPiece[s] && p.m_nLap == 0) {
-      EXPECT_EQ(race.m_arCar[s + 2]->m_bWaiting, 0) << s;
+      EXPECT_EQ(race.Cars()[s + 2]->m_bWaiting, 0) << s;
     }
 }
 

@@ -44,22 +44,25 @@ class RaceSoundPlace : public CarTest {
   }
 
   // The player on piece 10 facing +z (x grows to its right) and a rival beside it, `side`
-  // units along x; the weapon templates sound a steady tone.
-  void Build(float side) {
+  // units along x; the weapon templates sound a steady tone. `rivalOnly`: the race has the
+  // rival alone, the listener still where the player would stand.
+  void Build(float side, bool rivalOnly = false) {
     race_->m_arRoadPiece = StraightRoad(60);
+    std::unique_ptr<CCarMaterial> cars[2];
     for (int i = 0; i < 2; ++i) {
-      auto car = std::make_unique<CCarMaterial>();
+      auto& car = cars[i];
+      car = std::make_unique<CCarMaterial>();
       car->m_nCarNo = i;
       car->m_nDriver = i == 0 ? kDriverPlayer : kDriverPeer;
       GivePieces(*car, race_->m_arRoadPiece);
       Place(*car, 10, 0.0);
       car->m_nPlace = 2 - i;
-      race_->m_arCar.push_back(std::move(car));
     }
-    race_->m_arCar[1]->m_vPos.x += side;
-    race_->m_arCar[1]->m_vPrevPos.x += side;
-    race_->m_nCarCount = 2;
-    race_->m_nPlayerCar = 0;
+    cars[1]->m_vPos.x += side;
+    cars[1]->m_vPrevPos.x += side;
+    const plat::Vec3 at = cars[0]->m_vPos;
+    for (auto& car : cars)
+      if (!rivalOnly || car->m_nDriver != kDriverPlayer) race_->AddCar(std::move(car));
     race_->LoadWeapons();
     static int window;
     const auto wave = soundtest::MonoWave16(soundtest::Sine(300, 22050, 2.0, 6000), 22050);
@@ -70,10 +73,9 @@ class RaceSoundPlace : public CarTest {
       t->m_Sound.LoadSound("", 0, 1);
       t->m_Sound.LoadSound("", 2, 1);
     }
-    const CCarMaterial& p = *race_->m_arCar[0];
-    race_->Weapons().m_arWeaponKind.front()->m_Sound.SetListener(p.m_vPos.x, p.m_vPos.y, p.m_vPos.z, 0, 0, 1);
+    race_->Weapons().m_arWeaponKind.front()->m_Sound.SetListener(at.x, at.y, at.z, 0, 0, 1);
   }
-  CCarMaterial& Car(int i) { return *race_->m_arCar[static_cast<size_t>(i)]; }
+  CCarMaterial& Car(int i) { return *race_->Cars()[static_cast<size_t>(i)]; }
 
   soundtest::TempDir dir_;
   WeaponRun run_;
@@ -95,7 +97,7 @@ TEST_P(WeaponSoundSide, IsHeardOnTheRivalsSide) {
     race_ = std::make_unique<CZuvRaceGame>();
     race_->LoadWithoutModels();
     race_->UseWeaponRun(run_);
-    Build(side);
+    Build(side, /*rivalOnly=*/c.kind == kThunder && !c.hit);
     Mix::Render(0.05);
     if (c.hit) {
       auto p = std::make_unique<CObjectMaterial>();
@@ -115,10 +117,7 @@ TEST_P(WeaponSoundSide, IsHeardOnTheRivalsSide) {
       race_->m_arRoadPiece[10]->nCornerValue[0] = 3;
       run_.bThunderClock = 1;
       run_.dwThunderTick = plat::GetTickCount() - 20000;
-      race_->m_nCarCount = 1;  // the draw can only pick the first car: the rival stands there
-      std::swap(race_->m_arCar[0], race_->m_arCar[1]);
-      race_->m_nPlayerCar = 1;
-      race_->ThunderStrike();
+      race_->ThunderStrike();  // the draw can only pick the rival
       ASSERT_EQ(race_->Weapons().m_arProjectile.size(), 1u) << "no strike";
     } else {
       Car(1).m_nAmmo[c.kind] = 1;

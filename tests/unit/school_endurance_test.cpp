@@ -81,10 +81,10 @@ TEST_F(ModeScene, TheSchoolStartsItsFirstStepAtOnceWithThreeCarsInTheirLessonPla
   EXPECT_EQ(s.m_bLesson, 1);
   EXPECT_EQ(s.m_nRace, 0);
   EXPECT_EQ(s.m_nCourse, 0);
-  EXPECT_EQ(s.m_nLastCourse, 0);
+  EXPECT_EQ(s.LastCourse(), 0);
   EXPECT_TRUE(s.Running());
   EXPECT_EQ(s.RaceState(), kRaceRunning);  // no countdown
-  ASSERT_EQ(s.m_arCar.size(), 3u);
+  ASSERT_EQ(s.Cars().size(), 3u);
   ASSERT_GE(s.m_arRoadPiece.size(), 7u);
   // The first step ran inside the start: cars placed, the frame no longer paused.
   EXPECT_EQ(s.m_nPhase, 0);
@@ -94,9 +94,9 @@ TEST_F(ModeScene, TheSchoolStartsItsFirstStepAtOnceWithThreeCarsInTheirLessonPla
   EXPECT_FALSE(s.Commentary().m_strComment.empty());
   EXPECT_EQ(plat::TimerInterval(TIMER_RACE_START), 4000u);
   EXPECT_EQ(s.m_bGimmicks, 0);
-  EXPECT_EQ(s.m_bItems, 0);
+  EXPECT_FALSE(s.Items());
 
-  const CCarMaterial& p = *s.m_arCar[0];
+  const CCarMaterial& p = *s.Cars()[0];
   EXPECT_EQ(p.m_nPiece, 2);
   // At the origin, moved on by one update at the creeping speed.
   EXPECT_NEAR(p.m_vPos.x, s.m_vOrigin.x, 0.1f);
@@ -115,7 +115,7 @@ TEST_F(ModeScene, TheSchoolStartsItsFirstStepAtOnceWithThreeCarsInTheirLessonPla
     float dx;
   } standing[2] = {{1, 1, -10.0f}, {3, -1, 10.0f}};
   for (int i = 1; i <= 2; ++i) {
-    const CCarMaterial& c = *s.m_arCar[static_cast<size_t>(i)];
+    const CCarMaterial& c = *s.Cars()[static_cast<size_t>(i)];
     EXPECT_EQ(c.m_bHide, 1) << i;
     EXPECT_EQ(c.m_bMute, 1) << i;
     EXPECT_EQ(c.m_bFrozen, 1) << i;
@@ -134,8 +134,8 @@ TEST_F(ModeScene, PhaseFourLetsCarOneDriveOffThenStandsItAheadOfThePlayer) {
   ASSERT_TRUE(dlg_.SceneObject<CZuvRaceGameSchool>());
   CZuvRaceGameSchool& s = School();
   StepTo(4, 4);
-  CCarMaterial& p = *s.m_arCar[0];
-  CCarMaterial& rival = *s.m_arCar[1];
+  CCarMaterial& p = *s.Cars()[0];
+  CCarMaterial& rival = *s.Cars()[1];
   EXPECT_EQ(rival.m_bHide, 0);
   EXPECT_EQ(rival.m_bMute, 0);
   EXPECT_EQ(rival.m_nDriveState, kDriveRunning);
@@ -183,12 +183,18 @@ TEST_F(ModeScene, TheLessonScriptRunsItsEightPhasesAtFourTenAndFiveSeconds) {
   while (plat::TimerActive(TIMER_RACE_START) && seen.size() < 400) {
     const int before = s.m_nPhase;
     // A player who does at once what a step asks: steer straight, take the box, fire and hit.
-    if (CCarMaterial* p = s.m_arCar.empty() ? nullptr : s.m_arCar[0].get()) {
+    if (CCarMaterial* p = s.CarAt(0)) {
       if (s.m_nAwait == CZuvRaceGameSchool::kAwaitHeading) p->m_fSteer = static_cast<float>(s.m_dAngle);
       if (s.m_nAwait == CZuvRaceGameSchool::kAwaitBox) s.ClearLessonObjects();
       if (s.m_nAwait == CZuvRaceGameSchool::kAwaitFire && p->m_nAmmo[kMissile] >= s.m_nAwaitAmmo) {
-        p->m_nAmmo[kMissile] -= 1;
-        s.m_nPlayerHits += 1;
+        const int hits = s.PlayerHits();
+        s.PlayerWeapon(kMissile);
+        ASSERT_FALSE(s.Weapons().m_arProjectile.empty()) << "no missile left";
+        // It reaches the car ahead at once.
+        CCarMaterial& ahead = *s.CarAt(1);
+        s.Weapons().m_arProjectile.back()->m_vPos = ahead.m_vPos;
+        s.HitObjects(ahead);
+        ASSERT_EQ(s.PlayerHits(), hits + 1) << "no hit";
       }
     }
     const uint32_t ms = NextStep();
@@ -236,7 +242,7 @@ TEST_F(ModeScene, APausedLessonSkipsTheRaceFrame) {
   dlg_.ChgSeen(DEF_SEEN_SCHOOL);
   ASSERT_TRUE(dlg_.SceneObject<CZuvRaceGameSchool>());
   StepTo(1, 1);  // the player's car started
-  CCarMaterial& p = *School().m_arCar[0];
+  CCarMaterial& p = *School().Cars()[0];
   p.m_dSpeed = 3.0;
   School().m_bPause = 1;
   const plat::Vec3 at = p.m_vPos;
@@ -308,17 +314,17 @@ TEST_F(ModeScene, SpecialSurfacesAndTheLessonBoxFollowTheScript) {
     StepTo(5, c.step);
     EXPECT_TRUE(allSurfaces(c.kind)) << c.step;
     EXPECT_EQ(s.m_bGimmicks, 1);
-    EXPECT_EQ(s.m_arCar[0]->m_nDriveState, kDriveRunning);
+    EXPECT_EQ(s.Cars()[0]->m_nDriveState, kDriveRunning);
   }
   StepTo(6, 1);
   EXPECT_TRUE(allSurfaces(0));
-  EXPECT_EQ(s.m_bItems, 1);
+  EXPECT_TRUE(s.Items());
   EXPECT_TRUE(s.Weapons().m_arItemBox.empty());
 
   const struct {
     int step, kind;
   } boxes[] = {{4, 1}, {6, 2}, {10, 5}, {18, 7}};
-  const int missiles = s.m_arCar[0]->m_nAmmo[5];
+  const int missiles = s.Cars()[0]->m_nAmmo[5];
   for (const auto& c : boxes) {
     StepTo(6, c.step);
     ASSERT_EQ(s.Weapons().m_arItemBox.size(), 1u) << c.step;  // one box of the race, its kind changed
@@ -327,8 +333,8 @@ TEST_F(ModeScene, SpecialSurfacesAndTheLessonBoxFollowTheScript) {
     EXPECT_EQ(s.Weapons().m_arItemBox[0]->m_bOver, 0);
     if (c.step == 10) {
       StepTo(6, 15);
-      const CCarMaterial& p = *s.m_arCar[0];
-      const CCarMaterial& ahead = *s.m_arCar[1];
+      const CCarMaterial& p = *s.Cars()[0];
+      const CCarMaterial& ahead = *s.Cars()[1];
       EXPECT_EQ(p.m_nAmmo[5], missiles + 1);
       EXPECT_EQ(p.m_nPlace, 2);
       EXPECT_EQ(ahead.m_nPlace, 1);
@@ -339,7 +345,7 @@ TEST_F(ModeScene, SpecialSurfacesAndTheLessonBoxFollowTheScript) {
       EXPECT_EQ(s.m_bPause, 0);
     }
   }
-  const CCarMaterial& p = *s.m_arCar[0];
+  const CCarMaterial& p = *s.Cars()[0];
   EXPECT_EQ(p.m_nDriveState, kDriveNotStarted);
   EXPECT_EQ(p.m_bFrozen, 1);
   s.ClearLessonObjects();
@@ -360,9 +366,9 @@ TEST_F(ModeScene, AnEnduranceRaceStartsAloneAndEndsTenMinutesAfterThePlayersStar
   EXPECT_EQ(race.m_nCourse, 1);
   EXPECT_EQ(dlg_.m_nCourse, 2);  // advanced as soon as it starts
   EXPECT_EQ(dlg_.m_nDistance, 0);
-  EXPECT_EQ(race.m_nLastCourse, 7);
+  EXPECT_EQ(race.LastCourse(), 7);
   EXPECT_TRUE(race.Running());
-  ASSERT_EQ(race.m_arCar.size(), 1u);
+  ASSERT_EQ(race.Cars().size(), 1u);
   CCarMaterial& p = *race.PlayerCar();
   EXPECT_EQ(p.m_nLapTarget, 1000);
   EXPECT_EQ(plat::TimerInterval(TIMER_RACE_START), 5000u);
@@ -389,7 +395,7 @@ TEST_F(ModeScene, AnEnduranceRaceStartsAloneAndEndsTenMinutesAfterThePlayersStar
   // One millisecond before the limit the frame still runs.
   plat::detail::AdvanceVirtualTime(start + 599999);
   EXPECT_EQ(race.EnduranceTick(), 0);
-  EXPECT_EQ(race.m_nExitRequest, kExitNone);
+  EXPECT_EQ(race.ExitRequest(), kExitNone);
   // At the limit the run ends in that frame and the car does not move in it.
   plat::detail::AdvanceVirtualTime(start + 600000);
   const int distance = race.GetDistance();
@@ -434,34 +440,40 @@ TEST(DrivingSchool, WithoutCourseOrCarsTheLessonDoesNotStart) {
   ASSERT_EQ(school.Weapons().m_arItemBox.size(), 1u);
   EXPECT_EQ(school.Weapons().m_arItemBox[0]->m_nKind, 7);
   EXPECT_EQ(school.OnKey(27), 1);
-  EXPECT_EQ(school.m_nExitRequest, kExitEsc);
+  EXPECT_EQ(school.ExitRequest(), kExitEsc);
 }
 
 TEST(EnduranceRace, DistanceAndExitRequest) {
-  CZuvRaceGameTaikyu race;
-  EXPECT_EQ(race.GetDistance(), 0);  // no car: nothing driven
-  auto car = std::make_unique<CCarMaterial>();
-  car->m_arPiece.assign(120, nullptr);
-  car->m_nLap = 3;
-  car->m_nPiece = 15;
-  race.m_arCar.push_back(std::move(car));
-  EXPECT_EQ(race.GetDistance(), 375);
+  EXPECT_EQ(CZuvRaceGameTaikyu().GetDistance(), 0);  // no car: nothing driven
+  // A run on the course given, its one car 3 laps and 15 pieces on a lap of 120.
+  auto make = [](int course, int last) {
+    auto race = std::make_unique<CZuvRaceGameTaikyu>();
+    RaceSetup setup;
+    setup.course = course;
+    setup.lastCourse = last;
+    race->SetUp(setup);
+    auto car = std::make_unique<CCarMaterial>();
+    car->m_arPiece.assign(120, nullptr);
+    car->m_nLap = 3;
+    car->m_nPiece = 15;
+    race->AddCar(std::move(car));
+    return race;
+  };
+  EXPECT_EQ(make(0, 0)->GetDistance(), 375);
 
   const struct {
     int course, last, exit;
   } cases[] = {{7, 7, kExitLastCourse}, {3, 7, kExitFinished}, {0, 0, kExitLastCourse}, {8, 7, kExitLastCourse}};
   for (const auto& c : cases) {
-    race.m_nCourse = c.course;
-    race.m_nLastCourse = c.last;
-    race.m_nExitRequest = kExitNone;
-    race.PlayerCar()->m_dwStartTick = plat::GetTickCount() - 600000;
-    EXPECT_EQ(race.EnduranceTick(), 1);
-    EXPECT_EQ(race.m_nExitRequest, c.exit) << c.course;
+    auto race = make(c.course, c.last);
+    race->PlayerCar()->m_dwStartTick = plat::GetTickCount() - 600000;
+    EXPECT_EQ(race->EnduranceTick(), 1);
+    EXPECT_EQ(race->ExitRequest(), c.exit) << c.course;
   }
-  race.PlayerCar()->m_dwStartTick = plat::GetTickCount() - 599999;
-  race.m_nExitRequest = kExitNone;
-  EXPECT_EQ(race.EnduranceTick(), 0);
-  EXPECT_EQ(race.m_nExitRequest, kExitNone);
+  auto race = make(8, 7);
+  race->PlayerCar()->m_dwStartTick = plat::GetTickCount() - 599999;
+  EXPECT_EQ(race->EnduranceTick(), 0);
+  EXPECT_EQ(race->ExitRequest(), kExitNone);
 }
 
 }  // namespace
