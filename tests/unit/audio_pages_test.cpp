@@ -1,13 +1,18 @@
-// The voice table's untouched pages go back to the system; what the blocks hold stays.
+// The voice table's untouched pages go back to the system, what the blocks hold stays, and a
+// device with every voice taken skips the next sound.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "platform/audio.h"
 #include "platform/audio_pages.h"
+#include "sound_fixture.h"
 
 namespace {
 
@@ -82,6 +87,38 @@ TEST(VoicePages, ABlockLetGoBeforeTheLookIsSkipped) {
   std::memset(p, 0, bytes);
   std::free(p);
   made.GiveBackZeroPages();  // reads nothing that is gone
+}
+
+class VoicesRunOut : public soundtest::LoopbackTest {};
+
+TEST_F(VoicesRunOut, ASoundWithNoVoiceLeftIsSkippedAndWhatPlaysGoesOn) {
+  ASSERT_NE(plat::OpenAudioDevice(), nullptr);
+  std::vector<int16_t> tone(22050);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(8000 * std::sin(i * 0.125));
+  const plat::PcmFormat fmt{22050, 16};
+  auto make = [&] { return plat::SoundBuffer::Create(plat::VoiceKind::Positional, fmt, tone.data(), tone.size() * 2); };
+  plat::SoundBuffer engine = make();
+  ASSERT_TRUE(engine);
+  ASSERT_TRUE(engine.Play(true));
+  // Far more sounds than the device has voices: the last ones find none.
+  std::vector<plat::SoundBuffer> more;
+  for (int i = 0; i < 400; ++i) more.push_back(make());
+  const auto made = static_cast<size_t>(std::count_if(more.begin(), more.end(), [](auto& b) { return bool(b); }));
+  ASSERT_LT(made, more.size());
+  plat::SoundBuffer& none = more.back();
+  EXPECT_FALSE(none);
+  EXPECT_FALSE(none.Play(false));
+  none.FadeOut(50);
+  // A fade-out takes a voice of its own: with none left the sound just stops.
+  more.front().Play(false);
+  more.front().FadeOut(50);
+  EXPECT_GT(soundtest::Rms(soundtest::Mix::Render(0.2).left), 100.0);  // the engine still sounds
+  engine.Stop();
+  EXPECT_LT(soundtest::Rms(soundtest::Mix::Render(0.1).left, 2400), 1.0);
+  // A voice let go is there for the next sound.
+  more.front().Release();
+  plat::SoundBuffer next = make();
+  EXPECT_TRUE(next);
 }
 
 }  // namespace
