@@ -60,10 +60,17 @@ size_t NotingLargeBlocks::GiveBackZeroPages() {
     if (at >= end || mincore(reinterpret_cast<void*>(at), page, resident) != 0 ||
         mincore(reinterpret_cast<void*>(end - page), page, resident) != 0)
       continue;
+    // Each run of zero pages goes back in one call.
+    uintptr_t run = at;
+    auto giveRun = [&](uintptr_t upTo) {
+      if (upTo > run && madvise(reinterpret_cast<void*>(run), upTo - run, MADV_DONTNEED) == 0) given += upTo - run;
+    };
     for (; at < end; at += page) {
-      if (!AllZero(reinterpret_cast<const uint64_t*>(at), page / sizeof(uint64_t))) continue;
-      if (madvise(reinterpret_cast<void*>(at), page, MADV_DONTNEED) == 0) given += page;
+      if (AllZero(reinterpret_cast<const uint64_t*>(at), page / sizeof(uint64_t))) continue;
+      giveRun(at);
+      run = at + page;
     }
+    giveRun(end);
   }
   t_noting = was;
   return given;
