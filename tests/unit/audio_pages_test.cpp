@@ -32,7 +32,7 @@ std::vector<bool> Resident(const unsigned char* p, size_t bytes) {
 }
 
 TEST(VoicePages, OnlyWholeZeroPagesOfBlocksNotedGoAndEveryByteStays) {
-  const size_t bytes = 3 * 1024 * 1024 + 100;  // ends inside a page
+  const size_t bytes = 3 * 1024 * 1024 + 112;  // ends inside a page (a multiple of the alignment)
   unsigned char* noted;
   unsigned char* small;
   {
