@@ -4,7 +4,9 @@
 // course of the fourth race (cannonball), eight cars, the throttle held, a few turns to reach
 // the walls.
 // Prints one line: the peak resident memory of the process (from wait4), and the median and
-// largest of the samples taken while the race runs. The goal is under 130 MiB.
+// largest of the samples taken while the race runs, the largest split into the process's own
+// pages, those of files (mostly libLLVM's code, for llvmpipe) and shared memory. The goal is
+// under 130 MiB.
 //
 //   race_memory_bench [seconds]   (seconds of racing, real time; default 60)
 #include <signal.h>
@@ -27,19 +29,23 @@
 
 namespace {
 
-// VmRSS of a running process in kB; 0 once it is gone.
-long ResidentKb(pid_t pid) {
+// The resident memory of a running process in kB, and its parts: the process's own (heap,
+// stacks, ...), pages of files (the libraries' code above all) and shared memory (the
+// window's image); all 0 once it is gone.
+struct Resident {
+  long kb = 0, anon = 0, file = 0, shmem = 0;
+};
+Resident ResidentOf(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   std::string key;
-  long kb = 0;
+  Resident r;
   while (in >> key) {
-    if (key == "VmRSS:") {
-      in >> kb;
-      return kb;
-    }
+    long* to = key == "VmRSS:" ? &r.kb : key == "RssAnon:" ? &r.anon : key == "RssFile:" ? &r.file
+             : key == "RssShmem:" ? &r.shmem : nullptr;
+    if (to) in >> *to;
     in.ignore(1 << 12, '\n');
   }
-  return 0;
+  return r;
 }
 
 bool TraceHas(const std::string& trace, const std::string& what) {
@@ -77,6 +83,7 @@ int main(int argc, char** argv) {
   }
   // Samples from the race's scene on: the menus before it are not the race.
   std::vector<long> racing;
+  Resident most;  // the largest sample, in its parts
   bool inRace = false;
   std::chrono::steady_clock::time_point raceStart;
   for (int waited = 0; keys && !inRace && waited < 400; ++waited) {
@@ -90,7 +97,9 @@ int main(int argc, char** argv) {
     keys = x.Key(XK_Up, true);
     int turn = 0;
     while (keys && std::chrono::steady_clock::now() - raceStart < std::chrono::seconds(seconds)) {
-      if (long kb = ResidentKb(pid)) racing.push_back(kb);
+      const Resident r = ResidentOf(pid);
+      if (r.kb) racing.push_back(r.kb);
+      if (r.kb > most.kb) most = r;
       if (++turn % 100 == 0) keys = x.Key(turn % 200 ? XK_Left : XK_Right, true);
       if (turn % 100 == 60) keys = x.Key(turn % 200 > 100 ? XK_Left : XK_Right, false);
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -114,9 +123,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::sort(racing.begin(), racing.end());
-  const long median = racing[racing.size() / 2], most = racing.back();
-  std::printf("race_memory_bench: peak %ld MiB resident, while racing median %ld MiB and largest %ld MiB, race 4 "
-              "course 1 in a real window for %d s, 8 cars (goal under 130 MiB)\n",
-              usage.ru_maxrss / 1024, median / 1024, most / 1024, seconds);
-  return most / 1024 < 130 ? 0 : 2;
+  const long median = racing[racing.size() / 2];
+  std::printf("race_memory_bench: peak %ld MiB resident, while racing median %ld MiB and largest %ld MiB (%ld of "
+              "the process's own, %ld of files, %ld shared), race 4 course 1 in a real window for %d s, 8 cars "
+              "(goal under 130 MiB)\n",
+              usage.ru_maxrss / 1024, median / 1024, most.kb / 1024, most.anon / 1024, most.file / 1024,
+              most.shmem / 1024, seconds);
+  return most.kb / 1024 < 130 ? 0 : 2;
 }

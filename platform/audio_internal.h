@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "platform/audio_pages.h"
+
 namespace plat::audio_detail {
 
 // The device and context a backend opened; null device when it could not.

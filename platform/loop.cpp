@@ -5,6 +5,7 @@
 #include "platform/ipc.h"
 
 #include <SDL.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -452,6 +453,17 @@ void HeadlessStep() {
   }
 }
 
+// What the game frees stays in the heap, scattered among what it keeps, where the C library
+// gives back only its top: about 3 MiB through a race. Once a second the free pages go back
+// (0.6 ms, 1.2 at most), in a wait long enough that the next timer is not kept waiting.
+void GiveBackFreeHeap(int waitMs) {
+  static auto last = std::chrono::steady_clock::now();
+  const auto now = std::chrono::steady_clock::now();
+  if (waitMs < 4 || now - last < std::chrono::seconds(1)) return;
+  last = now;
+  malloc_trim(0);
+}
+
 void RealStep(ModalFrame* frame) {
   auto& s = S();
   SDL_Event e;
@@ -493,6 +505,7 @@ void RealStep(ModalFrame* frame) {
       SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
     return;
   const int wait = std::clamp(timer ? static_cast<int>(timer->second.due - now) : 100, 1, 100);
+  GiveBackFreeHeap(wait);
   // The wait ends with the window's next event, a connection to its endpoint or the next
   // timer; a connection accepted whose block has not come is looked at again soon.
   const int endpoint = ipc::detail::WindowEndpointFd();

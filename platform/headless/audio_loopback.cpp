@@ -126,7 +126,11 @@ OpenedDevice OpenLoopbackDevice() {
                           // The mix comes out in float and is limited here (LimitToShort):
                           // OpenAL's own limiter would delay the whole mix by its look-ahead.
                           ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
+  NotingLargeBlocks made;
   ALCcontext* ctx = alcCreateContext(dev, attrs);
+  // Nothing mixes here until the service renders, so the voice table's untouched pages can
+  // go at once (as on the real device), and every headless mix is heard through that.
+  if (ctx) made.GiveBackZeroPages();
   if (!ctx) {
     alcCloseDevice(dev);
     out.setupFailed = true;

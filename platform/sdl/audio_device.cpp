@@ -36,7 +36,18 @@ OpenedDevice OpenRealDevice(bool spatial) {
     return out;
   }
   const auto attrs = Attributes(spatial);
+  NotingLargeBlocks made;
   ALCcontext* ctx = alcCreateContext(dev, attrs.data());
+  if (ctx && alcIsExtensionPresent(dev, "ALC_SOFT_pause_device")) {
+    // The mixer is stopped while the voice table's untouched pages are given back.
+    auto pause = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(dev, "alcDevicePauseSOFT"));
+    auto resume = reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(dev, "alcDeviceResumeSOFT"));
+    if (pause && resume) {
+      pause(dev);
+      made.GiveBackZeroPages();
+      resume(dev);
+    }
+  }
   if (!ctx) {
     std::fprintf(stderr, "audio: the sound device gave no context; the game runs silently\n");
     alcCloseDevice(dev);

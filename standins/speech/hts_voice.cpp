@@ -41,9 +41,9 @@ struct HtsVoice::Api {
   decltype(&HTS_Engine_clear) clear;
 };
 
-HtsVoice::HtsVoice(const std::string& voicePath) {
+bool HtsVoice::OpenLibrary() {
   lib_ = dlopen("libHTSEngine.so.1", RTLD_NOW | RTLD_LOCAL);
-  if (!lib_) return;
+  if (!lib_) return false;
   api_ = new Api();
   bool ok = true;
   auto get = [&](auto& fn, const char* name) {
@@ -63,7 +63,11 @@ HtsVoice::HtsVoice(const std::string& voicePath) {
   get(api_->speech, "HTS_Engine_get_generated_speech");
   get(api_->refresh, "HTS_Engine_refresh");
   get(api_->clear, "HTS_Engine_clear");
-  if (!ok) return;
+  return ok;
+}
+
+HtsVoice::HtsVoice(const std::string& voicePath) {
+  if (!OpenLibrary()) return;
   auto* engine = new HTS_Engine();
   api_->initialize(engine);
   std::string path = voicePath;
@@ -75,14 +79,30 @@ HtsVoice::HtsVoice(const std::string& voicePath) {
     return;
   }
   engine_ = engine;
+  ownsModel_ = true;
   inRate_ = engine->condition.sampling_frequency;
   inPeriod_ = engine->condition.fperiod;
   inAlpha_ = engine->condition.alpha;
 }
 
+// Synthesis only reads the model (trees, densities, windows) and the condition's arrays;
+// the streams and the label it makes are the engine's own, and a loaded engine that has
+// not spoken holds none. So a copy of it is a second engine, without a second model.
+std::unique_ptr<HtsVoice> HtsVoice::SharingModelOf(const HtsVoice& loaded) {
+  std::unique_ptr<HtsVoice> v(new HtsVoice());
+  if (!loaded.engine_ || !v->OpenLibrary()) return v;
+  v->engine_ = new HTS_Engine(*static_cast<const HTS_Engine*>(loaded.engine_));
+  v->inRate_ = loaded.inRate_;
+  v->inPeriod_ = loaded.inPeriod_;
+  v->inAlpha_ = loaded.inAlpha_;
+  return v;
+}
+
 HtsVoice::~HtsVoice() {
   if (engine_) {
-    api_->clear(static_cast<HTS_Engine*>(engine_));
+    // A sharing engine frees what it made; the model goes with the engine that loaded it.
+    if (ownsModel_) api_->clear(static_cast<HTS_Engine*>(engine_));
+    else api_->refresh(static_cast<HTS_Engine*>(engine_));
     delete static_cast<HTS_Engine*>(engine_);
   }
   delete api_;

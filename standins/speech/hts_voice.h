@@ -4,6 +4,7 @@
 // the whole spectrum would come out squeezed into the lower band).
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@ class HtsVoice {
  public:
   // Loads the engine library and the voice; Loaded() says whether that worked.
   explicit HtsVoice(const std::string& voicePath);
+  // A second engine on the voice `loaded` holds: the model is shared, read only, and only
+  // what one line's synthesis needs is its own. `loaded` must outlive it and must not have
+  // spoken yet.
+  static std::unique_ptr<HtsVoice> SharingModelOf(const HtsVoice& loaded);
   ~HtsVoice();
   HtsVoice(const HtsVoice&) = delete;
   HtsVoice& operator=(const HtsVoice&) = delete;
@@ -22,10 +27,13 @@ class HtsVoice {
   std::vector<int16_t> Speak(const std::vector<std::string>& labels, double rate);
 
  private:
+  HtsVoice() = default;
   struct Api;
   Api* api_ = nullptr;
   void* lib_ = nullptr;
+  bool OpenLibrary();
   void* engine_ = nullptr;
+  bool ownsModel_ = false;
   size_t inRate_ = 48000, inPeriod_ = 240;
   double inAlpha_ = 0.55;
   // The cosine tables of the spectrum's carry-over (see Carry).

@@ -272,19 +272,19 @@ void Trim(std::vector<int16_t>& s, size_t margin) {
 // is missing.
 struct JapaneseVoice {
   void LoadVoices() {
-    // Loaded side by side: each takes about 20 ms.
-    voices.resize(kVoices);
-    std::vector<std::thread> loads;
-    for (auto& v : voices) loads.emplace_back([&v, this] { v = std::make_unique<HtsVoice>(reader.VoicePath()); });
-    for (std::thread& t : loads) t.join();
+    // The voice is loaded once (about 20 ms, 1.3 MB); the other engines share its model.
+    voices.push_back(std::make_unique<HtsVoice>(reader.VoicePath()));
+    if (!voices[0]->Loaded()) return;
+    while (voices.size() < kVoices) voices.push_back(HtsVoice::SharingModelOf(*voices[0]));
   }
   bool Loaded() const {
+    if (voices.size() < kVoices) return false;
     for (const auto& v : voices)
       if (!v->Loaded()) return false;
     return true;
   }
   JTalk reader;
-  // One engine for each phrase spoken at the same time.
+  // One engine for each phrase spoken at the same time; the first holds the model.
   std::vector<std::unique_ptr<HtsVoice>> voices;
 };
 

@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -374,6 +375,20 @@ TEST_F(SpeechLibrary, SameTextSameBytes) {
   Speak("車ガイド左");
   SpeakRaw("\x82\xa0\xff\x81\x40\x83\x41");
   EXPECT_EQ(Speak("れーすいち"), first);
+}
+
+TEST_F(SpeechLibrary, EachSentenceOfALineSoundsAsItDoesAlone) {
+  // The sentences of a line are spoken side by side by engines of their own: the same
+  // sentence four times over is four copies of it alone, at an even spacing.
+  const std::vector<int16_t> one = Speak("れーすいち"), two = Speak("れーすいち。れーすいち");
+  const std::vector<int16_t> four = Speak("れーすいち。れーすいち。れーすいち。れーすいち");
+  ASSERT_FALSE(one.empty());
+  ASSERT_GT(two.size(), 2 * one.size());
+  const size_t step = two.size() - one.size();
+  ASSERT_EQ(four.size(), one.size() + 3 * step);
+  for (size_t i = 0; i < 4; ++i)
+    EXPECT_TRUE(std::equal(one.begin(), one.end(), four.begin() + static_cast<std::ptrdiff_t>(i * step)))
+        << "sentence " << i + 1;
 }
 
 TEST_F(SpeechLibrary, SpeedChangesTheRate) {
