@@ -328,7 +328,9 @@ void CTarvelDlg::OnLobbyGameData(const uint8_t* block, size_t size) {
       int raceMs = 0, goalMs = 0;
       ReadBlockInt(p, n, 48, raceMs);
       ReadBlockInt(p, n, 52, goalMs);
+      const bool goalKnown = race->PeerGoalMs() > 0;
       race->TakePeerTimes(raceMs, goalMs, car.m_nLap >= car.m_nLapTarget);
+      if (!goalKnown && race->PeerGoalMs() > 0) LogLine("NetPeerGoal %d", race->PeerGoalMs(), 0);
       char buf[96];
       std::snprintf(buf, sizeof buf, "受信　%2.1f - %2.1f %d", car.m_vPos.x, car.m_vPos.z, car.m_nPiece);
       g_Log.Write(buf);

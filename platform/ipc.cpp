@@ -195,12 +195,33 @@ void Endpoint::Receive(const std::function<void(Block&&)>& sink) {
   if (fd_ < 0) return;
   using Clock = std::chrono::steady_clock;
   const size_t before = pending_.size();
-  size_t evicted = 0;
+  size_t removed = 0;  // taken off the front of the queue while accepting
   // The window's loop looks here many times a second: a look at an empty socket costs a poll,
   // not a refused accept (which makes and frees a socket) and a block-sized buffer.
   pollfd listening{fd_, POLLIN, 0};
   const bool incoming = ::poll(&listening, 1, 0) > 0;
   if (!incoming && pending_.empty()) return;
+  std::vector<uint8_t> buf(kWireHeader + kMaxBlock + 1);
+  // Reads the one packet of a connection, `waitMs` at most; false while it has not come. A
+  // packet that has come is handed on when it is a well-formed block, and dropped otherwise.
+  auto take = [&](int fd, int waitMs) {
+    ssize_t n = ::recv(fd, buf.data(), buf.size(), MSG_TRUNC | MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitMs > 0) {
+      pollfd q{fd, POLLIN, 0};
+      if (::poll(&q, 1, waitMs) > 0) n = ::recv(fd, buf.data(), buf.size(), MSG_TRUNC | MSG_DONTWAIT);
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+    if (n < static_cast<ssize_t>(kWireHeader) || static_cast<size_t>(n) > buf.size()) return true;
+    if (Get32(buf.data()) != kMagic) return true;
+    uint32_t size = Get32(buf.data() + 12);
+    if (size > kMaxBlock || static_cast<size_t>(n) != kWireHeader + size) return true;
+    Block b;
+    b.kind = Get32(buf.data() + 4);
+    b.sender = Get32(buf.data() + 8);
+    b.data.assign(buf.begin() + kWireHeader, buf.begin() + kWireHeader + size);
+    sink(std::move(b));
+    return true;
+  };
   while (incoming) {
     int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (c < 0) break;  // nothing more waiting
@@ -208,11 +229,14 @@ void Endpoint::Receive(const std::function<void(Block&&)>& sink) {
       ::close(c);
       continue;
     }
-    // Connections that say nothing must not crowd out the senders: the oldest goes.
+    // The queue is full: the oldest goes. A burst of senders has each written its block as it
+    // connected, so that one is taken (and the order kept); one that says nothing is given up,
+    // so that such connections never crowd out the senders.
     if (pending_.size() >= kMaxPending) {
+      take(pending_.front().fd, 0);
       ::close(pending_.front().fd);
       pending_.erase(pending_.begin());
-      ++evicted;
+      ++removed;
     }
     pending_.push_back({c, Clock::now()});
   }
@@ -222,35 +246,18 @@ void Endpoint::Receive(const std::function<void(Block&&)>& sink) {
   // sender connects for its next block only once the last is in our queue.
   constexpr auto kGiveUp = std::chrono::seconds(2);
   constexpr int kFirstLookMs = 5;
-  size_t fresh = before > evicted ? before - evicted : 0;  // pending_[fresh..] came in just now
-  std::vector<uint8_t> buf(kWireHeader + kMaxBlock + 1);
+  size_t fresh = before > removed ? before - removed : 0;  // pending_[fresh..] came in just now
   const auto now = Clock::now();
   size_t i = 0;
   while (i < pending_.size()) {
     const Pending p = pending_[i];
-    ssize_t n = ::recv(p.fd, buf.data(), buf.size(), MSG_TRUNC | MSG_DONTWAIT);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && i >= fresh) {
-      pollfd q{p.fd, POLLIN, 0};
-      if (::poll(&q, 1, kFirstLookMs) > 0) n = ::recv(p.fd, buf.data(), buf.size(), MSG_TRUNC | MSG_DONTWAIT);
-    }
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (now - p.since < kGiveUp) {
-        ++i;
-        continue;
-      }
+    if (!take(p.fd, i >= fresh ? kFirstLookMs : 0) && now - p.since < kGiveUp) {
+      ++i;
+      continue;
     }
     ::close(p.fd);
     pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
     if (i < fresh) --fresh;
-    if (n < static_cast<ssize_t>(kWireHeader) || static_cast<size_t>(n) > buf.size()) continue;
-    if (Get32(buf.data()) != kMagic) continue;
-    uint32_t size = Get32(buf.data() + 12);
-    if (size > kMaxBlock || static_cast<size_t>(n) != kWireHeader + size) continue;
-    Block b;
-    b.kind = Get32(buf.data() + 4);
-    b.sender = Get32(buf.data() + 8);
-    b.data.assign(buf.begin() + kWireHeader, buf.begin() + kWireHeader + size);
-    sink(std::move(b));
   }
 }
 

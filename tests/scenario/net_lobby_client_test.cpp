@@ -348,10 +348,13 @@ TEST(LobbyClient, TwoFreshProfilesReachAMatchThroughAServerTheSettingsName) {
   Player host("host"), guest("guest");
   scenario::Options hostOpt, guestOpt;
   // The first to arrive hosts: it chooses race, mode and equipment; each side then waits for
-  // the other's blocks.
-  hostOpt.env = host.Env("1000 key Enter\n2000 key Enter\n3000 key Enter\n3100 blocks 1\n3200 blocks 2\n8000 end\n",
+  // the other's blocks, and in the race for the other's car (the two clocks run each at its own
+  // pace: a side far ahead could otherwise end before the other has sent any).
+  hostOpt.env = host.Env("1000 key Enter\n2000 key Enter\n3000 key Enter\n3100 blocks 1\n3200 blocks 2\n"
+                         "7000 await 受信\n8000 end\n",
                          "200 text みどり\n400 key Enter\n", 0);
-  guestOpt.env = guest.Env("500 blocks 1\n1500 key Enter\n2500 key Enter\n2600 blocks 2\n2700 blocks 3\n8000 end\n",
+  guestOpt.env = guest.Env("500 blocks 1\n1500 key Enter\n2500 key Enter\n2600 blocks 2\n2700 blocks 3\n"
+                           "7000 await 受信\n8000 end\n",
                            "200 text みどり\n400 key Enter\n", 0);
   // The settings are written with their defaults at the first start; each player then names the
   // server's address and port.

@@ -1,8 +1,10 @@
 // Two players on one machine: the lobby server pairs two lobby clients, each starts a headless
 // game in runtime folders of its own, and both games reach the start of the same race.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,6 +94,20 @@ std::vector<std::string> Lines(const std::string& path) {
 bool Has(const std::vector<std::string>& lines, const std::string& part) {
   for (const auto& l : lines)
     if (l.find(part) != std::string::npos) return true;
+  return false;
+}
+
+// Whether a process holds the single-copy marker in the session's runtime folder. Our own look
+// takes the lock for a moment only: a copy trying meanwhile tries again.
+bool MarkerHeld(const fs::path& runtime) {
+  for (const auto& f : fs::directory_iterator(runtime)) {
+    if (f.path().extension() != ".instance") continue;
+    const int fd = ::open(f.path().c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) continue;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    if (held) return true;
+  }
   return false;
 }
 
@@ -204,12 +220,15 @@ TEST(NetMatchLoopback, BothGamesRaceToTheFinishAndSendTheirResult) {
   Match m = PlayMatch(std::string("1000 key Enter\n2000 key Enter\n3000 key Enter\n"
                                   "3100 blocks 1\n3200 blocks 2\n20000 answer 0\n20000 key Esc\n") +
                           kDriveAndSend + "56000 end\n",
-                      // The guest sets off 50 s late and, past its line, waits (in real time) until
-                      // it has learnt that the host's game and lobby client are gone: it sends its
-                      // result after that, however the two clocks ran.
+                      // The guest sets off 50 s late, and only once the host's goal time has
+                      // reached it (in real time): the two games' clocks run each at its own pace,
+                      // and a host slowed down could otherwise still be short of its line when the
+                      // guest's race stops waiting for it. Past its line the guest waits (in real
+                      // time) until it has learnt that the host's game and lobby client are gone:
+                      // it sends its result after that, however the two clocks ran.
                       "500 blocks 1\n1500 key Enter\n2500 key Enter\n2600 blocks 2\n2700 blocks 3\n"
-                      "59000 hold Up 35000\n95000 await NetLinkLost\n96000 key Enter\n98000 key Enter\n"
-                      "98500 answer 1\n106000 end\n",
+                      "58000 await NetPeerGoal\n59000 hold Up 35000\n95000 await NetLinkLost\n"
+                      "96000 key Enter\n98000 key Enter\n98500 answer 1\n106000 end\n",
                       "finish");
   const auto& h = m.host;
   const auto& g = m.guest;
@@ -235,7 +254,7 @@ TEST(NetMatchLoopback, BothGamesRaceToTheFinishAndSendTheirResult) {
   // One winner, the same in both games: the host, who set off 50 s earlier.
   EXPECT_TRUE(Has(h, "でゴール！優勝です！"));
   EXPECT_FALSE(Has(g, "優勝です"));
-  EXPECT_TRUE(Has(g, "でゴールしました"));
+  EXPECT_TRUE(Has(g, "位でゴールしました。エンターキーで次へ進みます"));
   // The guest's game learnt that the host had gone, and sent after that. Whether it still said so
   // depends on whether its own race was over by then, which the two clocks do not fix.
   const long told = FirstTime(g, "NetLinkLost");
@@ -289,9 +308,12 @@ TEST(NetMatchLoopback, ALobbyStartedCopyEndsTheOlderCopy) {
   pid_t b = Start(build + "/Tarvel2", {"/START=ON"}, newer.env, build + "/data");
   ASSERT_GT(b, 0);
   EXPECT_EQ(WaitFor(a, 60), 0);
-  // The lobby-started copy takes the marker as the older one goes (it looks every 100 ms) and
-  // keeps it for its whole life: a copy started by hand is then refused.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The lobby-started copy takes the marker as the older one goes and keeps it for its whole
+  // life: a copy started by hand is then refused.
+  bool held = false;
+  for (int i = 0; i < 300 && !(held = MarkerHeld(runtime)); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(held) << "the lobby-started copy holds the marker";
   pid_t c = Start(build + "/Tarvel2", {}, third.env, build + "/data");
   ASSERT_GT(c, 0);
   EXPECT_EQ(WaitFor(c, 60), 0);

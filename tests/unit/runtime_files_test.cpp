@@ -170,3 +170,33 @@ TEST_F(RuntimeFiles, IdleConnectionsToAnEndpointDelayNeitherItsLoopNorTheBlocksB
   EXPECT_EQ(got[0].data, std::vector<uint8_t>(block, block + 3));
   for (int fd : idle) ::close(fd);
 }
+
+TEST_F(RuntimeFiles, ABurstOfBlocksBeyondTheQueueArrivesWholeAndInOrderPastIdleConnections) {
+  Session();
+  plat::ipc::Endpoint lobby;
+  ASSERT_TRUE(lobby.Open());
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string path = plat::ipc::EndpointPath(lobby.Handle());
+  std::memcpy(addr.sun_path, path.data(), path.size());
+  // A sender much faster than the receiver's loop (a game running ahead of its lobby client): by
+  // the time the receiver looks, connections that say nothing and far more blocks than its queue
+  // of waiting connections holds are there.
+  std::vector<int> idle;
+  for (int i = 0; i < 10; ++i) {
+    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << i;
+    idle.push_back(fd);
+  }
+  const int burst = 3 * static_cast<int>(plat::ipc::Endpoint::kMaxPending);
+  std::vector<int> sent;
+  for (int i = 0; i < burst; ++i) {
+    const uint8_t block[] = {static_cast<uint8_t>(i)};
+    ASSERT_TRUE(plat::ipc::SendCopyData(lobby.Handle(), 77, 100, block, sizeof block, 1000)) << i;
+    sent.push_back(i);
+  }
+  std::vector<int> got;
+  lobby.Receive([&](plat::ipc::Block&& b) { got.push_back(b.data.empty() ? -1 : b.data[0]); });
+  EXPECT_EQ(got, sent);
+  for (int fd : idle) ::close(fd);
+}
