@@ -35,7 +35,7 @@ enum RaceState { kRaceLoaded = 0, kRaceCountdown = 1, kRaceRunning = 2, kRaceOve
 enum RaceExit { kExitNone = 0, kExitEsc = 1, kExitFinished = 2, kExitLastCourse = 3 };
 
 
-class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
+class CZuvRaceGame : public CZuvCardBaseSystem, protected CourseData {
  public:
   CZuvRaceGame();
   ~CZuvRaceGame() override;
@@ -44,6 +44,17 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
 
   // Takes the main window's set-up; before LoadRace (RaceSetup.cpp).
   void SetUp(const RaceSetup& setup);
+  // The race and course numbers of the set-up.
+  int RaceNumber() const { return m_nRace; }
+  int CourseNumber() const { return m_nCourse; }
+  // The course as loaded: its points, road pieces and walls.
+  const CourseData& Course() const { return *this; }
+  // A course from other files than the set-up names, with its road built (tools and tests);
+  // 0 when it is refused.
+  int LoadCourseFrom(const std::vector<std::string>& paths);
+  // A course built elsewhere (tools and tests) in place of a loaded one: the race keeps its
+  // set-up (race and course numbers, lesson, surfaces) and takes the points, road and walls.
+  void UseCourse(CourseData course);
   // ---- loading (RaceLoad.cpp)
   void LoadRace();
   void SetupMessageArea();
