@@ -105,74 +105,92 @@ CObjectMaterial* RaceWeapons::FindKind(const ObjectList& templates, int kind) {
 
 // ---- loading
 
-std::unique_ptr<CObjectMaterial> CZuvRaceGame::MakeTemplate(const std::string& model, const std::string& texture,
-                                                             int kind) {
+std::unique_ptr<CObjectMaterial> RaceWeapons::MakeTemplate(const WeaponLoad& load, const std::string& model,
+                                                            const std::string& texture, int kind) {
   auto t = std::make_unique<CObjectMaterial>();
-  t->m_bHide = m_bObjectHide;
-  t->m_bMute = m_bObjectMute;
-  if (m_bLoadModels) t->LoadMesh("material", model, texture);
+  t->m_bHide = load.hide;
+  t->m_bMute = load.mute;
+  if (load.models) t->LoadMesh("material", model, texture);
   t->m_nKind = kind;
   // Parked off the course; it only stands in for boxes and projectiles.
   t->m_vPos.x = 0;
   t->m_vPos.z = -1000;
   t->m_bMoving = 0;
-  if (m_bLoadModels) t->InitSound(m_hWnd, "");
+  if (load.models) t->InitSound(load.window, "");
   t->m_bFixedVolume = 1;
   t->m_nFixedVolume = g_nSoundVol[1];
   return t;
 }
 
-void CZuvRaceGame::LoadWeapons() {
+void RaceWeapons::LoadWeapons(const WeaponLoad& load) {
   for (const WeaponFiles& w : kWeapons) {
-    auto t = MakeTemplate(w.model, "", w.nKind);
+    auto t = MakeTemplate(load, w.model, "", w.nKind);
     t->AddSound(0, w.launch, 0);
     t->AddSound(2, kWeaponHit, 0);
-    m_Weapons.m_arWeaponKind.push_back(std::move(t));
+    m_arWeaponKind.push_back(std::move(t));
   }
 }
 
-void CZuvRaceGame::PlaceItemBoxes() {
+void RaceWeapons::PlaceItemBoxes(const WeaponLoad& load, const std::vector<std::unique_ptr<RoadPiece>>& road,
+                                 bool place) {
   for (const ItemKindFiles& k : kItemKinds) {
-    auto t = MakeTemplate("box_item.x", k.picture, k.nKind);
+    auto t = MakeTemplate(load, "box_item.x", k.picture, k.nKind);
     // A box is heard from seconds ahead, and grows louder all the way in.
     t->m_Sound.m_fMinDistance = kBoxNear;
     t->m_Sound.m_fMaxDistance = kBoxFar;
     t->AddSound(1, k.loop, 0);
     t->AddSound(2, k.pickup, 0);
-    m_Weapons.m_arItemKind.push_back(std::move(t));
+    m_arItemKind.push_back(std::move(t));
   }
-  // Boxes of a net race come from the host; the driving school has none.
-  if (!m_bItems || m_bNetMatch == 1) return;
-  const int n = static_cast<int>(m_arRoadPiece.size());
+  if (!place) return;
+  const int n = static_cast<int>(road.size());
   CMaterial piece;
   for (int j = 3; j < n - 3; ++j) {
     if (j % 20 != 0) continue;
     const int lane = static_cast<int>(2.0 * Draw01()) - 1;
     const int index = std::min(static_cast<int>(7.0 * Draw01()), 6);
-    piece.SetRoadPiece(*m_arRoadPiece[static_cast<size_t>(j)]);
+    piece.SetRoadPiece(*road[static_cast<size_t>(j)]);
     auto box = std::make_unique<CObjectMaterial>();
-    box->m_bHide = m_bObjectHide;
-    box->m_bMute = m_bObjectMute;
+    box->m_bHide = load.hide;
+    box->m_bMute = load.mute;
     box->m_vPos = piece.GetLanePos(lane);
     box->m_nKind = kItemKinds[static_cast<size_t>(index)].nKind;
     box->m_nPiece = j;
     box->m_bMoving = 0;
-    m_Weapons.m_arItemBox.push_back(std::move(box));
+    m_arItemBox.push_back(std::move(box));
   }
+}
+
+WeaponLoad CZuvRaceGame::WeaponLoading() const {
+  WeaponLoad load;
+  load.window = m_hWnd;
+  load.models = m_bLoadModels != 0;
+  load.hide = m_bObjectHide;
+  load.mute = m_bObjectMute;
+  return load;
+}
+
+void CZuvRaceGame::LoadWeapons() { m_Weapons.LoadWeapons(WeaponLoading()); }
+
+// Boxes of a net race come from the host; the driving school has none.
+void CZuvRaceGame::PlaceItemBoxes() {
+  m_Weapons.PlaceItemBoxes(WeaponLoading(), m_arRoadPiece, m_bItems && m_bNetMatch != 1);
 }
 
 // ---- weapons
 
-int CZuvRaceGame::FindTargetCar(const CCarMaterial& car) const {
+int RaceWeapons::TargetOf(const CarList& cars, const CCarMaterial& car) {
   // The leader has nobody ahead; the rivals still waiting at a joined course's join pieces
   // are not ranked yet (place 0) and must not count as its target.
   if (car.m_nPlace <= 1) return -1;
-  for (size_t i = 0; i < m_arCar.size(); ++i) {
-    const CCarMaterial& o = *m_arCar[i];
+  for (size_t i = 0; i < cars.size(); ++i) {
+    const CCarMaterial& o = *cars[i];
     if (&o != &car && o.m_nPlace == car.m_nPlace - 1) return static_cast<int>(i);
   }
   return -1;
 }
+
+int CZuvRaceGame::FindTargetCar(const CCarMaterial& car) const { return RaceWeapons::TargetOf(m_arCar, car); }
 
 void CZuvRaceGame::FireWeapon(int kind, CCarMaterial& car, int serial) {
   auto p = std::make_unique<CObjectMaterial>();

@@ -2,11 +2,21 @@
 // course, the projectiles in flight and the launches a net race sends to the peer.
 #pragma once
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "race/CarMaterial.h"
 #include "race/ObjectMaterial.h"
+#include "race/RoadPiece.h"
 
 using ObjectList = std::vector<std::unique_ptr<CObjectMaterial>>;
+
+// What the loading gives every template and box it makes.
+struct WeaponLoad {
+  void* window = nullptr;  // the window their sounds belong to
+  bool models = true;      // false: no meshes and no sound devices (tests)
+  int hide = 0, mute = 0;  // copied into every object made
+};
 
 struct RaceWeapons {
   // Item-box kind templates, the boxes on the course, the projectile templates (100 thunder,
@@ -18,4 +28,15 @@ struct RaceWeapons {
 
   // The first template of the kind in the list; null when there is none.
   static CObjectMaterial* FindKind(const ObjectList& templates, int kind);
+  // The index of the car one place ahead of the car; -1 for the leader.
+  static int TargetOf(const CarList& cars, const CCarMaterial& car);
+
+  // A template with its model from "material", parked off the course, at the game-sound volume.
+  static std::unique_ptr<CObjectMaterial> MakeTemplate(const WeaponLoad& load, const std::string& model,
+                                                       const std::string& texture, int kind);
+  // The projectile templates.
+  void LoadWeapons(const WeaponLoad& load);
+  // The item-box templates; with `place`, a box on every twentieth piece of the road away from
+  // both ends, its lane and kind drawn from the game's generator.
+  void PlaceItemBoxes(const WeaponLoad& load, const std::vector<std::unique_ptr<RoadPiece>>& road, bool place);
 };

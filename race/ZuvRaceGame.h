@@ -159,8 +159,6 @@ class CZuvRaceGame : public CZuvCardBaseSystem, protected CourseData {
   // Projectiles and item boxes, each drawn with the template of its kind.
   void DrawObjects();
   static CObjectMaterial* FindKind(const ObjectList& templates, int kind) { return RaceWeapons::FindKind(templates, kind); }
-  // A template with its model from "material", parked off the course, at the game-sound volume.
-  std::unique_ptr<CObjectMaterial> MakeTemplate(const std::string& model, const std::string& texture, int kind);
   // What the weapons share with the other races of the run: the game's own unless given one.
   void UseWeaponRun(WeaponRun& run) { m_pWeaponRun = &run; }
   WeaponRun& SharedWeaponRun() const { return *m_pWeaponRun; }
@@ -311,6 +309,8 @@ class CZuvRaceGame : public CZuvCardBaseSystem, protected CourseData {
 
   WeaponRun* m_pWeaponRun = &WeaponRun::Game();
 
+  // What the weapons' part gives the objects it makes.
+  WeaponLoad WeaponLoading() const;
   void ReleaseCars();  // the frame on which the green signal came
   void DriveCars();
   // What follows from a finished car's place: the player's music and place, the line said.
