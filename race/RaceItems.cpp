@@ -501,14 +501,14 @@ void CZuvRaceGame::ThunderStrike() {
 
 // ---- drawing
 
-void CZuvRaceGame::DrawObjects() {
-  for (auto& p : m_Weapons.m_arProjectile)
-    if (CObjectMaterial* t = FindKind(m_Weapons.m_arWeaponKind, p->m_nKind)) {
+void RaceWeapons::Draw() {
+  for (auto& p : m_arProjectile)
+    if (CObjectMaterial* t = FindKind(m_arWeaponKind, p->m_nKind)) {
       TakePlace(*t, *p);
       t->Draw();
     }
-  for (auto& box : m_Weapons.m_arItemBox)
-    if (CObjectMaterial* t = FindKind(m_Weapons.m_arItemKind, box->m_nKind)) {
+  for (auto& box : m_arItemBox)
+    if (CObjectMaterial* t = FindKind(m_arItemKind, box->m_nKind)) {
       TakePlace(*t, *box);
       t->Draw();
     }

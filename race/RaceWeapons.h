@@ -39,4 +39,7 @@ struct RaceWeapons {
   // The item-box templates; with `place`, a box on every twentieth piece of the road away from
   // both ends, its lane and kind drawn from the game's generator.
   void PlaceItemBoxes(const WeaponLoad& load, const std::vector<std::unique_ptr<RoadPiece>>& road, bool place);
+
+  // Projectiles and item boxes, each drawn with the template of its kind.
+  void Draw();
 };

@@ -156,8 +156,6 @@ class CZuvRaceGame : public CZuvCardBaseSystem, protected CourseData {
   void PlaceItemBoxes();
   // The index of the car one place ahead of the car; -1 for the leader (RaceItems.cpp).
   int FindTargetCar(const CCarMaterial& car) const;
-  // Projectiles and item boxes, each drawn with the template of its kind.
-  void DrawObjects();
   static CObjectMaterial* FindKind(const ObjectList& templates, int kind) { return RaceWeapons::FindKind(templates, kind); }
   // What the weapons share with the other races of the run: the game's own unless given one.
   void UseWeaponRun(WeaponRun& run) { m_pWeaponRun = &run; }
