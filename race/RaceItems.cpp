@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "platform/clock.h"
 #include "platform/random.h"
@@ -192,10 +193,10 @@ int RaceWeapons::TargetOf(const CarList& cars, const CCarMaterial& car) {
 
 int CZuvRaceGame::FindTargetCar(const CCarMaterial& car) const { return RaceWeapons::TargetOf(m_arCar, car); }
 
-void CZuvRaceGame::FireWeapon(int kind, CCarMaterial& car, int serial) {
+std::optional<comment::Item> RaceWeapons::Fire(const WeaponView& race, int kind, CCarMaterial& car, int serial) {
   auto p = std::make_unique<CObjectMaterial>();
-  p->m_bHide = m_bObjectHide;
-  p->m_bMute = m_bObjectMute;
+  p->m_bHide = race.load.hide;
+  p->m_bMute = race.load.mute;
   p->Launch(car);
   p->m_nKind = kind;
   p->m_vPos.y = 0.5f;
@@ -208,9 +209,9 @@ void CZuvRaceGame::FireWeapon(int kind, CCarMaterial& car, int serial) {
     case kMissile:
       p->m_nSpeedFactor = 3;
       p->m_nRange = 1000;
-      p->m_nTarget = FindTargetCar(car);
+      p->m_nTarget = TargetOf(race.cars, car);
       // The leader has nobody to home on: nothing leaves and nothing is used.
-      if (p->m_nTarget < 0) return;
+      if (p->m_nTarget < 0) return std::nullopt;
       break;
     case kOil:
       p->m_nSpeedFactor = 0;
@@ -218,29 +219,37 @@ void CZuvRaceGame::FireWeapon(int kind, CCarMaterial& car, int serial) {
       p->m_bMoving = 0;
       break;
     default:
-      return;
+      return std::nullopt;
   }
   int& ammo = car.m_nAmmo[kind];
   if (ammo < 1) {
     ammo = 0;
-    return;
+    return std::nullopt;
   }
   ammo -= 1;
   p->m_nMode = 2;
   p->m_nShooter = car.m_nCarNo;
   p->m_fSpeed = static_cast<float>(car.m_dSpeed);
   const int given = serial;
-  if (serial == 0) serial = ++m_pWeaponRun->nSerial;
+  if (serial == 0) serial = ++race.run.nSerial;
   p->m_nSerial = serial;
-  if (CObjectMaterial* t = FindKind(m_Weapons.m_arWeaponKind, kind)) PlayAt(*t, 0, car);
-  m_Weapons.m_arProjectile.push_back(std::move(p));
+  if (CObjectMaterial* t = FindKind(m_arWeaponKind, kind)) PlayAt(*t, 0, car);
+  m_arProjectile.push_back(std::move(p));
   // Only our own launches go to the peer; a replayed one came from there.
-  if (m_bNetMatch == 1 && given == 0) {
-    m_Weapons.m_arNetEventKind.push_back(static_cast<unsigned>(kind));
-    m_Weapons.m_arNetEventSerial.push_back(static_cast<unsigned>(serial));
+  if (race.net && given == 0) {
+    m_arNetEventKind.push_back(static_cast<unsigned>(kind));
+    m_arNetEventSerial.push_back(static_cast<unsigned>(serial));
   }
-  m_Talk.m_strComment = SayComment(comment::Item{comment::ItemHappening::Launched, kind, car.m_nCarNo});
-  m_MessagePanel.SetText(m_Talk.m_strComment);
+  return comment::Item{comment::ItemHappening::Launched, kind, car.m_nCarNo};
+}
+
+WeaponView CZuvRaceGame::WeaponsView() { return WeaponView{m_arCar, WeaponLoading(), *m_pWeaponRun, m_bNetMatch == 1}; }
+
+void CZuvRaceGame::FireWeapon(int kind, CCarMaterial& car, int serial) {
+  if (const auto launched = m_Weapons.Fire(WeaponsView(), kind, car, serial)) {
+    m_Talk.m_strComment = SayComment(*launched);
+    m_MessagePanel.SetText(m_Talk.m_strComment);
+  }
 }
 
 namespace {

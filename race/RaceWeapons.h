@@ -2,12 +2,15 @@
 // course, the projectiles in flight and the launches a net race sends to the peer.
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "race/CarMaterial.h"
+#include "race/CommentEvents.h"
 #include "race/ObjectMaterial.h"
 #include "race/RoadPiece.h"
+#include "race/WeaponRun.h"
 
 using ObjectList = std::vector<std::unique_ptr<CObjectMaterial>>;
 
@@ -16,6 +19,14 @@ struct WeaponLoad {
   void* window = nullptr;  // the window their sounds belong to
   bool models = true;      // false: no meshes and no sound devices (tests)
   int hide = 0, mute = 0;  // copied into every object made
+};
+
+// What a call of the weapons' work during the race sees of it.
+struct WeaponView {
+  const CarList& cars;
+  WeaponLoad load;  // for what is launched
+  WeaponRun& run;   // the serials
+  bool net;         // a net match: our own launches go to the peer
 };
 
 struct RaceWeapons {
@@ -39,6 +50,11 @@ struct RaceWeapons {
   // The item-box templates; with `place`, a box on every twentieth piece of the road away from
   // both ends, its lane and kind drawn from the game's generator.
   void PlaceItemBoxes(const WeaponLoad& load, const std::vector<std::unique_ptr<RoadPiece>>& road, bool place);
+
+  // A launch of the car's weapon of the kind (laser, missile or oil) when it has one and, for
+  // a missile, a car ahead to home on; `serial` 0 for our own launch (it takes the run's next),
+  // else the peer's. Returns the launch to be told, or nothing when nothing left.
+  std::optional<comment::Item> Fire(const WeaponView& race, int kind, CCarMaterial& car, int serial);
 
   // Projectiles and item boxes, each drawn with the template of its kind.
   void Draw();

@@ -309,6 +309,8 @@ class CZuvRaceGame : public CZuvCardBaseSystem, protected CourseData {
 
   // What the weapons' part gives the objects it makes.
   WeaponLoad WeaponLoading() const;
+  // What the weapons' part sees of the race during it.
+  WeaponView WeaponsView();
   void ReleaseCars();  // the frame on which the green signal came
   void DriveCars();
   // What follows from a finished car's place: the player's music and place, the line said.
