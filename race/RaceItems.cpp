@@ -243,7 +243,16 @@ std::optional<comment::Item> RaceWeapons::Fire(const WeaponView& race, int kind,
   return comment::Item{comment::ItemHappening::Launched, kind, car.m_nCarNo};
 }
 
-WeaponView CZuvRaceGame::WeaponsView() { return WeaponView{m_arCar, WeaponLoading(), *m_pWeaponRun, m_bNetMatch == 1}; }
+WeaponView CZuvRaceGame::WeaponsView() {
+  return WeaponView{m_arCar,
+                    m_nPlayerCar,
+                    PlayerCar(),
+                    WeaponLoading(),
+                    *m_pWeaponRun,
+                    m_bNetMatch == 1,
+                    m_Talk.m_nCommentPhase != 0,
+                    [this](const comment::Item& e) { m_Talk.m_strComment = SayComment(e); }};
+}
 
 void CZuvRaceGame::FireWeapon(int kind, CCarMaterial& car, int serial) {
   if (const auto launched = m_Weapons.Fire(WeaponsView(), kind, car, serial)) {
@@ -292,40 +301,43 @@ void CZuvRaceGame::SayStock() {
   SayLine(text);
 }
 
-void CZuvRaceGame::MoveProjectiles() {
-  const int cars = static_cast<int>(m_arCar.size());
-  CCarMaterial* player = PlayerCar();
-  for (auto& p : m_Weapons.m_arProjectile) {
+void RaceWeapons::MoveProjectiles(const WeaponView& race) {
+  const int cars = static_cast<int>(race.cars.size());
+  for (auto& p : m_arProjectile) {
     if (p->m_nKind == kMissile && p->m_nTarget >= 0 && p->m_nTarget < cars)
-      p->FaceTo(*m_arCar[static_cast<size_t>(p->m_nTarget)]);
+      p->FaceTo(*race.cars[static_cast<size_t>(p->m_nTarget)]);
     p->Move();
-    if (player && p->m_nTarget == m_nPlayerCar && !p->m_bWarned && p->m_nCommentShooter != -1 &&
-        m_Talk.m_nCommentPhase != 0) {
-      m_Talk.m_strComment = SayComment(comment::Item{comment::ItemHappening::Incoming, p->m_nKind, player->m_nCarNo});
+    if (race.player && p->m_nTarget == race.playerCar && !p->m_bWarned && p->m_nCommentShooter != -1 &&
+        race.commenting) {
+      race.tell(comment::Item{comment::ItemHappening::Incoming, p->m_nKind, race.player->m_nCarNo});
       p->m_bWarned = 1;
     }
   }
 }
 
-void CZuvRaceGame::RemoveSpentObjects() {
-  CCarMaterial* player = PlayerCar();
-  const int cars = static_cast<int>(m_arCar.size());
-  for (size_t i = m_Weapons.m_arProjectile.size(); i-- > 0;) {
-    CObjectMaterial& p = *m_Weapons.m_arProjectile[i];
+void RaceWeapons::RemoveSpent(const WeaponView& race) {
+  const CCarMaterial* player = race.player;
+  const int cars = static_cast<int>(race.cars.size());
+  for (size_t i = m_arProjectile.size(); i-- > 0;) {
+    CObjectMaterial& p = *m_arProjectile[i];
     if (!p.m_bOver) continue;
     if (p.m_bUnspent == 1 && player) {
       // It ended without a hit: a miss, when the player was aimed at or aimed it.
-      if (p.m_nTarget == m_nPlayerCar)
-        m_Talk.m_strComment = SayComment(comment::Item{comment::ItemHappening::Missed, p.m_nKind, player->m_nCarNo});
+      if (p.m_nTarget == race.playerCar)
+        race.tell(comment::Item{comment::ItemHappening::Missed, p.m_nKind, player->m_nCarNo});
       if (p.m_nCommentShooter == player->m_nCarNo && p.m_nTarget >= 0 && p.m_nTarget < cars)
-        m_Talk.m_strComment = SayComment(comment::Item{comment::ItemHappening::Missed, p.m_nKind,
-                                                m_arCar[static_cast<size_t>(p.m_nTarget)]->m_nCarNo});
+        race.tell(comment::Item{comment::ItemHappening::Missed, p.m_nKind,
+                                race.cars[static_cast<size_t>(p.m_nTarget)]->m_nCarNo});
     }
-    m_Weapons.m_arProjectile.erase(m_Weapons.m_arProjectile.begin() + static_cast<std::ptrdiff_t>(i));
+    m_arProjectile.erase(m_arProjectile.begin() + static_cast<std::ptrdiff_t>(i));
   }
-  for (size_t i = m_Weapons.m_arItemBox.size(); i-- > 0;)
-    if (m_Weapons.m_arItemBox[i]->m_bOver == 1) m_Weapons.m_arItemBox.erase(m_Weapons.m_arItemBox.begin() + static_cast<std::ptrdiff_t>(i));
+  for (size_t i = m_arItemBox.size(); i-- > 0;)
+    if (m_arItemBox[i]->m_bOver == 1) m_arItemBox.erase(m_arItemBox.begin() + static_cast<std::ptrdiff_t>(i));
 }
+
+void CZuvRaceGame::MoveProjectiles() { m_Weapons.MoveProjectiles(WeaponsView()); }
+
+void CZuvRaceGame::RemoveSpentObjects() { m_Weapons.RemoveSpent(WeaponsView()); }
 
 // ---- hits on one car: projectiles, then item boxes
 

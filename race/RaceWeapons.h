@@ -1,6 +1,7 @@
 // The weapons' part of a race: the item-box and projectile templates, the boxes on the
 // course, the projectiles in flight and the launches a net race sends to the peer.
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,9 +25,14 @@ struct WeaponLoad {
 // What a call of the weapons' work during the race sees of it.
 struct WeaponView {
   const CarList& cars;
-  WeaponLoad load;  // for what is launched
-  WeaponRun& run;   // the serials
-  bool net;         // a net match: our own launches go to the peer
+  int playerCar;          // the player's index in `cars`
+  CCarMaterial* player;   // null when there is none
+  WeaponLoad load;        // for what is launched
+  WeaponRun& run;         // the serials
+  bool net;               // a net match: our own launches go to the peer
+  bool commenting;        // the commentary runs: warnings, hits and pick-ups are told
+  // Says what happened, as it happens: the line comes between the sounds around it.
+  std::function<void(const comment::Item&)> tell;
 };
 
 struct RaceWeapons {
@@ -55,6 +61,13 @@ struct RaceWeapons {
   // a missile, a car ahead to home on; `serial` 0 for our own launch (it takes the run's next),
   // else the peer's. Returns the launch to be told, or nothing when nothing left.
   std::optional<comment::Item> Fire(const WeaponView& race, int kind, CCarMaterial& car, int serial);
+
+  // The projectiles' flight, a missile turning to its target; the player is warned once of
+  // one coming for it.
+  void MoveProjectiles(const WeaponView& race);
+  // Projectiles and boxes that are over leave the lists; a shot that ended without a hit is
+  // told as missed when the player was aimed at or aimed it.
+  void RemoveSpent(const WeaponView& race);
 
   // Projectiles and item boxes, each drawn with the template of its kind.
   void Draw();
