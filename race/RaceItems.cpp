@@ -341,20 +341,20 @@ void CZuvRaceGame::RemoveSpentObjects() { m_Weapons.RemoveSpent(WeaponsView()); 
 
 // ---- hits on one car: projectiles, then item boxes
 
-void CZuvRaceGame::HitObjects(CCarMaterial& car) {
+int RaceWeapons::HitObjects(const WeaponView& race, CCarMaterial& car) {
   // A hidden car (the school's standing cars) is not on the road: it takes no box and stops
   // no shot.
-  if (car.m_bHide) return;
-  const bool commenting = m_Talk.m_nCommentPhase != 0;
-  for (auto& p : m_Weapons.m_arProjectile) {
+  if (car.m_bHide) return 0;
+  int playerHits = 0;
+  for (auto& p : m_arProjectile) {
     if (p->m_nShooter == car.m_nCarNo) continue;
-    CObjectMaterial* t = FindKind(m_Weapons.m_arWeaponKind, p->m_nKind);
+    CObjectMaterial* t = FindKind(m_arWeaponKind, p->m_nKind);
     if (!t) continue;
     TakePlace(*t, *p);
     if (!t->HitTest(car)) continue;
     car.m_vPos = car.m_vPrevPos;
-    if (const CCarMaterial* player = PlayerCar(); player && p->m_nShooter == player->m_nCarNo) ++m_nPlayerHits;
-    if (commenting) m_Talk.m_strComment = SayComment(comment::Item{comment::ItemHappening::Struck, p->m_nKind, car.m_nCarNo});
+    if (race.player && p->m_nShooter == race.player->m_nCarNo) ++playerHits;
+    if (race.commenting) race.tell(comment::Item{comment::ItemHappening::Struck, p->m_nKind, car.m_nCarNo});
     PlayAt(*t, 2, car);
     car.SpinState(p->m_nKind == kOil ? SpinKind::Oil : SpinKind::Struck);
     car.Update();
@@ -362,8 +362,8 @@ void CZuvRaceGame::HitObjects(CCarMaterial& car) {
     p->m_bOver = 1;
     break;
   }
-  for (auto& box : m_Weapons.m_arItemBox) {
-    CObjectMaterial* t = FindKind(m_Weapons.m_arItemKind, box->m_nKind);
+  for (auto& box : m_arItemBox) {
+    CObjectMaterial* t = FindKind(m_arItemKind, box->m_nKind);
     if (!t) continue;
     TakePlace(*t, *box);
     if (!SweptHit(*t, car)) continue;
@@ -372,12 +372,15 @@ void CZuvRaceGame::HitObjects(CCarMaterial& car) {
     box->m_bOver = 1;
     if (car.m_nDriver == kDriverPlayer) {
       t->PlaySound(2, 0, 0);
-      if (commenting) m_Talk.m_strComment = SayComment(comment::Item{comment::ItemHappening::Picked, box->m_nKind, car.m_nCarNo});
+      if (race.commenting) race.tell(comment::Item{comment::ItemHappening::Picked, box->m_nKind, car.m_nCarNo});
     }
   }
+  return playerHits;
 }
 
-bool CZuvRaceGame::SweptHit(CObjectMaterial& tmpl, CCarMaterial& car) {
+void CZuvRaceGame::HitObjects(CCarMaterial& car) { m_nPlayerHits += m_Weapons.HitObjects(WeaponsView(), car); }
+
+bool RaceWeapons::SweptHit(CObjectMaterial& tmpl, CCarMaterial& car) {
   // At race speed a car moves further in a frame than a box is deep: the way it came is
   // tested in steps, or a box aimed for dead ahead could be passed through untouched. A jump
   // much longer than any frame's drive (carried back to the road) is tested where it ends.

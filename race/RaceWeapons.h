@@ -69,6 +69,12 @@ struct RaceWeapons {
   // told as missed when the player was aimed at or aimed it.
   void RemoveSpent(const WeaponView& race);
 
+  // Projectiles and item boxes against one car: the first shot that hits it spins it, every
+  // box it met on its way through this frame is taken. Returns the hits of the player's shots.
+  int HitObjects(const WeaponView& race, CCarMaterial& car);
+  // Whether the car met the standing object anywhere on its way through this frame.
+  static bool SweptHit(CObjectMaterial& tmpl, CCarMaterial& car);
+
   // Projectiles and item boxes, each drawn with the template of its kind.
   void Draw();
 };

@@ -149,8 +149,6 @@ class CZuvRaceGame : public CZuvCardBaseSystem, protected CourseData {
   void ThunderStrike();
   void RemoveSpentObjects();
   void HitObjects(CCarMaterial& car);  // projectiles and item boxes against one car
-  // Whether the car met the standing object anywhere on its way through this frame.
-  bool SweptHit(CObjectMaterial& tmpl, CCarMaterial& car);
   void ItemApproachSounds();
   void LoadWeapons();
   void PlaceItemBoxes();
