@@ -245,10 +245,12 @@ std::optional<comment::Item> RaceWeapons::Fire(const WeaponView& race, int kind,
 
 WeaponView CZuvRaceGame::WeaponsView() {
   return WeaponView{m_arCar,
+                    m_nCarCount,
                     m_nPlayerCar,
                     PlayerCar(),
                     WeaponLoading(),
                     *m_pWeaponRun,
+                    m_arRoadPiece,
                     m_bNetMatch == 1,
                     m_Talk.m_nCommentPhase != 0,
                     [this](const comment::Item& e) { m_Talk.m_strComment = SayComment(e); }};
@@ -462,44 +464,47 @@ void CZuvRaceGame::ItemApproachSounds() {
 
 // ---- turbo and thunder
 
-void CZuvRaceGame::UseTurbo() {
-  CCarMaterial* player = PlayerCar();
-  if (!player || player->m_Param.nTurbo < 1) return;
-  player->m_Param.nTurbo -= 1;
-  player->m_nBoost = 40;
-  player->PlaySound(kCarSndTurbo, 1, 0);
+void RaceWeapons::UseTurbo(CCarMaterial& player) {
+  if (player.m_Param.nTurbo < 1) return;
+  player.m_Param.nTurbo -= 1;
+  player.m_nBoost = 40;
+  player.PlaySound(kCarSndTurbo, 1, 0);
 }
 
-void CZuvRaceGame::ThunderStrike() {
+void CZuvRaceGame::UseTurbo() {
+  if (CCarMaterial* player = PlayerCar()) RaceWeapons::UseTurbo(*player);
+}
+
+bool RaceWeapons::ThunderStrike(const WeaponView& race) {
   const uint32_t now = plat::GetTickCount();
-  WeaponRun& run = *m_pWeaponRun;
+  WeaponRun& run = race.run;
   if (!run.bThunderClock) {
     run.bThunderClock = 1;
     run.dwThunderTick = now;
   }
-  if (now - run.dwThunderTick < static_cast<uint32_t>(run.nThunderInterval)) return;
+  if (now - run.dwThunderTick < static_cast<uint32_t>(run.nThunderInterval)) return false;
   run.nThunderInterval = static_cast<int>(Draw01() * 5000.0 + 10000.0);
   run.dwThunderTick = now;
 
-  const int count = std::min(m_nCarCount, static_cast<int>(m_arCar.size()));
-  if (count < 1) return;
+  const int count = std::min(race.carCount, static_cast<int>(race.cars.size()));
+  if (count < 1) return false;
   int chosen = 0;
   for (int draw = 0; draw < 3; ++draw) {
     chosen = std::min(static_cast<int>(Draw01() * count), count - 1);
-    if (m_arCar[static_cast<size_t>(chosen)]->m_nPlace == 1) break;
+    if (race.cars[static_cast<size_t>(chosen)]->m_nPlace == 1) break;
   }
-  CCarMaterial& car = *m_arCar[static_cast<size_t>(chosen)];
+  CCarMaterial& car = *race.cars[static_cast<size_t>(chosen)];
   // A hidden car is not on the road (the school's standing cars): nothing strikes it.
-  if (car.m_bHide) return;
-  if (car.m_nPiece < 0 || car.m_nPiece >= static_cast<int>(m_arRoadPiece.size())) return;
-  if (m_arRoadPiece[static_cast<size_t>(car.m_nPiece)]->nCornerValue[0] != 3) return;
+  if (car.m_bHide) return false;
+  if (car.m_nPiece < 0 || car.m_nPiece >= static_cast<int>(race.road.size())) return false;
+  if (race.road[static_cast<size_t>(car.m_nPiece)]->nCornerValue[0] != 3) return false;
 
   auto p = std::make_unique<CObjectMaterial>();
-  p->m_bHide = m_bObjectHide;
-  p->m_bMute = m_bObjectMute;
+  p->m_bHide = race.load.hide;
+  p->m_bMute = race.load.mute;
   p->Launch(car);
   p->m_nKind = kThunder;
-  p->m_nTarget = FindTargetCar(car);
+  p->m_nTarget = TargetOf(race.cars, car);
   p->m_vPos.y = 0.5f;
   p->m_nSpeedFactor = 0;
   p->m_nRange = 0;
@@ -510,17 +515,21 @@ void CZuvRaceGame::ThunderStrike() {
   p->m_nShooter = car.m_nCarNo;
   // Stands for the rest of this frame, so the cars around the struck one are hit too.
   p->m_nLifetime = 3;
-  if (CObjectMaterial* t = FindKind(m_Weapons.m_arWeaponKind, kThunder)) PlayAt(*t, 0, car);
-  m_Weapons.m_arProjectile.push_back(std::move(p));
+  if (CObjectMaterial* t = FindKind(m_arWeaponKind, kThunder)) PlayAt(*t, 0, car);
+  m_arProjectile.push_back(std::move(p));
 
   car.PlaySound(kCarSndThunder, 0, 0);
   if (car.m_bPowerBody == 1) {
-    m_Talk.m_strComment = SayComment(comment::Item{comment::ItemHappening::Withstood, kThunder, car.m_nCarNo});
+    race.tell(comment::Item{comment::ItemHappening::Withstood, kThunder, car.m_nCarNo});
   } else {
-    m_Talk.m_strComment = SayComment(comment::Item{comment::ItemHappening::Launched, kThunder, car.m_nCarNo});
+    race.tell(comment::Item{comment::ItemHappening::Launched, kThunder, car.m_nCarNo});
     car.SpinOut(SpinKind::Spinner);
   }
-  m_MessagePanel.SetText(m_Talk.m_strComment);
+  return true;
+}
+
+void CZuvRaceGame::ThunderStrike() {
+  if (m_Weapons.ThunderStrike(WeaponsView())) m_MessagePanel.SetText(m_Talk.m_strComment);
 }
 
 // ---- drawing

@@ -25,10 +25,12 @@ struct WeaponLoad {
 // What a call of the weapons' work during the race sees of it.
 struct WeaponView {
   const CarList& cars;
+  int carCount;           // the cars the course fields (the first of `cars`)
   int playerCar;          // the player's index in `cars`
   CCarMaterial* player;   // null when there is none
   WeaponLoad load;        // for what is launched
   WeaponRun& run;         // the serials
+  const std::vector<std::unique_ptr<RoadPiece>>& road;
   bool net;               // a net match: our own launches go to the peer
   bool commenting;        // the commentary runs: warnings, hits and pick-ups are told
   // Says what happened, as it happens: the line comes between the sounds around it.
@@ -74,6 +76,12 @@ struct RaceWeapons {
   int HitObjects(const WeaponView& race, CCarMaterial& car);
   // Whether the car met the standing object anywhere on its way through this frame.
   static bool SweptHit(CObjectMaterial& tmpl, CCarMaterial& car);
+
+  // The thunder's decision, every 10 to 15 s of the run's clock: a car drawn (the leader
+  // likelier) is struck where it stands on a thunder piece. Returns whether one was struck.
+  bool ThunderStrike(const WeaponView& race);
+  // One of the player's turbos, while it has any.
+  static void UseTurbo(CCarMaterial& player);
 
   // Projectiles and item boxes, each drawn with the template of its kind.
   void Draw();
