@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #include "platform/clock.h"
@@ -402,38 +403,38 @@ bool RaceWeapons::SweptHit(CObjectMaterial& tmpl, CCarMaterial& car) {
 
 // ---- the approach sounds of boxes just ahead of the player
 
-void CZuvRaceGame::ItemApproachSounds() {
-  CCarMaterial* player = PlayerCar();
+void RaceWeapons::ItemApproachSounds(const WeaponView& race, const std::function<bool()>& voiceFree,
+                                     const std::function<void(const std::string&)>& say) {
+  const CCarMaterial* player = race.player;
   if (!player) return;
   std::array<int, 100> near{};
   const int ahead = player->GetPieceAhead(0, 0);
   CObjectMaterial* heard = nullptr;
-  for (auto& box : m_Weapons.m_arItemBox) {
+  for (auto& box : m_arItemBox) {
     const int g = box->m_nPiece - ahead;
     if (g < 0 || g >= kBoxHeardPieces) continue;
     if (box->m_nKind >= 0 && box->m_nKind < 100) near[static_cast<size_t>(box->m_nKind)] = 1;
     // The template sounds from the box ahead, not from wherever it was last tested.
-    if (CObjectMaterial* t = FindKind(m_Weapons.m_arItemKind, box->m_nKind)) {
+    if (CObjectMaterial* t = FindKind(m_arItemKind, box->m_nKind)) {
       TakePlace(*t, *box);
       t->Move();
       heard = t;
     }
-    if (box->m_nPiece != m_Weapons.m_nApproachPiece && m_Talk.m_nCommentPhase != 0) {
+    if (box->m_nPiece != m_nApproachPiece && race.commenting) {
       // Its kind in a word as it comes within hearing (the loop alone tells only good from
       // bad), in the first pause of the commentary; a word too late to steer by is not said.
-      const bool voiceFree = !(m_Talk.m_Announcer.m_Sound.GetStatus(PhraseBuffer) & plat::SOUND_STATUS_PLAYING) &&
-                             !g_AquesTalkDll.IsSpeaking();
+      const bool free = voiceFree();
       if (g < kBoxNamedPieces) {
-        m_Weapons.m_nApproachPiece = box->m_nPiece;
-      } else if (voiceFree) {
-        m_Weapons.m_nApproachPiece = box->m_nPiece;
-        SayLine(std::string("まえに、") + BoxName(box->m_nKind));
+        m_nApproachPiece = box->m_nPiece;
+      } else if (free) {
+        m_nApproachPiece = box->m_nPiece;
+        say(std::string("まえに、") + BoxName(box->m_nKind));
       }
     }
     break;
   }
   for (int kind = 0; kind < 100; ++kind) {
-    CObjectMaterial* t = FindKind(m_Weapons.m_arItemKind, kind);
+    CObjectMaterial* t = FindKind(m_arItemKind, kind);
     if (!t) continue;
     if (near[static_cast<size_t>(kind)] == 1) {
       if (t->m_bSoundOff) {
@@ -460,6 +461,16 @@ void CZuvRaceGame::ItemApproachSounds() {
     const float v = static_cast<float>(player->m_dSpeed);
     heard->SetSoundVelocity(1, fwd.x * v, 0.0f, fwd.z * v);
   }
+}
+
+void CZuvRaceGame::ItemApproachSounds() {
+  m_Weapons.ItemApproachSounds(
+      WeaponsView(),
+      [this] {
+        return !(m_Talk.m_Announcer.m_Sound.GetStatus(PhraseBuffer) & plat::SOUND_STATUS_PLAYING) &&
+               !g_AquesTalkDll.IsSpeaking();
+      },
+      [this](const std::string& line) { SayLine(line); });
 }
 
 // ---- turbo and thunder

@@ -83,6 +83,12 @@ struct RaceWeapons {
   // One of the player's turbos, while it has any.
   static void UseTurbo(CCarMaterial& player);
 
+  // The loops of the box kinds just ahead of the player, the nearest heard from where the ear
+  // can aim for it; the kind of a box coming within hearing is said in a word (`say`) while
+  // the commentary runs and the voice is free (`voiceFree`), unless too late to steer by.
+  void ItemApproachSounds(const WeaponView& race, const std::function<bool()>& voiceFree,
+                          const std::function<void(const std::string&)>& say);
+
   // Projectiles and item boxes, each drawn with the template of its kind.
   void Draw();
 };
