@@ -1,6 +1,7 @@
 // Item boxes, weapons, turbo and thunder: the templates the loading makes, the boxes laid along
 // the road, launches from the keys, the computer drivers and the peer, the projectiles' flight,
 // their hits on cars and box pick-ups, the approach sounds of boxes ahead, and their drawing.
+// The weapons' part does the work; the race's methods hand it their view and say its lines.
 #include <algorithm>
 #include <array>
 #include <cmath>

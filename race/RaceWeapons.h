@@ -1,5 +1,7 @@
 // The weapons' part of a race: the item-box and projectile templates, the boxes on the
-// course, the projectiles in flight and the launches a net race sends to the peer.
+// course, the projectiles in flight and the launches a net race sends to the peer, and what
+// they do (RaceItems.cpp). Each call during the race takes a view of it (cars, player, road,
+// flags) and tells what happened through the view as it happens, for the race to say.
 #pragma once
 #include <functional>
 #include <memory>

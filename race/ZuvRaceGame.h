@@ -120,7 +120,8 @@ class CZuvRaceGame : public CZuvCardBaseSystem, protected CourseData {
   CCarMaterial* PlayerCar() const;
 
   // ---- the commentary, weapons, item boxes and thunder: called where the frame, the keys and
-  //      the loading use them (commentary: RaceCommentary.cpp; the rest: RaceItems.cpp)
+  //      the loading use them (commentary: RaceCommentary.cpp; the rest: RaceItems.cpp, each
+  //      handing the weapons' part a view of the race and saying what it tells)
   // An event's line: said, and returned for the message panel.
   std::string SayComment(const comment::Start& e);
   std::string SayComment(const comment::RivalMove& e);
