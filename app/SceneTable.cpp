@@ -333,7 +333,7 @@ class RaceScene final : public FrameScene<CZuvRaceGame> {
       return;
     }
     race.LoadRace();
-    if (CourseUnusable(race)) {
+    if (CourseUnusable(race.Course())) {
       LeaveUnusableCourse(dlg);
       return;
     }
@@ -350,8 +350,8 @@ class RaceScene final : public FrameScene<CZuvRaceGame> {
   void Finished() override {
     CZuvRaceGame& race = Object();
     if (m_dlg.m_bNetRace) m_dlg.SendCarState(&race);  // the goal time reaches the peer however soon we leave
-    m_dlg.OnRaceFinished(race.TestRun(), race.Place(), race.ExitRequest(), race.RaceTime(), race.m_nRace,
-                         race.CourseMode(), race.m_nCourse);
+    m_dlg.OnRaceFinished(race.TestRun(), race.Place(), race.ExitRequest(), race.RaceTime(), race.RaceNumber(),
+                         race.CourseMode(), race.CourseNumber());
   }
 
  private:
@@ -362,7 +362,7 @@ class RaceScene final : public FrameScene<CZuvRaceGame> {
     setup.race = dlg.m_nRace;
     race.SetUp(setup);
     race.LoadRace();
-    if (CourseUnusable(race)) {
+    if (CourseUnusable(race.Course())) {
       LeaveUnusableCourse(dlg);
       return;
     }
@@ -379,7 +379,7 @@ class SchoolScene final : public FrameScene<CZuvRaceGameSchool> {
     CZuvRaceGameSchool& school = Open<SchoolScene>(dlg, entry.id);
     school.SetUp(dlg.FrameRaceSetup());  // race 0, course 0
     school.LoadRace();
-    if (CourseUnusable(school)) {
+    if (CourseUnusable(school.Course())) {
       LeaveUnusableCourse(dlg);
       return;
     }
@@ -417,7 +417,7 @@ class EnduranceScene final : public FrameScene<CZuvRaceGameTaikyu> {
     race.SetUp(setup);
     dlg.m_nDistance = 0;
     race.LoadRace();
-    if (CourseUnusable(race)) {
+    if (CourseUnusable(race.Course())) {
       LeaveUnusableCourse(dlg);
       return;
     }

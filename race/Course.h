@@ -1,5 +1,6 @@
 // The course of a race: its points read from the course files and rounded off by the geometry
-// passes, and the road pieces and walls built from them. The race object derives from this.
+// passes, and the road pieces and walls built from them. The race holds it as a base of its own
+// and shows it through Course().
 #pragma once
 #include <memory>
 #include <string>

@@ -78,7 +78,7 @@ void CZuvRaceGame::Draw() {
   const int ahead = p->GetPieceAhead(0, 0);
   PieceRange first, second;
   DrawRanges(c, n, first, second);
-  DrawObjects();
+  m_Weapons.Draw();
   DrawSign(c, ahead);
   DrawPieces(first.nStart, first.nEnd, ahead);
   if (second.nEnd > second.nStart) DrawPieces(second.nStart, second.nEnd, ahead);

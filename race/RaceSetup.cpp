@@ -1,5 +1,7 @@
 #include "race/RaceSetup.h"
 
+#include <utility>
+
 #include "race/ZuvRaceGame.h"
 
 void CZuvRaceGame::SetUp(const RaceSetup& setup) {
@@ -30,4 +32,16 @@ void CZuvRaceGame::AddCar(std::unique_ptr<CCarMaterial> car) {
   if (car->m_nDriver == kDriverPlayer) m_nPlayerCar = static_cast<int>(m_arCar.size());
   m_arCar.push_back(std::move(car));
   m_nCarCount = static_cast<int>(m_arCar.size());
+}
+
+int CZuvRaceGame::LoadCourseFrom(const std::vector<std::string>& paths) {
+  return LoadCourseFiles(paths) && BuildRoad();
+}
+
+void CZuvRaceGame::UseCourse(CourseData course) {
+  course.m_nRace = m_nRace;
+  course.m_nCourse = m_nCourse;
+  course.m_bLesson = m_bLesson;
+  course.m_bGimmicks = m_bGimmicks;
+  static_cast<CourseData&>(*this) = std::move(course);
 }

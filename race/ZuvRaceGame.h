@@ -35,7 +35,7 @@ enum RaceState { kRaceLoaded = 0, kRaceCountdown = 1, kRaceRunning = 2, kRaceOve
 enum RaceExit { kExitNone = 0, kExitEsc = 1, kExitFinished = 2, kExitLastCourse = 3 };
 
 
-class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
+class CZuvRaceGame : public CZuvCardBaseSystem, protected CourseData {
  public:
   CZuvRaceGame();
   ~CZuvRaceGame() override;
@@ -44,6 +44,17 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
 
   // Takes the main window's set-up; before LoadRace (RaceSetup.cpp).
   void SetUp(const RaceSetup& setup);
+  // The race and course numbers of the set-up.
+  int RaceNumber() const { return m_nRace; }
+  int CourseNumber() const { return m_nCourse; }
+  // The course as loaded: its points, road pieces and walls.
+  const CourseData& Course() const { return *this; }
+  // A course from other files than the set-up names, with its road built (tools and tests);
+  // 0 when it is refused.
+  int LoadCourseFrom(const std::vector<std::string>& paths);
+  // A course built elsewhere (tools and tests) in place of a loaded one: the race keeps its
+  // set-up (race and course numbers, lesson, surfaces) and takes the points, road and walls.
+  void UseCourse(CourseData course);
   // ---- loading (RaceLoad.cpp)
   void LoadRace();
   void SetupMessageArea();
@@ -109,7 +120,8 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   CCarMaterial* PlayerCar() const;
 
   // ---- the commentary, weapons, item boxes and thunder: called where the frame, the keys and
-  //      the loading use them (commentary: RaceCommentary.cpp; the rest: RaceItems.cpp)
+  //      the loading use them (commentary: RaceCommentary.cpp; the rest: RaceItems.cpp, each
+  //      handing the weapons' part a view of the race and saying what it tells)
   // An event's line: said, and returned for the message panel.
   std::string SayComment(const comment::Start& e);
   std::string SayComment(const comment::RivalMove& e);
@@ -138,18 +150,12 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
   void ThunderStrike();
   void RemoveSpentObjects();
   void HitObjects(CCarMaterial& car);  // projectiles and item boxes against one car
-  // Whether the car met the standing object anywhere on its way through this frame.
-  bool SweptHit(CObjectMaterial& tmpl, CCarMaterial& car);
   void ItemApproachSounds();
   void LoadWeapons();
   void PlaceItemBoxes();
   // The index of the car one place ahead of the car; -1 for the leader (RaceItems.cpp).
   int FindTargetCar(const CCarMaterial& car) const;
-  // Projectiles and item boxes, each drawn with the template of its kind.
-  void DrawObjects();
   static CObjectMaterial* FindKind(const ObjectList& templates, int kind) { return RaceWeapons::FindKind(templates, kind); }
-  // A template with its model from "material", parked off the course, at the game-sound volume.
-  std::unique_ptr<CObjectMaterial> MakeTemplate(const std::string& model, const std::string& texture, int kind);
   // What the weapons share with the other races of the run: the game's own unless given one.
   void UseWeaponRun(WeaponRun& run) { m_pWeaponRun = &run; }
   WeaponRun& SharedWeaponRun() const { return *m_pWeaponRun; }
@@ -300,6 +306,10 @@ class CZuvRaceGame : public CZuvCardBaseSystem, public CourseData {
 
   WeaponRun* m_pWeaponRun = &WeaponRun::Game();
 
+  // What the weapons' part gives the objects it makes.
+  WeaponLoad WeaponLoading() const;
+  // What the weapons' part sees of the race during it.
+  WeaponView WeaponsView();
   void ReleaseCars();  // the frame on which the green signal came
   void DriveCars();
   // What follows from a finished car's place: the player's music and place, the line said.

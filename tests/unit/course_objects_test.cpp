@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "car_fixture.h"
@@ -40,26 +41,30 @@ class CourseObjects : public CarTest {
     race_.reset();
     CarTest::TearDown();
   }
-  // A point of the course list (the race owns it).
+  // A point of the course list (the race takes it with the course).
   CoursePoint* Point(float x, float z, int role = kRoleNone, int text = -1) {
     auto p = std::make_unique<CoursePoint>();
     p->x = x;
     p->z = z;
     p->nRole = role;
     p->nTextNo = text;
-    race_->m_arMapPoint.push_back(std::move(p));
-    return race_->m_arMapPoint.back().get();
+    course_.m_arMapPoint.push_back(std::move(p));
+    return course_.m_arMapPoint.back().get();
   }
   static std::vector<int> PiecesOf(const std::vector<std::unique_ptr<RoadPiece>>& trees) {
     std::vector<int> v;
     for (auto& t : trees) v.push_back(t->nPiece);
     return v;
   }
+  // The race takes the course built so far.
+  void Use() { race_->UseCourse(std::move(course_)); }
+  CourseData course_;
   std::unique_ptr<CZuvRaceGame> race_;
 };
 
 TEST_F(CourseObjects, TreesStandOnBothSidesOfAStraightRoadAQuarterWidthBeyondTheEdges) {
-  race_->m_arRoadPiece = StraightRoad(12);
+  course_.m_arRoadPiece = StraightRoad(12);
+  Use();
   race_->PlaceTrees();
   ASSERT_EQ(race_->Scenery().m_arTreeModel.size(), 1u);
   ASSERT_EQ(race_->Scenery().m_arTreeLeft.size(), 12u);
@@ -77,9 +82,10 @@ TEST_F(CourseObjects, TreesStandOnBothSidesOfAStraightRoadAQuarterWidthBeyondThe
 
 TEST_F(CourseObjects, OnAHairpinOnlyTheRoadCloseAlongTheCourseKeepsTreesOff) {
   // Ten pieces up at x 5000, ten back down at x 5040: the strips lie 4 apart.
-  for (int i = 0; i < 10; ++i) race_->m_arRoadPiece.push_back(Piece(kCx, 5000.0f + 10.0f * static_cast<float>(i)));
+  for (int i = 0; i < 10; ++i) course_.m_arRoadPiece.push_back(Piece(kCx, 5000.0f + 10.0f * static_cast<float>(i)));
   for (int k = 10; k < 20; ++k)
-    race_->m_arRoadPiece.push_back(BackPiece(kCx + 40, 5000.0f + 10.0f * static_cast<float>(19 - k)));
+    course_.m_arRoadPiece.push_back(BackPiece(kCx + 40, 5000.0f + 10.0f * static_cast<float>(19 - k)));
+  Use();
   race_->PlaceTrees();
   // The outer sides are free everywhere.
   EXPECT_EQ(race_->Scenery().m_arTreeLeft.size(), 20u);
@@ -92,8 +98,9 @@ TEST_F(CourseObjects, OnAHairpinOnlyTheRoadCloseAlongTheCourseKeepsTreesOff) {
 }
 
 TEST_F(CourseObjects, EachTextPointBecomesASignWithItsZeroBasedText) {
-  race_->m_arTextPoint = {Point(5000, 5035, kRoleText, 1), Point(5003, 5120, kRoleText, 3)};
-  race_->m_arTextPoint.back()->y = 2.5f;
+  course_.m_arTextPoint = {Point(5000, 5035, kRoleText, 1), Point(5003, 5120, kRoleText, 3)};
+  course_.m_arTextPoint.back()->y = 2.5f;
+  Use();
   race_->PlaceSigns();
   ASSERT_EQ(race_->Scenery().m_arSign.size(), 2u);
   EXPECT_EQ(race_->Scenery().m_arSign[0]->nSignValue[0], 0);
@@ -113,9 +120,10 @@ class ObjectPos : public CourseObjects, public ::testing::WithParamInterface<End
 
 TEST_P(ObjectPos, StartAndGoalPiecesOrTheirFallbacks) {
   const EndsCase c = GetParam();
-  race_->m_arRoadPiece = StraightRoad(20);
-  if (c.startZ) race_->m_pStartMapPos = Point(kCx, c.startZ, kRoleStart);
-  if (c.goalZ) race_->m_pGoalMapPos = Point(kCx + 3, c.goalZ, kRoleGoal);
+  course_.m_arRoadPiece = StraightRoad(20);
+  if (c.startZ) course_.m_pStartMapPos = Point(kCx, c.startZ, kRoleStart);
+  if (c.goalZ) course_.m_pGoalMapPos = Point(kCx + 3, c.goalZ, kRoleGoal);
+  Use();
   race_->SetObjectPos();
   EXPECT_EQ(race_->StartPiece(), c.startPiece);
   EXPECT_EQ(race_->GoalPiece(), c.goalPiece);
@@ -131,17 +139,19 @@ INSTANTIATE_TEST_SUITE_P(Courses, ObjectPos,
                                            EndsCase{0, 0, 0, 18}));
 
 TEST_F(CourseObjects, TheFirstLogLineGivesTheStartPlaceAndThePieceCount) {
-  race_->m_arRoadPiece = StraightRoad(20);
-  race_->m_pStartMapPos = Point(5001.25f, 5035.5f, kRoleStart);
+  course_.m_arRoadPiece = StraightRoad(20);
+  course_.m_pStartMapPos = Point(5001.25f, 5035.5f, kRoleStart);
+  Use();
   race_->SetObjectPos();
   ASSERT_FALSE(g_lines.empty());
   EXPECT_EQ(g_lines[0], "SetObjectPos 5001.2 -- 5035.5 -- 20");
 }
 
 TEST_F(CourseObjects, OnePiecePlacesOneSignAndASecondSignThereKeepsPieceZero) {
-  race_->m_arRoadPiece = StraightRoad(20);
-  race_->m_arTextPoint = {Point(kCx, PieceMidZ(7), kRoleText, 1), Point(kCx + 5, PieceMidZ(7) + 2, kRoleText, 2),
+  course_.m_arRoadPiece = StraightRoad(20);
+  course_.m_arTextPoint = {Point(kCx, PieceMidZ(7), kRoleText, 1), Point(kCx + 5, PieceMidZ(7) + 2, kRoleText, 2),
                           Point(kCx, PieceMidZ(12), kRoleText, 3), Point(kCx + 90, PieceMidZ(4), kRoleText, 4)};
+  Use();
   race_->PlaceSigns();
   race_->SetObjectPos();
   EXPECT_EQ(race_->Scenery().m_arSign[0]->nPiece, 7);

@@ -349,13 +349,15 @@ class HostilePeer : public testing::Test {
     setup.netMatch = 1;
     r.SetUp(setup);
     r.SkipCountdown();
+    CourseData road;
     for (int i = 0; i < 40; ++i) {
       auto rp = std::make_unique<RoadPiece>();
       rp->z = 50.0f * static_cast<float>(i);
       const float xs[4] = {-20, 20, 20, -20}, zs[4] = {0, 0, 50, 50};
       for (int k = 0; k < 4; ++k) rp->vtx[k] = {xs[k], 0, rp->z + zs[k], 0, 0};
-      r.m_arRoadPiece.push_back(std::move(rp));
+      road.m_arRoadPiece.push_back(std::move(rp));
     }
+    r.UseCourse(std::move(road));
     for (int i = 0; i < 2; ++i) {
       auto car = std::make_unique<CCarMaterial>();
       car->m_nCarNo = i;

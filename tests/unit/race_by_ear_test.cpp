@@ -158,7 +158,7 @@ TEST_F(RaceByEar, OvertakesAreAnnouncedOnlyWhenTheOrderChanges) {
   std::vector<bool> contested;  // per frame: a rival within a piece of the player or ahead
   std::vector<std::pair<size_t, std::string>> said;
   const RaceOutcome o = Play(0, 0, 1, Driver::ByGuideBeep, [&](CZuvRaceGame& race) {
-    const int n = static_cast<int>(race.m_arRoadPiece.size());
+    const int n = static_cast<int>(race.Course().m_arRoadPiece.size());
     if (driven.empty()) {
       driven.assign(race.Cars().size(), 0);
       for (auto& car : race.Cars()) lastPiece.push_back(car->m_nPiece);

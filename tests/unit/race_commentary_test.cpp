@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "course_fixture.h"
@@ -14,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "race/ZuvRaceGame.h"
+#include "race/ZuvRaceGameSchool.h"
 #include "sound/AquesTalk.h"
 
 namespace fs = std::filesystem;
@@ -36,21 +38,24 @@ class RaceCommentary : public testing::Test {
     g_spoken.clear();
     g_VoiceMemory = VoiceMemory();
     g_AquesTalkDll.SetSynthesizerForTest(RecordingSynthe, FreeNothing);
+    old_ = fs::current_path();
+    Load(std::make_unique<CZuvRaceGame>());
+  }
+  // The race (or the driving school) on the loop, with its cars and the game's commentary.
+  void Load(std::unique_ptr<CZuvRaceGame> race) {
     const std::string path = dir_.Write(
         "map1/map1.xml",
         coursetest::CourseText({{0, 0, 0}, {0, 0, 3000}, {3000, 0, 3000}, {3000, 0, 0}}, /*loop=*/1, /*laps=*/2));
-    race_ = std::make_unique<CZuvRaceGame>();
+    race_ = std::move(race);
     RaceSetup setup;
     setup.testRun = 1;
     race_->SetUp(setup);
     race_->LoadWithoutModels();
-    ASSERT_EQ(race_->LoadCourseFiles({path}), 1);
-    ASSERT_EQ(race_->BuildRoad(), 1);
+    ASSERT_EQ(race_->LoadCourseFrom({path}), 1);
     race_->SetObjectPos();
     race_->SetupCars();
     race_->ShareRoadPieces();
     ASSERT_FALSE(race_->Cars().empty());
-    old_ = fs::current_path();
     fs::current_path(fs::path(TARVEL_BUILD_DIR) / "data");
     race_->LoadCommentary();
     ASSERT_GT(race_->Commentary().m_Announcer.m_arVoice.size(), 100u);
@@ -81,11 +86,11 @@ TEST_F(RaceCommentary, ElapsedTimeIsSaidEveryHalfMinuteFromTheFirstMinute) {
       {60, "1ふんをけいか"}, {90, "1ふんさんじゅうびょうをけいか"}, {120, "2ふんをけいか"}, {150, "2ふんさんじゅうびょうをけいか"}};
   EXPECT_EQ(heard, expected);
   // Lessons keep quiet.
-  race_->m_bLesson = 1;
-  race_->Commentary().m_nLastTimeKey = -1;
-  car.m_dwStartTick = plat::GetTickCount() - 60000;
+  Load(std::make_unique<CZuvRaceGameSchool>());
+  CCarMaterial& pupil = *race_->PlayerCar();
+  pupil.m_dwStartTick = plat::GetTickCount() - 60000;
   g_spoken.clear();
-  race_->AnnounceElapsedTime(car);
+  race_->AnnounceElapsedTime(pupil);
   EXPECT_TRUE(g_spoken.empty());
 }
 

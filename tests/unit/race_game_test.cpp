@@ -42,8 +42,7 @@ class RaceFixture : public testing::Test {
     setup.folder = "C:\\game";
     race_->SetUp(setup);
     race_->LoadWithoutModels();
-    ASSERT_EQ(race_->LoadCourseFiles({path}), 1);
-    ASSERT_EQ(race_->BuildRoad(), 1);
+    ASSERT_EQ(race_->LoadCourseFrom({path}), 1);
     race_->SetObjectPos();
     race_->SetupCars();
     race_->ShareRoadPieces();
@@ -63,12 +62,12 @@ class RaceFixture : public testing::Test {
   }
 
   CCarMaterial& Car(int i) { return *race_->Cars()[static_cast<size_t>(i)]; }
-  int Pieces() const { return static_cast<int>(race_->m_arRoadPiece.size()); }
+  int Pieces() const { return static_cast<int>(race_->Course().m_arRoadPiece.size()); }
 
   // Puts a car on the centre of a road piece, standing.
   void PutOn(CCarMaterial& car, int piece) {
     CMaterial m;
-    m.SetRoadPiece(*race_->m_arRoadPiece[static_cast<size_t>(WrapPiece(piece, Pieces()))]);
+    m.SetRoadPiece(*race_->Course().m_arRoadPiece[static_cast<size_t>(WrapPiece(piece, Pieces()))]);
     plat::Vec3 c = m.GetLanePos(0);
     car.m_vPos = car.m_vPrevPos = plat::Vec3{c.x, 0, c.z};
   }
@@ -137,8 +136,9 @@ TEST_F(RaceFixture, StartWaitsForTimerTwoAndGivesAmmunitionByCourse) {
     EXPECT_EQ(car->m_nAmmo[7], 2);
   }
   // The first course gives one of each, so the laser, which no box gives, can be fired there.
-  race_->m_nCourse = 0;
+  Build(0, 0, /*courseMode=*/2);
   race_->StartRace();
+  ASSERT_FALSE(race_->Cars().empty());
   for (auto& car : race_->Cars())
     for (int kind : {5, 6, 7}) EXPECT_EQ(car->m_nAmmo[kind], 1);
   // State 0 frames do nothing until the owner's timer 2 sets the countdown.
@@ -318,7 +318,7 @@ TEST_F(RaceFixture, RunningOrderPlacesGapsAndNeighbours) {
   PlaceOn(Car(1), base + 10);
   PlaceOn(Car(2), base + 10);
   // Car 2 stands a little nearer the front edge of the same piece, so it leads.
-  const VertexSlot* v = race_->m_arRoadPiece[static_cast<size_t>(base + 10)]->vtx;
+  const VertexSlot* v = race_->Course().m_arRoadPiece[static_cast<size_t>(base + 10)]->vtx;
   plat::Vec3 along = plat::Normalize(plat::Vec3{v[1].x - v[0].x, 0, v[1].z - v[0].z});
   Car(2).m_vPos = Car(2).m_vPrevPos = Car(2).m_vPos + along * 5.0f;
   race_->Tick();
@@ -429,9 +429,8 @@ TEST_F(RaceFixture, TheMinimapIsAHundredPixelSquareBitmapWithTheRoadInBlue) {
       "map1/map1.xml",
       coursetest::CourseText({{0, 0, 0}, {0, 0, 2500}, {3000, 0, 2500}, {3000, 0, 0}}, /*loop=*/1, /*laps=*/2));
   CZuvRaceGame race;
-  ASSERT_EQ(race.LoadCourseFiles({path}), 1);
-  ASSERT_EQ(race.BuildRoad(), 1);
-  std::vector<uint8_t> bmp = CRaceHud().MiniMapBitmap(race.m_arRoadPiece);
+  ASSERT_EQ(race.LoadCourseFrom({path}), 1);
+  std::vector<uint8_t> bmp = CRaceHud().MiniMapBitmap(race.Course().m_arRoadPiece);
   ASSERT_EQ(bmp.size(), 30054u);
   EXPECT_EQ(bmp[0], 'B');
   EXPECT_EQ(bmp[1], 'M');

@@ -8,12 +8,14 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "car_fixture.h"
 #include "platform/audio.h"
 #include "race/ItemKinds.h"
 #include "race/ZuvRaceGame.h"
+#include "race/ZuvRaceGameSchool.h"
 #include "sound/SoundVolume.h"
 #include "sound_fixture.h"
 
@@ -41,11 +43,22 @@ std::string BaseName(const std::string& f) {
   return p == std::string::npos ? f : f.substr(p + 1);
 }
 
+// A straight road of n pieces whose pieces 30..59 are a thunder zone.
+std::vector<std::unique_ptr<RoadPiece>> ThunderZone(int n) {
+  auto road = StraightRoad(n);
+  for (int j = 30; j < 60; ++j) road[static_cast<size_t>(j)]->nCornerValue[0] = 3;
+  return road;
+}
+
 class ItemRace : public CarTest {
  protected:
   void SetUp() override {
     CarTest::SetUp();
-    race_ = std::make_unique<CZuvRaceGame>();
+    NewRace(std::make_unique<CZuvRaceGame>());
+  }
+  // The race the test builds next (the driving school is a race of its own kind).
+  void NewRace(std::unique_ptr<CZuvRaceGame> race) {
+    race_ = std::move(race);
     race_->LoadWithoutModels();
     race_->UseWeaponRun(run_);  // a fresh run: no serial given and the thunder clock unstarted
   }
@@ -57,17 +70,22 @@ class ItemRace : public CarTest {
   // A road of n pieces and `cars` cars: car 0 the player, the others driven from elsewhere so
   // the frame leaves them alone; car i stands on piece `at[i]`, place i + 1. A race of the
   // items mode unless `items` is 0; `net`: a net match.
-  void Build(int n, const std::vector<int>& at, int items = 1, int net = 0) {
+  void Build(int n, const std::vector<int>& at, int items = 1, int net = 0) { Build(StraightRoad(n), at, items, net); }
+  // The same on a road of its own; `gimmicks`: with the special surfaces.
+  void Build(std::vector<std::unique_ptr<RoadPiece>> road, const std::vector<int>& at, int items = 1, int net = 0,
+             int gimmicks = 0) {
     RaceSetup setup;
-    setup.courseMode = items ? 2 : 0;
+    setup.courseMode = gimmicks ? (items ? 3 : 1) : (items ? 2 : 0);
     setup.netMatch = net;
     race_->SetUp(setup);
-    race_->m_arRoadPiece = StraightRoad(n);
+    CourseData course;
+    course.m_arRoadPiece = std::move(road);
+    race_->UseCourse(std::move(course));
     for (size_t i = 0; i < at.size(); ++i) {
       auto car = std::make_unique<CCarMaterial>();
       car->m_nCarNo = static_cast<int>(i);
       car->m_nDriver = i == 0 ? kDriverPlayer : kDriverPeer;
-      GivePieces(*car, race_->m_arRoadPiece);
+      GivePieces(*car, race_->Course().m_arRoadPiece);
       Place(*car, at[i], 0.0);
       car->m_nPlace = static_cast<int>(i) + 1;
       SetBox(*car, 2, 1, 3);
@@ -134,7 +152,7 @@ TEST_P(ItemBoxPlacement, EveryTwentiethPieceAwayFromBothEnds) {
     EXPECT_EQ(box->m_bMoving, 0);
     EXPECT_EQ(kinds.count(box->m_nKind), 1u) << box->m_nKind;
     CMaterial piece;
-    piece.SetRoadPiece(*race_->m_arRoadPiece[static_cast<size_t>(box->m_nPiece)]);
+    piece.SetRoadPiece(*race_->Course().m_arRoadPiece[static_cast<size_t>(box->m_nPiece)]);
     bool onLane = false;
     for (int lane : {-1, 0, 1}) {
       const plat::Vec3 p = piece.GetLanePos(lane);
@@ -161,7 +179,7 @@ TEST_F(ItemRace, EachBoxDrawsItsLaneThenItsKind) {
     const int lane = static_cast<int>(2.0 * (plat::Rand() + 1) / 32767.0) - 1;
     const int index = std::min(static_cast<int>(7.0 * (plat::Rand() + 1) / 32767.0), 6);
     CMaterial piece;
-    piece.SetRoadPiece(*race_->m_arRoadPiece[static_cast<size_t>(box->m_nPiece)]);
+    piece.SetRoadPiece(*race_->Course().m_arRoadPiece[static_cast<size_t>(box->m_nPiece)]);
     EXPECT_FLOAT_EQ(box->m_vPos.x, piece.GetLanePos(lane).x);
     EXPECT_EQ(box->m_nKind, table[index]);
     lanes.insert(lane);
@@ -182,7 +200,7 @@ class ItemBoxModes : public ItemRace, public ::testing::WithParamInterface<WhoCa
 
 TEST_P(ItemBoxModes, TemplatesAlwaysBoxesOnlyInALocalItemRace) {
   const WhoCase c = GetParam();
-  race_->m_bLesson = c.lesson;
+  if (c.lesson) NewRace(std::make_unique<CZuvRaceGameSchool>());
   Build(45, {}, c.items, c.net);
   EXPECT_EQ(race_->Weapons().m_arItemKind.size(), 7u);
   EXPECT_EQ(race_->Weapons().m_arItemBox.size(), c.boxes);
@@ -626,13 +644,18 @@ TEST_F(ItemRace, InTheFrameALaserKeyHitsTheCarAheadAndTheShotIsGoneTheFrameAfter
 }
 
 TEST_F(ItemRace, InTheFrameThunderWaitsTenSecondsOnlyWhenGimmicksAreOn) {
-  Build(80, {40});
-  for (int j = 30; j < 60; ++j) race_->m_arRoadPiece[static_cast<size_t>(j)]->nCornerValue[0] = 3;
-  Car(0).m_bFrozen = 1;  // stands on the zone
-  race_->m_bGimmicks = 0;
+  // The car stands on the zone, on piece 40, where a box stands too: the box is taken away, so
+  // only a thunder strike can spin the car.
+  Build(ThunderZone(80), {40});
+  race_->Weapons().m_arItemBox.clear();
+  Car(0).m_bFrozen = 1;
   Frames(150);
   EXPECT_EQ(run_.bThunderClock, 0);
-  race_->m_bGimmicks = 1;
+  // The same race with the special surfaces.
+  NewRace(std::make_unique<CZuvRaceGame>());
+  Build(ThunderZone(80), {40}, 1, 0, /*gimmicks=*/1);
+  race_->Weapons().m_arItemBox.clear();
+  Car(0).m_bFrozen = 1;
   int struck = -1;
   for (int f = 0; f < 120 && struck < 0; ++f) {
     Frames(1);
@@ -714,10 +737,7 @@ TEST_F(ItemRace, ABoostWindsDownOverFortyUpdates) {
 class ThunderRace : public ItemRace {
  protected:
   // Pieces 0..29 normal, 30..59 thunder zone.
-  void BuildZone(const std::vector<int>& at) {
-    Build(60, at);
-    for (int j = 30; j < 60; ++j) race_->m_arRoadPiece[static_cast<size_t>(j)]->nCornerValue[0] = 3;
-  }
+  void BuildZone(const std::vector<int>& at) { Build(ThunderZone(60), at); }
 };
 
 TEST_F(ThunderRace, NoDecisionInTheFirstTenSecondsThenOneThatStrikes) {

@@ -29,22 +29,21 @@ TEST(Minimap, ARightBendIsDrawnTurningRightAndEveryCarsIconSitsOnTheLine) {
       "map1/map1.xml", coursetest::CourseText({{0, 0, 0}, {0, 0, 2000}, {2000, 0, 2000}}, /*loop=*/0, /*laps=*/1));
   CZuvRaceGame race;
   race.LoadWithoutModels();
-  ASSERT_EQ(race.LoadCourseFiles({path}), 1);
-  ASSERT_EQ(race.BuildRoad(), 1);
+  ASSERT_EQ(race.LoadCourseFrom({path}), 1);
   CRaceHud hud;
-  const std::vector<uint8_t> bmp = hud.MiniMapBitmap(race.m_arRoadPiece);
+  const std::vector<uint8_t> bmp = hud.MiniMapBitmap(race.Course().m_arRoadPiece);
   const MiniMapRange& r = hud.Range();
   ASSERT_EQ(bmp.size(), 30054u);
 
   // Picture pixels of the first, the corner and the last piece's centre line.
   CMaterial piece;
   auto pixelOf = [&](size_t i) {
-    piece.SetRoadPiece(*race.m_arRoadPiece[i]);
+    piece.SetRoadPiece(*race.Course().m_arRoadPiece[i]);
     const plat::Vec3 c = piece.GetLanePos(0);
     const float E = static_cast<float>(std::max(r.nMaxX - r.nMinX, r.nMaxZ - r.nMinZ));
     return std::pair<int, int>{static_cast<int>((c.x - r.nMinX) * 100 / E), static_cast<int>((r.nMaxZ - c.z) * 100 / E)};
   };
-  const size_t n = race.m_arRoadPiece.size();
+  const size_t n = race.Course().m_arRoadPiece.size();
   const auto start = pixelOf(0), early = pixelOf(n / 5), late = pixelOf(n - 1 - n / 5), end = pixelOf(n - 1);
   EXPECT_TRUE(Blue(bmp, start.first, start.second));
   EXPECT_TRUE(Blue(bmp, end.first, end.second));
@@ -66,7 +65,7 @@ TEST(Minimap, ARightBendIsDrawnTurningRightAndEveryCarsIconSitsOnTheLine) {
   const plat::gfx::Texture& t = *hud.MiniMapBoard().m_pBoardTexture;
   const float sx = 1.5f * t.Width() / t.SourceWidth(), sy = 1.5f * t.Height() / t.SourceHeight();
   for (size_t i = 0; i < n; i += 7) {
-    piece.SetRoadPiece(*race.m_arRoadPiece[i]);
+    piece.SetRoadPiece(*race.Course().m_arRoadPiece[i]);
     const plat::Vec3 at = hud.MiniMapPoint(piece.GetLanePos(0));
     const int px = static_cast<int>(std::floor((at.x - 10) / sx)), py = static_cast<int>(std::floor((at.y - 10) / sy));
     EXPECT_TRUE(Blue(bmp, px, py)) << "piece " << i << " at (" << at.x << ", " << at.y << ") is off the line";

@@ -41,7 +41,7 @@ class RaceScene : public testing::Test {
   void PutOn(CCarMaterial& car, int piece) {
     CZuvRaceGame& race = Race();
     CMaterial m;
-    m.SetRoadPiece(*race.m_arRoadPiece[static_cast<size_t>(WrapPiece(piece, static_cast<int>(race.m_arRoadPiece.size())))]);
+    m.SetRoadPiece(*race.Course().m_arRoadPiece[static_cast<size_t>(WrapPiece(piece, static_cast<int>(race.Course().m_arRoadPiece.size())))]);
     const plat::Vec3 c = m.GetLanePos(0);
     car.m_vPos = car.m_vPrevPos = plat::Vec3{c.x, 0, c.z};
   }
@@ -61,7 +61,7 @@ class RaceScene : public testing::Test {
     ASSERT_EQ(race.RaceState(), kRaceRunning);
     for (size_t i = 1; i < race.Cars().size(); ++i) race.Cars()[i]->m_bFrozen = 1;
     CCarMaterial& p = *race.PlayerCar();
-    const int n = static_cast<int>(race.m_arRoadPiece.size());
+    const int n = static_cast<int>(race.Course().m_arRoadPiece.size());
     int piece = race.StartPiece();
     for (int frame = 0; p.m_nFinishState != 3 && frame < 4 * n; ++frame) {
       ++piece;
@@ -95,7 +95,7 @@ TEST_F(RaceScene, ARaceStartsOnItsCourseAdvancesTheCourseAndAWinLeadsToTheResult
   ASSERT_TRUE(dlg_.SceneObject<CZuvRaceGame>());
   CZuvRaceGame& race = Race();
   EXPECT_EQ(dlg_.m_nSeen, DEF_SEEN_RACE);
-  EXPECT_EQ(race.m_nCourse, 2);
+  EXPECT_EQ(race.CourseNumber(), 2);
   EXPECT_EQ(dlg_.m_nCourse, 3);  // advanced as soon as the race starts
   EXPECT_EQ(race.LastCourse(), 7);
   EXPECT_TRUE(race.Running());
@@ -135,12 +135,12 @@ TEST_F(RaceScene, ATestRunDrivesAloneOnTheFirstCourseAndEscReturnsToTheMenu) {
   CZuvRaceGame& race = Race();
   EXPECT_EQ(dlg_.m_nSeen, DEF_SEEN_RACE);  // the test run counts as a race
   EXPECT_TRUE(race.TestRun());
-  EXPECT_EQ(race.m_nCourse, 0);
-  EXPECT_EQ(race.m_nRace, 1);
+  EXPECT_EQ(race.CourseNumber(), 0);
+  EXPECT_EQ(race.RaceNumber(), 1);
   EXPECT_EQ(race.LastCourse(), 0);
   EXPECT_EQ(dlg_.m_nCourse, 4);  // a test run does not advance the course
   EXPECT_EQ(race.Cars().size(), 1u);
-  EXPECT_FALSE(race.m_arRoadPiece.empty());
+  EXPECT_FALSE(race.Course().m_arRoadPiece.empty());
   EXPECT_EQ(dlg_.SceneKey(27), 1);
   dlg_.SceneFinished();
   EXPECT_EQ(dlg_.m_nSeen, DEF_SEEN_MENU);
@@ -183,7 +183,7 @@ TEST_F(RaceScene, EightCarsRaceTheJoinedCourseAndWaitingRivalsJoinInTurn) {
   ASSERT_TRUE(dlg_.SceneObject<CZuvRaceGame>());
   CZuvRaceGame& race = Race();
   ASSERT_EQ(race.Cars().size(), 8u);
-  ASSERT_FALSE(race.m_arJoinPiece.empty());
+  ASSERT_FALSE(race.Course().m_arJoinPiece.empty());
   int waiting = 0;
   for (auto& car : race.Cars()) waiting += car->m_bWaiting;
   EXPECT_EQ(waiting, 6);
@@ -230,8 +230,8 @@ TEST_F(RaceScene, EightCarsRaceTheJoinedCourseAndWaitingRivalsJoinInTurn) {
   std::sort(places.begin(), places.end());
   for (size_t i = 0; i < places.size(); ++i) EXPECT_EQ(places[i], static_cast<int>(i) + 1);
   // Every waiting rival whose join piece the player passed has been let go.
-  for (size_t s = 0; s < race.m_arJoinPiece.size() && s + 2 < race.Cars().size(); ++s)
-    if (maxPiece > race.m_arJoinPiece[s] && p.m_nLap == 0) {
+  for (size_t s = 0; s < race.Course().m_arJoinPiece.size() && s + 2 < race.Cars().size(); ++s)
+    if (maxPiece > race.Course().m_arJoinPiece[s] && p.m_nLap == 0) {
       EXPECT_EQ(race.Cars()[s + 2]->m_bWaiting, 0) << s;
     }
 }

@@ -45,16 +45,20 @@ class RaceSoundPlace : public CarTest {
 
   // The player on piece 10 facing +z (x grows to its right) and a rival beside it, `side`
   // units along x; the weapon templates sound a steady tone. `rivalOnly`: the race has the
-  // rival alone, the listener still where the player would stand.
-  void Build(float side, bool rivalOnly = false) {
-    race_->m_arRoadPiece = StraightRoad(60);
+  // rival alone, the listener still where the player would stand; `thunderAt`: that piece is a
+  // thunder zone.
+  void Build(float side, bool rivalOnly = false, int thunderAt = -1) {
+    CourseData road;
+    road.m_arRoadPiece = StraightRoad(60);
+    if (thunderAt >= 0) road.m_arRoadPiece[static_cast<size_t>(thunderAt)]->nCornerValue[0] = 3;
+    race_->UseCourse(std::move(road));
     std::unique_ptr<CCarMaterial> cars[2];
     for (int i = 0; i < 2; ++i) {
       auto& car = cars[i];
       car = std::make_unique<CCarMaterial>();
       car->m_nCarNo = i;
       car->m_nDriver = i == 0 ? kDriverPlayer : kDriverPeer;
-      GivePieces(*car, race_->m_arRoadPiece);
+      GivePieces(*car, race_->Course().m_arRoadPiece);
       Place(*car, 10, 0.0);
       car->m_nPlace = 2 - i;
     }
@@ -97,7 +101,7 @@ TEST_P(WeaponSoundSide, IsHeardOnTheRivalsSide) {
     race_ = std::make_unique<CZuvRaceGame>();
     race_->LoadWithoutModels();
     race_->UseWeaponRun(run_);
-    Build(side, /*rivalOnly=*/c.kind == kThunder && !c.hit);
+    Build(side, /*rivalOnly=*/c.kind == kThunder && !c.hit, /*thunderAt=*/c.kind == kThunder ? 10 : -1);
     Mix::Render(0.05);
     if (c.hit) {
       auto p = std::make_unique<CObjectMaterial>();
@@ -114,7 +118,6 @@ TEST_P(WeaponSoundSide, IsHeardOnTheRivalsSide) {
       race_->HitObjects(Car(1));
       ASSERT_EQ(race_->Weapons().m_arProjectile.front()->m_bOver, 1) << "no hit";
     } else if (c.kind == kThunder) {
-      race_->m_arRoadPiece[10]->nCornerValue[0] = 3;
       run_.bThunderClock = 1;
       run_.dwThunderTick = plat::GetTickCount() - 20000;
       race_->ThunderStrike();  // the draw can only pick the rival

@@ -78,14 +78,14 @@ TEST_F(ModeScene, TheSchoolStartsItsFirstStepAtOnceWithThreeCarsInTheirLessonPla
   CZuvRaceGameSchool& s = School();
   EXPECT_EQ(dlg_.m_nSeen, DEF_SEEN_SCHOOL);
   EXPECT_EQ(dlg_.m_nCourse, 5);  // a lesson does not advance the course
-  EXPECT_EQ(s.m_bLesson, 1);
-  EXPECT_EQ(s.m_nRace, 0);
-  EXPECT_EQ(s.m_nCourse, 0);
+  EXPECT_EQ(s.Course().m_bLesson, 1);
+  EXPECT_EQ(s.RaceNumber(), 0);
+  EXPECT_EQ(s.CourseNumber(), 0);
   EXPECT_EQ(s.LastCourse(), 0);
   EXPECT_TRUE(s.Running());
   EXPECT_EQ(s.RaceState(), kRaceRunning);  // no countdown
   ASSERT_EQ(s.Cars().size(), 3u);
-  ASSERT_GE(s.m_arRoadPiece.size(), 7u);
+  ASSERT_GE(s.Course().m_arRoadPiece.size(), 7u);
   // The first step ran inside the start: cars placed, the frame no longer paused.
   EXPECT_EQ(s.m_nPhase, 0);
   EXPECT_EQ(s.m_nStep, 1);
@@ -93,7 +93,7 @@ TEST_F(ModeScene, TheSchoolStartsItsFirstStepAtOnceWithThreeCarsInTheirLessonPla
   EXPECT_EQ(s.Commentary().m_strComment, Line(0, 1));
   EXPECT_FALSE(s.Commentary().m_strComment.empty());
   EXPECT_EQ(plat::TimerInterval(TIMER_RACE_START), 4000u);
-  EXPECT_EQ(s.m_bGimmicks, 0);
+  EXPECT_EQ(s.Course().m_bGimmicks, 0);
   EXPECT_FALSE(s.Items());
 
   const CCarMaterial& p = *s.Cars()[0];
@@ -104,8 +104,8 @@ TEST_F(ModeScene, TheSchoolStartsItsFirstStepAtOnceWithThreeCarsInTheirLessonPla
   EXPECT_FLOAT_EQ(p.m_Param.fTopSpeed, 5.0f);
   EXPECT_FLOAT_EQ(p.m_fSteer, static_cast<float>(s.m_dAngle));
   // The lesson heading points from piece 2 toward piece 4.
-  const RoadPiece& a = *s.m_arRoadPiece[2];
-  const RoadPiece& b = *s.m_arRoadPiece[4];
+  const RoadPiece& a = *s.Course().m_arRoadPiece[2];
+  const RoadPiece& b = *s.Course().m_arRoadPiece[4];
   const float h = p.m_fSteer / 3.1415927f;
   const float dx = b.x - a.x, dz = b.z - a.z;
   EXPECT_GT(std::sin(h) * dx + std::cos(h) * dz, 0.99f * std::hypot(dx, dz));
@@ -120,7 +120,7 @@ TEST_F(ModeScene, TheSchoolStartsItsFirstStepAtOnceWithThreeCarsInTheirLessonPla
     EXPECT_EQ(c.m_bMute, 1) << i;
     EXPECT_EQ(c.m_bFrozen, 1) << i;
     CMaterial piece;
-    piece.SetRoadPiece(*s.m_arRoadPiece[static_cast<size_t>(standing[i - 1].piece)]);
+    piece.SetRoadPiece(*s.Course().m_arRoadPiece[static_cast<size_t>(standing[i - 1].piece)]);
     const plat::Vec3 at = piece.GetLanePos(standing[i - 1].lane);
     EXPECT_FLOAT_EQ(c.m_vPos.x, at.x + standing[i - 1].dx) << i;
     EXPECT_FLOAT_EQ(c.m_vPos.z, at.z) << i;
@@ -149,7 +149,7 @@ TEST_F(ModeScene, PhaseFourLetsCarOneDriveOffThenStandsItAheadOfThePlayer) {
 
   StepTo(4, 5);
   CMaterial piece;
-  piece.SetRoadPiece(*s.m_arRoadPiece[4]);
+  piece.SetRoadPiece(*s.Course().m_arRoadPiece[4]);
   EXPECT_FLOAT_EQ(rival.m_vPos.x, piece.GetLanePos(0).x + 5.0f);
   EXPECT_EQ(rival.m_bFrozen, 1);
   EXPECT_EQ(rival.m_nDriveState, kDriveRunning);
@@ -304,7 +304,7 @@ TEST_F(ModeScene, SpecialSurfacesAndTheLessonBoxFollowTheScript) {
   ASSERT_TRUE(dlg_.SceneObject<CZuvRaceGameSchool>());
   CZuvRaceGameSchool& s = School();
   auto allSurfaces = [&s](int kind) {
-    return std::all_of(s.m_arRoadPiece.begin(), s.m_arRoadPiece.end(),
+    return std::all_of(s.Course().m_arRoadPiece.begin(), s.Course().m_arRoadPiece.end(),
                        [kind](const auto& p) { return p->nCornerValue[0] == kind; });
   };
   const struct {
@@ -313,7 +313,7 @@ TEST_F(ModeScene, SpecialSurfacesAndTheLessonBoxFollowTheScript) {
   for (const auto& c : surfaces) {
     StepTo(5, c.step);
     EXPECT_TRUE(allSurfaces(c.kind)) << c.step;
-    EXPECT_EQ(s.m_bGimmicks, 1);
+    EXPECT_EQ(s.Course().m_bGimmicks, 1);
     EXPECT_EQ(s.Cars()[0]->m_nDriveState, kDriveRunning);
   }
   StepTo(6, 1);
@@ -363,7 +363,7 @@ TEST_F(ModeScene, AnEnduranceRaceStartsAloneAndEndsTenMinutesAfterThePlayersStar
   CZuvRaceGameTaikyu& race = Taikyu();
   EXPECT_EQ(dlg_.m_nSeen, DEF_SEEN_TAIKYU);
   EXPECT_TRUE(race.Endurance());
-  EXPECT_EQ(race.m_nCourse, 1);
+  EXPECT_EQ(race.CourseNumber(), 1);
   EXPECT_EQ(dlg_.m_nCourse, 2);  // advanced as soon as it starts
   EXPECT_EQ(dlg_.m_nDistance, 0);
   EXPECT_EQ(race.LastCourse(), 7);
@@ -428,7 +428,7 @@ TEST_F(ModeScene, TheEnduranceLimitCountsFromTheStartStampBeforeTheCountdownHasE
 TEST(DrivingSchool, WithoutCourseOrCarsTheLessonDoesNotStart) {
   plat::KillTimer(TIMER_RACE_START);
   CZuvRaceGameSchool school;
-  EXPECT_EQ(school.m_bLesson, 1);
+  EXPECT_EQ(school.Course().m_bLesson, 1);
   EXPECT_EQ(school.m_bPause, 1);
   EXPECT_EQ(school.m_nPhase, -1);
   school.StartLesson();

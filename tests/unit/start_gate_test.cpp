@@ -38,10 +38,10 @@ class StartGate : public testing::Test {
 
 // Whether (x, z) lies on one of the pieces around the start.
 bool OnRoad(const CZuvRaceGame& race, float x, float z) {
-  const int n = static_cast<int>(race.m_arRoadPiece.size());
+  const int n = static_cast<int>(race.Course().m_arRoadPiece.size());
   for (int d = -6; d <= 6; ++d) {
     const int i = ((race.StartPiece() + d) % n + n) % n;
-    if (IsOnRoadPiece(*race.m_arRoadPiece[static_cast<size_t>(i)], x, z)) return true;
+    if (IsOnRoadPiece(*race.Course().m_arRoadPiece[static_cast<size_t>(i)], x, z)) return true;
   }
   return false;
 }
@@ -55,7 +55,7 @@ TEST_F(StartGate, StandsAcrossTheRoadOnEveryCourse) {
       dlg_.ChgSeen(DEF_SEEN_RACE);
       ASSERT_TRUE(dlg_.SceneObject<CZuvRaceGame>()) << raceNo + 1 << "/" << course + 1;
       const CZuvRaceGame& race = *dlg_.SceneObject<CZuvRaceGame>();
-      ASSERT_FALSE(race.m_arRoadPiece.empty());
+      ASSERT_FALSE(race.Course().m_arRoadPiece.empty());
       const CMaterial& gate = race.Scenery().m_StartPole;
       // The posts stand at ±20 on the model's x axis, which the heading turns as Draw does.
       const plat::Vec3 side{std::cos(gate.m_fHeading), 0, -std::sin(gate.m_fHeading)};
