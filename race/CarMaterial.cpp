@@ -114,7 +114,7 @@ int CCarMaterial::Steer(float input) {
   if (d != 0 && (m_dSpeed >= 0.7 * m_Param.fTopSpeed || m_nSurface == 1 || m_nSurface == 2)) m_nSteerCount += 1;
   else m_nSteerCount = 0;
 
-  if (m_nSteerCount > 10) {
+  if (m_nSteerCount > kSkidAfter) {
     if (m_nSteerCount % 10 == 1) m_nSkidSound = 1;
     if (m_dSpeed - loss >= 0) m_dSpeed -= loss;
   }
