@@ -83,6 +83,13 @@ int CCarMaterial::DriveCpu(const std::vector<std::unique_ptr<RoadPiece>>& roadPi
     float dist = 0;
     sv = static_cast<float>(-target.GetNearLane(m_vPos, a, dist));
   }
+  // On ice the wheel turns the car a fifth as much: a rival that knows the road steers that
+  // much harder there, or it takes no bend and bounces from wall to wall as a car that only
+  // holds the throttle does. On either slippery kind it lets go for an update before held
+  // steering turns into a skid, as a player taps the keys: a skid there costs speed at any
+  // speed, more a frame than a rival's throttle gives back, and it crawled along the walls.
+  if (m_nSurface == 2) sv *= 5.0f;
+  if ((m_nSurface == 1 || m_nSurface == 2) && m_nSteerCount >= kSkidAfter) sv = 0;
   Steer(sv);
 
   // Steer round a car in the way; a turn made here is this frame's whole driving.

@@ -114,7 +114,7 @@ int CCarMaterial::Steer(float input) {
   if (d != 0 && (m_dSpeed >= 0.7 * m_Param.fTopSpeed || m_nSurface == 1 || m_nSurface == 2)) m_nSteerCount += 1;
   else m_nSteerCount = 0;
 
-  if (m_nSteerCount > 10) {
+  if (m_nSteerCount > kSkidAfter) {
     if (m_nSteerCount % 10 == 1) m_nSkidSound = 1;
     if (m_dSpeed - loss >= 0) m_dSpeed -= loss;
   }
@@ -138,16 +138,21 @@ void CCarMaterial::Accelerate(float input) {
   int u = (m_bStudless == 1) + (m_bPowerSteering == 1) + (m_bPowerBody == 1);
   float lim = m_Param.fTopSpeed;
   if (u >= 2) lim = m_Param.fTopSpeed * 0.9f * static_cast<float>(u - 1);
-  if (m_nSurface == 2) lim *= 2.0f;
-  else if (m_nSurface == 1) lim *= 0.8f;
-  double t = static_cast<double>(static_cast<float>(lim - static_cast<float>(m_nDamage) * lim / 10.0f)) - m_dSpeedLoss;
-  if (t < 4) t = 4;
-  m_dSpeedLimit = t + m_nPlace * 0.5 + m_nGapAhead / 10;
+  if (m_nSurface == 1) lim *= 0.8f;
+  auto limitOf = [this](float l) {
+    double t = static_cast<double>(static_cast<float>(l - static_cast<float>(m_nDamage) * l / 10.0f)) - m_dSpeedLoss;
+    if (t < 4) t = 4;
+    return t + m_nPlace * 0.5 + m_nGapAhead / 10;
+  };
+  const double own = limitOf(lim);
+  m_dSpeedLimit = m_nSurface == 2 ? limitOf(lim * 2.0f) : own;
 
   // The limit holds the car itself back too: damage, speed boxes, surfaces and equipment
-  // would otherwise only be heard in the commentary.
+  // would otherwise only be heard in the commentary. The ice's doubled figure stays a
+  // reference for the rivals' rules: as the car's own limit it undid the damage, and a
+  // wrecked car ran its full top speed on every stretch of ice.
   if (m_dSpeed > m_Param.fTopSpeed) m_dSpeed = m_Param.fTopSpeed;
-  if (m_dSpeed > m_dSpeedLimit) m_dSpeed = m_dSpeedLimit;
+  if (m_dSpeed > own) m_dSpeed = own;
   if (m_nDriver == kDriverPlayer) SetSoundFrequency(GetEngineSoundNo(), static_cast<float>(m_dSpeed * 2000.0));
   // The engine's velocity, for the Doppler shift of a car passing the listener.
   if (m_Sound.Has3DBuffer(kCarSndEngine)) {

@@ -65,6 +65,9 @@ enum class SpinKind : int {
   OverSteer = 4,   // the pending skid sound plays the spin
 };
 
+// Updates of held steering a car takes before it skids and loses speed.
+constexpr int kSkidAfter = 10;
+
 // Drivers (m_nDriver).
 enum CarDriver { kDriverPlayer = 1, kDriverCpu = 2, kDriverPeer = 3 };
 

@@ -30,4 +30,20 @@ TEST(EarDriver, WinsWhereAThrottleOnlyDriverLoses) {
   EXPECT_NE(throttle.place, 1);
 }
 
+// Race 1's second course with the special surfaces on is half ice. There a car that only holds
+// Up used to win: the ice lifted its damage, and the rivals, who steer on ice, skidded to a
+// crawl against the walls.
+TEST(EarDriver, AThrottleOnlyDriverLosesTheIcyCourse) {
+  scenario::EarCourse how;
+  how.course = 1;
+  how.mode = 1;
+  how.throttleOnly = true;
+  const auto attempts = scenario::DriveCourse(how);
+  ASSERT_EQ(attempts.size(), 1u);
+  ASSERT_TRUE(attempts[0].finished);
+  std::printf("throttle only: place %d, %.0f s, first rival %.0f s\n", attempts[0].place, attempts[0].raceMs / 1000.0,
+              attempts[0].firstRivalMs / 1000.0);
+  EXPECT_NE(attempts[0].place, 1);
+}
+
 }  // namespace

@@ -77,6 +77,49 @@ TEST_F(CarDrive, SteersTowardsTheLaneCentre) {
   EXPECT_FLOAT_EQ(rival().m_fSteer, -1 * 0.6f * 0.03f);
 }
 
+// Held off its lane, so that it steers every frame, on each surface kind: the first turn is
+// the road's on ice too, and on the slippery kinds the rival lets go before the skid.
+TEST_F(CarDrive, SteersOnIceAsOnTheRoadAndLetsGoBeforeASkid) {
+  struct Case {
+    int surface;
+    bool skids;
+  };
+  for (const Case c : {Case{0, true}, Case{1, false}, Case{2, false}}) {
+    SCOPED_TRACE(c.surface);
+    Arrange(0, 0, 0, 0, 7.5);  // over 70 % of the top speed, under the slippery kind's limit
+    rival().m_nSurface = c.surface;
+    const plat::Vec3 lane1(kCx + 9, 0, PieceMidZ(40));
+    bool skidded = false;
+    for (int i = 0; i < 40; ++i) {
+      rival().m_vPos = rival().m_vPrevPos = lane1;
+      const float before = rival().m_fSteer;
+      Drive();
+      if (i == 0) {
+        EXPECT_FLOAT_EQ(rival().m_fSteer - before, -1 * 0.6f * 0.03f);
+      }
+      skidded = skidded || rival().m_dSpeed < 7.5;
+    }
+    EXPECT_EQ(skidded, c.skids);
+    EXPECT_EQ(rival().m_nSpin, 0);
+  }
+}
+
+// A rival knocked down to a crawl on ice with its wheel held: a skid there costs speed at any
+// speed, and with this loss it took more a frame than the throttle gave and never got going.
+TEST_F(CarDrive, AKnockedRivalGetsGoingAgainOnIce) {
+  Arrange(0, 0, 0, 0, 2.0);
+  rival().m_Param.fAccel = 1.0f;
+  rival().m_Param.fSkidLoss = 2.1f;
+  rival().m_bPowerSteering = 1;  // the whole loss, not a third
+  rival().m_nSurface = 2;
+  const plat::Vec3 lane1(kCx + 9, 0, PieceMidZ(40));
+  for (int i = 0; i < 80; ++i) {
+    rival().m_vPos = rival().m_vPrevPos = lane1;
+    Drive();
+  }
+  EXPECT_GT(rival().m_dSpeed, 8.0);
+}
+
 struct RuleCase {
   const char* name;
   int personality, d, playerPhase, ownPhase;

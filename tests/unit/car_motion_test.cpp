@@ -232,6 +232,7 @@ struct LimitCase {
   double loss;
   int place, gapAhead;
   double limit;
+  double own = -1;  // what holds the car itself, where it is not the limit
 };
 
 class CarSpeedLimit : public CarTest, public ::testing::WithParamInterface<LimitCase> {};
@@ -253,7 +254,8 @@ TEST_P(CarSpeedLimit, FollowsUpgradesSurfaceDamageAndPlace) {
   EXPECT_NEAR(car.m_dSpeed, 1.1, 1e-6) << "below the limit the throttle acts in full";
   car.m_dSpeed = 50.0;
   car.Accelerate(0.1f);
-  EXPECT_NEAR(car.m_dSpeed, std::min(10.0, c.limit), 1e-5) << "held to the limit, never above the top speed";
+  EXPECT_NEAR(car.m_dSpeed, std::min(10.0, c.own < 0 ? c.limit : c.own), 1e-5)
+      << "held to the limit, never above the top speed";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -264,6 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LimitCase{1, 1, 1, 0, 0, 0, 0, 0, 18.0},  // three: x 0.9 x 2
                       LimitCase{0, 0, 0, 2, 0, 0, 0, 0, 20.0}, LimitCase{0, 0, 0, 1, 0, 0, 0, 0, 8.0},
                       LimitCase{0, 0, 0, 0, 3, 0, 0, 0, 7.0},    // 10 % per damage level
+                      // Wrecked on ice: the doubled figure is the rivals' reference only.
+                      LimitCase{0, 0, 0, 2, 5, 0, 0, 0, 10.0, 5.0},
                       LimitCase{0, 0, 0, 0, 0, 0.5, 0, 0, 9.5},  // speed box
                       LimitCase{0, 0, 0, 0, 5, 3.0, 0, 0, 4.0},  // never below 4
                       LimitCase{0, 0, 0, 0, 0, 0, 3, 0, 11.5},   // + place x 0.5
