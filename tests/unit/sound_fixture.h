@@ -150,8 +150,12 @@ inline size_t Onset(const Mix& m, float level) {
 class LoopbackTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A test before this one in the process may have left the device open (a scene's sounds):
+    // start from a closed device and an empty capture.
+    plat::CloseAudioDevice();
     plat::detail::UseLoopbackAudio();
     plat::detail::SetAudioCapture(true);
+    plat::detail::TakeAudioCapture();
   }
   void TearDown() override {
     plat::detail::SetAudioCapture(false);
