@@ -105,6 +105,16 @@ void Canvas::Clear(bool keepRows) {
   dirtyRect_ = Rect();
 }
 
+std::vector<uint32_t> Canvas::TakeRows(int* top) {
+  *top = bandTop_;
+  std::vector<uint32_t> rows;
+  rows.swap(pixels_);
+  bandTop_ = bandRows_ = 0;
+  dirty_ = false;
+  dirtyRect_ = Rect();
+  return rows;
+}
+
 void Canvas::FillRect(const Rect& rc, GdiColor color) { Fill(rc.left, rc.top, rc.right, rc.bottom, FromGdi(color)); }
 
 void Canvas::Rectangle(int l, int t, int r, int b) {

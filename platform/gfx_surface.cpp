@@ -90,6 +90,18 @@ bool GiveBack(Device::Impl& im, Canvas* canvas, uint64_t key) {
           h.Bytes(row + r.left, static_cast<size_t>(w) * sizeof(uint32_t));
       im.Note(h.h, r);
     }
+    if (key && canvas->RowPixels(r.top) && canvas->RowPixels(r.bottom - 1)) {
+      // A kept painting is not painted again soon: the recording takes the canvas's rows
+      // as they are, rather than a copy beside rows the canvas would go on holding.
+      int top = 0;
+      std::vector<uint32_t> rows = canvas->TakeRows(&top);
+      const int rowLength = canvas->Width();
+      const size_t first = static_cast<size_t>(r.top - top) * rowLength + r.left;
+      im.Record([&im, rows = std::move(rows), first, rowLength, r, key] {
+        LayPainting(im, rows.data() + first, rowLength, r, key);
+      });
+      return false;
+    }
     // The canvas is painted anew by the next painter: the recording keeps the pixels.
     std::vector<uint32_t> px(static_cast<size_t>(w) * (r.bottom - r.top), 0);
     for (int y = r.top; y < r.bottom; ++y)

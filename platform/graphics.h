@@ -266,6 +266,8 @@ class Canvas {
   void StretchPicture(int x, int y, int cx, int cy, const Picture& pic);
   // Blank again; `keepRows`: the rows just painted stay allocated for the next painting.
   void Clear(bool keepRows = true);
+  // Blank again, handing over the rows held (`*top` the first, `Width()` texels each).
+  std::vector<uint32_t> TakeRows(int* top);
   // 0xAARRGGBB texels; alpha 0 where nothing was painted. The rows of the dirty rectangle
   // are held one after another, `Width()` texels each; RowPixels is null for a row not held.
   const uint32_t* RowPixels(int y) const;

@@ -225,3 +225,35 @@ TEST_F(FrameRepeat, AReplayedDrawIsTheDrawAsItWasMade) {
 }
 
 }  // namespace
+
+// A kept painting in part of the frame lands where it was painted, and leaves the canvas blank:
+// the next painting shows nothing of it.
+TEST_F(FrameRepeat, AKeptPaintingLandsInPlaceAndLeavesTheCanvasBlank) {
+  auto paint = [&](const Rect& r, uint32_t gdi, uint64_t key) {
+    auto surface = g_pD3DDevice->GetBackBuffer();
+    Canvas* dc = surface->GetDC();
+    ASSERT_NE(dc, nullptr);
+    dc->FillRect(r, gdi);
+    if (key) surface->ReleaseKept(dc, key);
+    else surface->ReleaseDC(dc);
+  };
+  const Rect panel{10, 20, 40, 36}, other{44, 4, 60, 12};
+  auto kept = [&] { paint(panel, 0x0000FF, 91); };
+  const auto whole = Whole(kept);
+  EXPECT_EQ(At(whole, 10, 20), 0xFFFF0000u);
+  EXPECT_EQ(At(whole, 39, 35), 0xFFFF0000u);
+  EXPECT_EQ(At(whole, 9, 20), 0xFF000000u);
+  EXPECT_EQ(At(whole, 10, 36), 0xFF000000u);
+  for (int i = 0; i < 2; ++i) {
+    Whole([] {});
+    EXPECT_TRUE(Frame([&] { paint(panel, 0x0000FF, 91 + i); }));
+    EXPECT_EQ(g_pD3DDevice->ReadFrame(), whole);
+  }
+  auto plain = [&] { paint(other, 0x00FF00, 0); };
+  const auto expected = Whole(plain);
+  EXPECT_EQ(At(expected, 20, 25), 0xFF000000u);
+  Whole([] {});
+  EXPECT_TRUE(Frame([&] { paint(panel, 0x0000FF, 93); }));
+  EXPECT_TRUE(Frame(plain));
+  EXPECT_EQ(g_pD3DDevice->ReadFrame(), expected) << "nothing of the kept painting";
+}
