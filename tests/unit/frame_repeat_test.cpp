@@ -42,36 +42,38 @@ class FrameRepeat : public ::testing::Test {
     t->Unlock();
     return t;
   }
-  // One frame as the game's frame draws it, once; true when the frame was drawn.
-  bool Frame(const std::function<void()>& draws) {
-    const bool probed = g_pD3DDevice->BeginProbe();
+  // The draws of one frame between a clear and the scene's end.
+  void Scene(const std::function<void()>& draws) {
     g_pD3DDevice->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f);
     g_pD3DDevice->BeginScene();
     g_pD3DSprite->Begin(0);
     draws();
     g_pD3DSprite->End();
     g_pD3DDevice->EndScene();
+  }
+  // One frame as the game's frame draws it, once; true when the frame was drawn.
+  bool Frame(const std::function<void()>& draws) {
+    const bool probed = g_pD3DDevice->BeginProbe();
+    Scene(draws);
     const bool drawn = probed ? g_pD3DDevice->EndProbe() : true;
     g_pD3DDevice->Present();
     return drawn;
   }
   // A painting kept under one key whatever its colour (0x00BBGGRR): a frame that lies about
   // it shows where the device drew, since the key says nothing there changed.
-  void Panel(uint32_t gdi) {
+  void Panel(uint32_t gdi) { Paint({0, 0, kSize, kSize}, gdi, 77); }
+  // A painting of one rectangle, kept under `key`, or an ordinary one when the key is 0.
+  void Paint(const Rect& r, uint32_t gdi, uint64_t key) {
     auto surface = g_pD3DDevice->GetBackBuffer();
     Canvas* dc = surface->GetDC();
     ASSERT_NE(dc, nullptr);
-    dc->FillRect({0, 0, kSize, kSize}, gdi);
-    surface->ReleaseKept(dc, 77);
+    dc->FillRect(r, gdi);
+    if (key) surface->ReleaseKept(dc, key);
+    else surface->ReleaseDC(dc);
   }
   // What a whole redraw of the same frame leaves.
   std::vector<uint32_t> Whole(const std::function<void()>& draws) {
-    g_pD3DDevice->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f);
-    g_pD3DDevice->BeginScene();
-    g_pD3DSprite->Begin(0);
-    draws();
-    g_pD3DSprite->End();
-    g_pD3DDevice->EndScene();
+    Scene(draws);
     g_pD3DDevice->Present();
     return g_pD3DDevice->ReadFrame();
   }
@@ -224,21 +226,11 @@ TEST_F(FrameRepeat, AReplayedDrawIsTheDrawAsItWasMade) {
   EXPECT_EQ(g_pD3DDevice->ReadFrame(), whole);
 }
 
-}  // namespace
-
 // A kept painting in part of the frame lands where it was painted, and leaves the canvas blank:
 // the next painting shows nothing of it.
 TEST_F(FrameRepeat, AKeptPaintingLandsInPlaceAndLeavesTheCanvasBlank) {
-  auto paint = [&](const Rect& r, uint32_t gdi, uint64_t key) {
-    auto surface = g_pD3DDevice->GetBackBuffer();
-    Canvas* dc = surface->GetDC();
-    ASSERT_NE(dc, nullptr);
-    dc->FillRect(r, gdi);
-    if (key) surface->ReleaseKept(dc, key);
-    else surface->ReleaseDC(dc);
-  };
   const Rect panel{10, 20, 40, 36}, other{44, 4, 60, 12};
-  auto kept = [&] { paint(panel, 0x0000FF, 91); };
+  auto kept = [&] { Paint(panel, 0x0000FF, 91); };
   const auto whole = Whole(kept);
   EXPECT_EQ(At(whole, 10, 20), 0xFFFF0000u);
   EXPECT_EQ(At(whole, 39, 35), 0xFFFF0000u);
@@ -246,14 +238,16 @@ TEST_F(FrameRepeat, AKeptPaintingLandsInPlaceAndLeavesTheCanvasBlank) {
   EXPECT_EQ(At(whole, 10, 36), 0xFF000000u);
   for (int i = 0; i < 2; ++i) {
     Whole([] {});
-    EXPECT_TRUE(Frame([&] { paint(panel, 0x0000FF, 91 + i); }));
+    EXPECT_TRUE(Frame([&] { Paint(panel, 0x0000FF, 91 + i); }));
     EXPECT_EQ(g_pD3DDevice->ReadFrame(), whole);
   }
-  auto plain = [&] { paint(other, 0x00FF00, 0); };
+  auto plain = [&] { Paint(other, 0x00FF00, 0); };
   const auto expected = Whole(plain);
   EXPECT_EQ(At(expected, 20, 25), 0xFF000000u);
   Whole([] {});
-  EXPECT_TRUE(Frame([&] { paint(panel, 0x0000FF, 93); }));
+  EXPECT_TRUE(Frame([&] { Paint(panel, 0x0000FF, 93); }));
   EXPECT_TRUE(Frame(plain));
   EXPECT_EQ(g_pD3DDevice->ReadFrame(), expected) << "nothing of the kept painting";
 }
+
+}  // namespace
