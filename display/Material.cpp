@@ -198,6 +198,29 @@ void CMaterial::Draw() {
   }
 }
 
+void CMaterial::DrawAt(const std::vector<const RoadPiece*>& places) {
+  Device* dev = g_pD3DDevice.get();
+  if (m_nMode != 2 || !dev || m_bHide || !m_pMesh) {
+    for (const RoadPiece* place : places) {
+      SetRoadPiece(*place);
+      Draw();
+    }
+    return;
+  }
+  dev->SetRenderState(RenderState::Lighting, 1);
+  for (uint32_t i = 0; i < m_dwMaterials; ++i) {
+    dev->SetMaterial(m_pMaterials[i]);
+    dev->SetTexture(0, m_ppTextures[i].get());
+    for (const RoadPiece* place : places) {
+      SetRoadPiece(*place);
+      m_mRotation = plat::RotationY(m_fHeading);
+      m_mWorld = plat::RotationY(m_fModelAngle) * m_mRotation * plat::Translation(m_vPos.x, m_vPos.y, m_vPos.z);
+      dev->SetTransform(TransformType::World, m_mWorld);
+      m_pMesh->DrawSubset(i);
+    }
+  }
+}
+
 void CMaterial::SetCamera(float ex, float ey, float ez, float tx, float ty, float tz, float fov) {
   SetView(plat::Vec3{ex, ey, ez}, plat::Vec3{tx, ty, tz}, plat::Vec3{0, 1, 0}, fov);
 }

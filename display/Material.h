@@ -43,6 +43,10 @@ class CMaterial {
 
   // Drawing and camera.
   void Draw();
+  // Draws the model at each of `places` in turn, as Draw() would, but material by material:
+  // every place's part in one texture before any in the next. The rasteriser then keeps one
+  // state per material rather than one per part drawn. Leaves the model at the last place.
+  void DrawAt(const std::vector<const RoadPiece*>& places);
   // The vertical field of view in radians; the narrow default is the menus' and tools' one.
   static constexpr float kNarrowFieldOfView = 0.15707964f;  // pi / 20
   void SetCamera(float ex, float ey, float ez, float tx, float ty, float tz, float fov = kNarrowFieldOfView);

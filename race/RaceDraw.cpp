@@ -115,15 +115,15 @@ void CZuvRaceGame::DrawPieces(int s, int e, int playerAhead) {
   if (!m_Scenery.m_arTreeModel.empty() && m_Scenery.m_arTreeModel.front()) {
     CMaterial& tree = *m_Scenery.m_arTreeModel.front();
     const size_t both = std::min(m_Scenery.m_arTreeLeft.size(), m_Scenery.m_arTreeRight.size());
+    std::vector<const RoadPiece*> places;
     for (int i = s; i < e; ++i) {
       if (static_cast<size_t>(i) >= both) break;
       const RoadPiece& right = *m_Scenery.m_arTreeRight[static_cast<size_t>(i)];
       if (right.nPiece < playerAhead - 5 || right.nPiece > e) continue;
-      tree.SetRoadPiece(right);
-      tree.Draw();
-      tree.SetRoadPiece(*m_Scenery.m_arTreeLeft[static_cast<size_t>(i)]);
-      tree.Draw();
+      places.push_back(&right);
+      places.push_back(m_Scenery.m_arTreeLeft[static_cast<size_t>(i)].get());
     }
+    tree.DrawAt(places);
   }
   const int walls = static_cast<int>(m_arWall.size());
   for (int w = 2 * s; w < 2 * e && w < walls; ++w) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -613,6 +614,74 @@ TEST_F(Display, ObjectsStartWithIdentityMatricesAndHiddenDrawsStillPlaceThem) {
   EXPECT_FLOAT_EQ(m.m_mWorld.m[3][0], 5);
   EXPECT_FLOAT_EQ(m.m_mWorld.m[3][2], 7);
   EXPECT_FLOAT_EQ(m.m_mRotation.m[0][0], std::cos(1.0f));
+}
+
+// A model drawn at many places material by material (the race's trees) shows the same frame
+// as one drawn whole at each place in turn, and is left at the last place.
+TEST_F(Display, AModelDrawnAtManyPlacesMaterialByMaterialShowsAsDrawnOneByOne) {
+  ASSERT_EQ(Create(), 1);
+  // Two quads a little apart in depth, each in a texture of its own. The places overlap on
+  // the screen, one behind another, so that each place's parts cover those of the places
+  // behind it; they do not cut through each other (where two depths tie, the later draw wins,
+  // and the order of draws is what changes).
+  const char* mesh = R"(xof 0303txt 0032
+Mesh M { 8;
+    -1.5;-1.0;0.0;, -1.5;1.0;0.0;, 0.5;1.0;0.0;, 0.5;-1.0;0.0;,
+    -0.5;-0.5;0.3;, -0.5;1.5;0.3;, 1.5;1.5;0.3;, 1.5;-0.5;0.3;;
+  2; 4;0,1,2,3;, 4;4,5,6,7;;
+  MeshNormals { 1; 0.0;0.0;-1.0;; 2; 4;0,0,0,0;, 4;0,0,0,0;; }
+  MeshTextureCoords { 8; 0;1;, 0;0;, 1;0;, 1;1;, 0;1;, 0;0;, 1;0;, 1;1;; }
+  MeshMaterialList { 2; 2; 0,1;;
+    Material { 1;1;1;1;; 8; 0;0;0;; 0;0;0;; TextureFilename { "bark.bmp"; } }
+    Material { 1;1;1;1;; 8; 0;0;0;; 0;0;0;; TextureFilename { "leaf.bmp"; } } } }
+)";
+  WriteFile(dir_ / "m.x", mesh);
+  WriteFile(dir_ / "material" / "bark.bmp", Bmp24(2, 2, {0x804020, 0x603010, 0x603010, 0x804020}));
+  WriteFile(dir_ / "material" / "leaf.bmp", Bmp24(2, 2, {0x20A020, 0x108010, 0x108010, 0x20A020}));
+  std::vector<RoadPiece> pieces(5);
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    pieces[i].x = -2.0f + static_cast<float>(i);
+    pieces[i].y = 0.2f * static_cast<float>(i % 2);
+    pieces[i].z = 2.0f * static_cast<float>(i % 3);
+    pieces[i].fHeading = 0.2f * static_cast<float>(i);
+  }
+  std::vector<const RoadPiece*> places;
+  for (const RoadPiece& p : pieces) places.push_back(&p);
+  auto frame = [&](bool together) {
+    CMaterial m;
+    EXPECT_EQ(m.LoadMesh("", "m.x", ""), 1);
+    m.SetCamera(0, 0, -40, 0, 0, 0);
+    g_pD3DDevice->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f);
+    if (together) {
+      m.DrawAt(places);
+    } else {
+      for (const RoadPiece* p : places) {
+        m.SetRoadPiece(*p);
+        m.Draw();
+      }
+    }
+    EXPECT_FLOAT_EQ(m.m_mWorld.m[3][0], pieces.back().x);
+    EXPECT_FLOAT_EQ(m.m_mWorld.m[3][2], pieces.back().z);
+    EXPECT_FLOAT_EQ(m.m_mRotation.m[0][0], std::cos(pieces.back().fHeading));
+    return g_pD3DDevice->ReadFrame();
+  };
+  const auto oneByOne = frame(false), together = frame(true);
+  size_t differ = 0;
+  for (size_t i = 0; i < together.size(); ++i) differ += together[i] != oneByOne[i];
+  EXPECT_EQ(differ, 0u);
+  size_t bark = 0, leaf = 0;
+  for (uint32_t c : together) {
+    bark += ((c >> 16) & 0xFF) > ((c >> 8) & 0xFF);
+    leaf += ((c >> 8) & 0xFF) > ((c >> 16) & 0xFF) + 0x20;
+  }
+  EXPECT_GT(bark, 500u);
+  EXPECT_GT(leaf, 500u);
+  // Hidden, the model is still placed, as a hidden Draw() places it.
+  CMaterial hidden;
+  ASSERT_EQ(hidden.LoadMesh("", "m.x", ""), 1);
+  hidden.m_bHide = 1;
+  hidden.DrawAt(places);
+  EXPECT_FLOAT_EQ(hidden.m_mWorld.m[3][0], pieces.back().x);
 }
 
 TEST_F(Display, TextIntoTexturesNeedsThirtyTwoBitTexelsAndBreaksEveryThreeCharacters) {
