@@ -94,14 +94,30 @@ void CRaceHud::LoadMeters() {
 }
 
 void CRaceHud::LoadSignals(void* window) {
+  ReleaseSignalPictures();
+  LoadSignalPictures();
   for (int i = 0; i < 4; ++i) {
     CMaterial& board = m_SignalBoard[i];
-    board.LoadBoard("image", Numbered("signal%d.png", i), kRedKey);
     board.InitSound(window, "");
     board.AddSound(0, i < 3 ? "sound\\signal1.zwv" : "sound\\signal2.zwv", 0);
     board.m_bFixedVolume = 1;
     board.m_nFixedVolume = g_nSoundVol[1];
   }
+}
+
+void CRaceHud::LoadSignalPictures() {
+  for (int i = 0; i < 4; ++i)
+    if (!m_SignalBoard[i].m_pBoardTexture) m_SignalBoard[i].LoadBoard("image", Numbered("signal%d.png", i), kRedKey);
+}
+
+void CRaceHud::ReleaseSignalPictures() {
+  for (CMaterial& board : m_SignalBoard) board.m_pBoardTexture.reset();
+}
+
+int CRaceHud::SignalPicturesHeld() const {
+  int n = 0;
+  for (const CMaterial& board : m_SignalBoard) n += board.m_pBoardTexture != nullptr;
+  return n;
 }
 
 void CRaceHud::LoadMiniMap(const std::string& folder) { m_MiniMap.LoadBoard(folder, "map.bmp", kRedKey); }

@@ -37,6 +37,12 @@ class CRaceHud {
   // sounds; the minimap picture from the folder MakeMiniMap wrote it to.
   void LoadMeters();
   void LoadSignals(void* window);
+  // The signals' pictures (four of 512 x 512) are shown only while the countdown runs: they
+  // are let go once the race is under way, and loaded again (those not held) before another
+  // countdown. Their tones stay.
+  void LoadSignalPictures();
+  void ReleaseSignalPictures();
+  int SignalPicturesHeld() const;
   void LoadMiniMap(const std::string& folder);
 
   // The 30,054 bytes of the minimap bitmap for the road pieces; takes their range.

@@ -98,6 +98,7 @@ void CZuvRaceGame::Countdown() {
       if (since >= 2000) {
         m_nRaceState = kRaceRunning;
         m_nCountdownStep = 5;
+        m_Hud.ReleaseSignalPictures();
       }
       break;
     default:

@@ -171,8 +171,12 @@ class CZuvRaceGame : public CZuvCardBaseSystem, protected CourseData {
   void Run() { m_bRunning = 1; }  // the game tick may drive it from now on
   int RaceState() const { return m_nRaceState; }
   int CountdownStep() const { return m_nCountdownStep; }  // the light the countdown shows
+  const CRaceHud& Hud() const { return m_Hud; }
   // The start timer ended the wait: the countdown begins.
-  void BeginCountdown() { m_nRaceState = kRaceCountdown; }
+  void BeginCountdown() {
+    m_Hud.LoadSignalPictures();
+    m_nRaceState = kRaceCountdown;
+  }
   // The race as after the green light, for tests that drive its frames from the start.
   void SkipCountdown() { m_nRaceState = kRaceRunning; }
   bool Endurance() const { return m_bEndurance != 0; }

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -194,6 +196,44 @@ INSTANTIATE_TEST_SUITE_P(
                     // 2000 ms after board 2's frame and never on board 3's own frame.
                     CountdownCase{1500, {0, 1500, 3000, 4500}, 6000},
                     CountdownCase{2500, {0, 2500, 5000, 7500}, 10000}));
+
+// The signal pictures are held while a countdown can show them: loaded for it, let go at
+// the green light, and loaded again for a countdown that comes later.
+TEST_F(RaceFixture, TheSignalPicturesAreHeldOnlyForTheCountdown) {
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::create_directories(std::filesystem::path(dir_.path()) / "image");
+  // A 1 x 1 24-bit bitmap: the reader goes by the bytes, not the name.
+  std::string bmp(58, '\0');
+  const unsigned char head[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24};
+  std::copy(std::begin(head), std::end(head), bmp.begin());
+  bmp[54] = bmp[55] = bmp[56] = '\x40';
+  for (int i = 0; i < 4; ++i)
+    std::ofstream(std::filesystem::path(dir_.path()) / "image" / ("signal" + std::to_string(i) + ".png"),
+                  std::ios::binary)
+        << bmp;
+  std::filesystem::current_path(dir_.path());
+  Build(0);  // the course alone: nothing is loaded for the display
+  EXPECT_EQ(race_->Hud().SignalPicturesHeld(), 0);
+  race_->StartRace();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    race_->BeginCountdown();
+    EXPECT_EQ(race_->Hud().SignalPicturesHeld(), 4);
+    race_->Tick();
+    Advance(1500);
+    race_->Tick();
+    EXPECT_EQ(race_->CountdownStep(), 2);
+    EXPECT_EQ(race_->Hud().SignalPicturesHeld(), 4);
+    for (int i = 0; i < 100 && race_->RaceState() == kRaceCountdown; ++i) {
+      race_->Tick();
+      Advance(100);
+    }
+    EXPECT_EQ(race_->RaceState(), kRaceRunning);
+    EXPECT_EQ(race_->Hud().SignalPicturesHeld(), 0);
+    race_->StartRace();  // a start again on the same course
+  }
+  std::filesystem::current_path(was);
+}
 
 TEST_F(RaceFixture, KeysSteerAndThrottleThePlayersCarInSteps) {
   Build(1);
