@@ -106,11 +106,10 @@ void CZuvRaceGame::DrawPieces(int s, int e, int playerAhead) {
   const int n = static_cast<int>(m_arRoadPiece.size());
   for (int i = s; i < e && i < n; ++i) {
     const RoadPiece& piece = *m_arRoadPiece[static_cast<size_t>(i)];
-    const int kind = std::clamp(piece.nCornerValue[0], 0, 4);
-    if (kind >= static_cast<int>(m_Scenery.m_arRoadBoard.size())) continue;
-    CMaterial& board = *m_Scenery.m_arRoadBoard[static_cast<size_t>(kind)];
-    board.SetRoadPiece(piece);
-    board.Draw();
+    CMaterial* board = m_Scenery.WantRoadBoard(std::clamp(piece.nCornerValue[0], 0, 4));
+    if (!board) continue;
+    board->SetRoadPiece(piece);
+    board->Draw();
   }
   if (!m_Scenery.m_arTreeModel.empty() && m_Scenery.m_arTreeModel.front()) {
     CMaterial& tree = *m_Scenery.m_arTreeModel.front();
@@ -128,10 +127,9 @@ void CZuvRaceGame::DrawPieces(int s, int e, int playerAhead) {
   const int walls = static_cast<int>(m_arWall.size());
   for (int w = 2 * s; w < 2 * e && w < walls; ++w) {
     const WallPiece& wall = *m_arWall[static_cast<size_t>(w)];
-    const int kind = std::clamp(wall.nKind, 0, 4);
-    if (kind >= static_cast<int>(m_Scenery.m_arWallBoard.size())) continue;
-    CMaterial& board = *m_Scenery.m_arWallBoard[static_cast<size_t>(kind)];
-    std::copy(std::begin(wall.vtx), std::end(wall.vtx), std::begin(board.m_Quad));
-    board.Draw();
+    CMaterial* board = m_Scenery.WantWallBoard(std::clamp(wall.nKind, 0, 4));
+    if (!board) continue;
+    std::copy(std::begin(wall.vtx), std::end(wall.vtx), std::begin(board->m_Quad));
+    board->Draw();
   }
 }

@@ -26,7 +26,26 @@ void FixVolume(CMaterial& m) {
   m.m_nFixedVolume = g_nSoundVol[1];
 }
 
+CMaterial* WantBoard(std::vector<std::unique_ptr<CMaterial>>& boards, std::vector<bool>& read, int kind,
+                     const char* picture) {
+  if (kind < 0 || kind >= static_cast<int>(boards.size()) || !boards[static_cast<size_t>(kind)]) return nullptr;
+  CMaterial& board = *boards[static_cast<size_t>(kind)];
+  if (read.size() < boards.size()) read.resize(boards.size(), false);
+  if (!read[static_cast<size_t>(kind)]) {
+    read[static_cast<size_t>(kind)] = true;
+    board.LoadTexture("image", Numbered(picture, kind + 1));
+  }
+  return &board;
+}
+
 }  // namespace
+
+CMaterial* RaceScenery::WantRoadBoard(int kind) {
+  return WantBoard(m_arRoadBoard, m_arRoadBoardRead, kind, "road%03d.png");
+}
+CMaterial* RaceScenery::WantWallBoard(int kind) {
+  return WantBoard(m_arWallBoard, m_arWallBoardRead, kind, "wall%03d.png");
+}
 
 void CZuvRaceGame::LoadRace() {
   // Message panel and text lines.
@@ -54,21 +73,18 @@ void CZuvRaceGame::LoadRace() {
     m_MsgLine[i].m_nX = static_cast<int>(200 * s);
     m_MsgLine[i].m_nY = top + step * (i - 3);
   }
-  // Road and wall boards, by surface and wall kind.
-  for (int i = 1; i <= 5; ++i) {
-    auto board = std::make_unique<CMaterial>();
-    board->m_bHide = m_bObjectHide;
-    board->LoadTexture("image", Numbered("road%03d.png", i));
-    m_Scenery.m_arRoadBoard.push_back(std::move(board));
-  }
-  for (int i = 1; i <= 5; ++i) {
-    auto board = std::make_unique<CMaterial>();
-    board->m_bHide = m_bObjectHide;
-    board->LoadTexture("image", Numbered("wall%03d.png", i));
-    m_Scenery.m_arWallBoard.push_back(std::move(board));
-  }
+  // Road and wall boards, by surface and wall kind; their pictures once the road is known.
+  for (auto* boards : {&m_Scenery.m_arRoadBoard, &m_Scenery.m_arWallBoard})
+    for (int i = 1; i <= 5; ++i) {
+      boards->push_back(std::make_unique<CMaterial>());
+      boards->back()->m_bHide = m_bObjectHide;
+    }
+  m_Scenery.m_arRoadBoardRead.assign(5, false);
+  m_Scenery.m_arWallBoardRead.assign(5, false);
   // Course, road, minimap.
   if (LoadCourse() && BuildRoad()) MakeMiniMap();
+  for (const auto& piece : m_arRoadPiece) m_Scenery.WantRoadBoard(std::clamp(piece->nCornerValue[0], 0, 4));
+  for (const auto& wall : m_arWall) m_Scenery.WantWallBoard(std::clamp(wall->nKind, 0, 4));
   // Course objects.
   if (m_nRace == 3) PlaceSigns();
   PlaceTrees();

@@ -16,6 +16,7 @@
 #include "course_fixture.h"
 #include "platform/clock.h"
 #include "platform/loop.h"
+#include "platform/msgbox.h"
 #include "race/ZuvRaceGame.h"
 
 extern float g_fSpeedFactor;
@@ -23,6 +24,16 @@ extern float g_fSpeedFactor;
 namespace {
 
 void Advance(uint32_t ms) { plat::detail::AdvanceVirtualTime(plat::GetTickCount() + ms); }
+
+// A 1 x 1 24-bit bitmap under the folder's "image" (the reader goes by the bytes, not the name).
+void WritePicture(const std::string& folder, const std::string& name) {
+  std::string bmp(58, '\0');
+  const unsigned char head[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24};
+  std::copy(std::begin(head), std::end(head), bmp.begin());
+  bmp[54] = bmp[55] = bmp[56] = '\x40';
+  std::filesystem::create_directories(std::filesystem::path(folder) / "image");
+  std::ofstream(std::filesystem::path(folder) / "image" / name, std::ios::binary) << bmp;
+}
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -201,16 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the green light, and loaded again for a countdown that comes later.
 TEST_F(RaceFixture, TheSignalPicturesAreHeldOnlyForTheCountdown) {
   const std::filesystem::path was = std::filesystem::current_path();
-  std::filesystem::create_directories(std::filesystem::path(dir_.path()) / "image");
-  // A 1 x 1 24-bit bitmap: the reader goes by the bytes, not the name.
-  std::string bmp(58, '\0');
-  const unsigned char head[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24};
-  std::copy(std::begin(head), std::end(head), bmp.begin());
-  bmp[54] = bmp[55] = bmp[56] = '\x40';
-  for (int i = 0; i < 4; ++i)
-    std::ofstream(std::filesystem::path(dir_.path()) / "image" / ("signal" + std::to_string(i) + ".png"),
-                  std::ios::binary)
-        << bmp;
+  for (int i = 0; i < 4; ++i) WritePicture(dir_.path(), "signal" + std::to_string(i) + ".png");
   std::filesystem::current_path(dir_.path());
   Build(0);  // the course alone: nothing is loaded for the display
   EXPECT_EQ(race_->Hud().SignalPicturesHeld(), 0);
@@ -232,6 +234,46 @@ TEST_F(RaceFixture, TheSignalPicturesAreHeldOnlyForTheCountdown) {
     EXPECT_EQ(race_->Hud().SignalPicturesHeld(), 0);
     race_->StartRace();  // a start again on the same course
   }
+  std::filesystem::current_path(was);
+}
+
+// A road or wall board's picture is read the first time its kind is wanted, and only then:
+// a kind never wanted holds none, a missing picture is told once, not on every frame.
+TEST(RaceSceneryBoards, APictureIsReadWhenItsKindIsFirstWantedAndOnlyThen) {
+  coursetest::TempDir dir;
+  const std::filesystem::path was = std::filesystem::current_path();
+  for (const char* name : {"road001.png", "road003.png", "wall002.png"}) WritePicture(dir.path(), name);
+  std::filesystem::current_path(dir.path());
+  std::vector<std::string> boxes;
+  plat::BoxPresenter presenter;
+  presenter.open = [&boxes](const std::string& text, const std::string&, unsigned) { boxes.push_back(text); };
+  plat::SetBoxPresenter(presenter);
+  RaceScenery scenery;
+  for (auto* boards : {&scenery.m_arRoadBoard, &scenery.m_arWallBoard})
+    for (int i = 0; i < 5; ++i) boards->push_back(std::make_unique<CMaterial>());
+  auto held = [](const std::vector<std::unique_ptr<CMaterial>>& boards) {
+    std::string s;
+    for (const auto& b : boards) s += b->m_pBoardTexture ? '1' : '0';
+    return s;
+  };
+  EXPECT_EQ(held(scenery.m_arRoadBoard), "00000");
+  ASSERT_EQ(scenery.WantRoadBoard(2), scenery.m_arRoadBoard[2].get());
+  ASSERT_EQ(scenery.WantRoadBoard(0), scenery.m_arRoadBoard[0].get());
+  EXPECT_EQ(held(scenery.m_arRoadBoard), "10100");
+  EXPECT_EQ(scenery.WantWallBoard(1), scenery.m_arWallBoard[1].get());
+  EXPECT_EQ(held(scenery.m_arWallBoard), "01000");
+  // Wanted again, a picture is not read again: it is still held with its file gone.
+  std::filesystem::remove(std::filesystem::path(dir.path()) / "image" / "road003.png");
+  scenery.WantRoadBoard(2);
+  EXPECT_EQ(held(scenery.m_arRoadBoard), "10100");
+  EXPECT_TRUE(boxes.empty());
+  // A missing picture: one box, whatever the frames that want it after.
+  for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(scenery.WantRoadBoard(4), scenery.m_arRoadBoard[4].get());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("road005.png"), std::string::npos);
+  EXPECT_EQ(scenery.WantRoadBoard(5), nullptr);
+  EXPECT_EQ(scenery.WantWallBoard(-1), nullptr);
+  plat::SetBoxPresenter({});
   std::filesystem::current_path(was);
 }
 
