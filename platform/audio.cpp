@@ -361,8 +361,10 @@ void StartPoller() {
       {
         std::unique_lock p(s.pollLock);
         s.pollWake.wait(p, [&] { return !s.polling || s.pollWork; });
-        // A block is a second or less: looking every 10 ms refills it long before it runs dry.
-        s.pollWake.wait_for(p, std::chrono::milliseconds(10), [&] { return !s.polling.load(); });
+        // The shortest blocks, the wave player's two taking turns, hold a second's worth of
+        // bytes: a quarter of a second of 16-bit stereo at the least. Looking every 50 ms
+        // refills one long before the other runs dry, waking the process 20 times a second.
+        s.pollWake.wait_for(p, std::chrono::milliseconds(50), [&] { return !s.polling.load(); });
       }
       if (s.polling) PollStreamsNow(false);
     }
