@@ -306,6 +306,12 @@ int Device::BeginScene() {
 
 void Device::EndScene() { impl_->inScene = false; }
 
+namespace {
+// The most of the read-back damage kept for the next frame (1 MiB): a band that changes often is
+// kept, a large damage that comes once is not held for the rest of the game.
+constexpr size_t kReadBackKept = 256 * 1024;
+}  // namespace
+
 void Device::Present() {
   auto& c = Ctx();
   auto& im = *impl_;
@@ -340,11 +346,14 @@ void Device::Present() {
     // Only the damage goes to the window, read from the back buffer and put there directly.
     const Rect& r = im.damage;
     const int w = r.right - r.left, h = r.bottom - r.top;
-    std::vector<uint32_t> px(static_cast<size_t>(w) * h), rows(px.size());
+    std::vector<uint32_t>& px = im.readBack;
+    px.resize(static_cast<size_t>(w) * h);
     glReadPixels(r.left, bbHeight_ - r.bottom, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, px.data());
-    for (int y = 0; y < h; ++y)  // GL keeps rows bottom-up
-      std::copy_n(px.begin() + static_cast<ptrdiff_t>(h - 1 - y) * w, w, rows.begin() + static_cast<ptrdiff_t>(y) * w);
-    shown = plat::detail::PutWindowPixels(r.left, r.top, w, h, rows.data());
+    for (int y = 0; y < h / 2; ++y)  // GL keeps rows bottom-up
+      std::swap_ranges(px.begin() + static_cast<ptrdiff_t>(y) * w, px.begin() + static_cast<ptrdiff_t>(y + 1) * w,
+                       px.begin() + static_cast<ptrdiff_t>(h - 1 - y) * w);
+    shown = plat::detail::PutWindowPixels(r.left, r.top, w, h, px.data());
+    if (px.capacity() > kReadBackKept) std::vector<uint32_t>().swap(px);
   }
   if (!shown) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);

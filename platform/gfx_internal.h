@@ -194,6 +194,10 @@ struct Device::Impl {
   bool clipped = false;    // this frame is drawn inside `damage` only
   Rect damage{};
   unsigned repaintsSeen = 0;  // the window's repaint count when last shown whole
+  // The damage read back for the window, kept from frame to frame while small: a menu's
+  // changing band is read a few times a second, and new memory would be faulted in and zeroed
+  // each time.
+  std::vector<uint32_t> readBack;
   void Note(uint64_t what, const Rect& where) { drawn.push_back({what, where}); }
   // A probed frame's draws are recorded as they are noted, each with the device state it
   // was made under, and replayed when the frame turns out to have changed: the game draws a
