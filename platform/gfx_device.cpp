@@ -337,7 +337,7 @@ void Device::Present() {
   int ww = 0, wh = 0;
   SDL_GL_GetDrawableSize(c.window, &ww, &wh);
   const unsigned repaints = plat::WindowRepaints();
-  const bool whole = repaints != im.repaintsSeen || ww != bbWidth_ || wh != bbHeight_;
+  const bool whole = im.wholeAgain || repaints != im.repaintsSeen || ww != bbWidth_ || wh != bbHeight_;
   if (unchanged && !whole) return;  // the window shows this frame already
   glBindFramebuffer(GL_READ_FRAMEBUFFER, im.fbo);
   glDisable(GL_SCISSOR_TEST);
@@ -364,6 +364,10 @@ void Device::Present() {
     }
     glBlitFramebuffer(0, 0, bbWidth_, bbHeight_, 0, 0, ww, wh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     SDL_GL_SwapWindow(c.window);
+    // The window's own buffer may take the window's size only at this swap (the window is made
+    // small and then given the desktop's size): a frame shown whole for a repaint is shown whole
+    // once more, or a screen whose later frames change in places would keep the corner of it.
+    im.wholeAgain = repaints != im.repaintsSeen;
     im.repaintsSeen = repaints;
   }
   glBindFramebuffer(GL_FRAMEBUFFER, im.fbo);

@@ -194,6 +194,7 @@ struct Device::Impl {
   bool clipped = false;    // this frame is drawn inside `damage` only
   Rect damage{};
   unsigned repaintsSeen = 0;  // the window's repaint count when last shown whole
+  bool wholeAgain = false;    // the next frame goes to the window whole too
   // The damage read back for the window, kept from frame to frame while small: a menu's
   // changing band is read a few times a second, and new memory would be faulted in and zeroed
   // each time.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -70,25 +71,32 @@ Panel FindPanel(const Screen& s) {
   return p;
 }
 
-// A box shown while the game starts up (no sound device here) is drawn whole in the window,
-// centred, with its text, for as long as it is up.
-TEST(RealWindow, AStartUpBoxIsDrawnWholeAndCentred) {
-  if (!PathExists("/usr/bin/Xvfb") && !PathExists("/usr/local/bin/Xvfb")) GTEST_SKIP() << "no Xvfb";
-  // A profile kept beforehand, so that no name prompt comes first.
+// The game started in a real window on a display of its own, with a profile kept beforehand
+// (so that no name prompt comes first) and OpenAL's backends as `drivers` names them.
+struct WindowRun {
+  std::unique_ptr<OwnDisplay> x;
+  Display* d = nullptr;
+  pid_t game = -1;
+  ~WindowRun() {
+    if (game > 0) StopProcess(game);
+    if (d) XCloseDisplay(d);
+  }
+};
+
+void StartInWindow(WindowRun& run, const std::string& drivers) {
   scenario::Run setup = scenario::RunGame("100 text taro\n200 key Enter\n300 text x\n400 key Enter\n500 text y\n"
                                           "600 key Enter\n2000 end\n");
   ASSERT_EQ(setup.exitCode, 0);
   // Numbers apart from the benches', which may run beside it.
-  OwnDisplay x(150 + ::getpid() % 50, 250);
-  ASSERT_FALSE(x.Name().empty()) << x.Why();
-  const std::string disp = x.Name();
-  Display* d = nullptr;
-  for (int i = 0; i < 200 && !d; ++i) {
-    d = XOpenDisplay(disp.c_str());
-    if (!d) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  run.x = std::make_unique<OwnDisplay>(150 + ::getpid() % 50, 250);
+  ASSERT_FALSE(run.x->Name().empty()) << run.x->Why();
+  const std::string disp = run.x->Name();
+  for (int i = 0; i < 200 && !run.d; ++i) {
+    run.d = XOpenDisplay(disp.c_str());
+    if (!run.d) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  ASSERT_TRUE(d) << "Xvfb did not start on " << disp;
-  std::vector<std::string> env = {"DISPLAY=" + disp, "ALSOFT_DRIVERS=none-here",
+  ASSERT_TRUE(run.d) << "Xvfb did not start on " << disp;
+  std::vector<std::string> env = {"DISPLAY=" + disp, "ALSOFT_DRIVERS=" + drivers,
                                   "XDG_CONFIG_HOME=" + setup.dir + "/config", "XDG_DATA_HOME=" + setup.dir + "/data",
                                   "XDG_RUNTIME_DIR=" + setup.dir + "/runtime"};
   for (char** e = environ; *e; ++e) {
@@ -97,8 +105,19 @@ TEST(RealWindow, AStartUpBoxIsDrawnWholeAndCentred) {
         s.rfind("SDL_", 0))
       env.push_back(s);
   }
-  const pid_t game = SpawnProgram({std::string(TARVEL_BUILD_DIR) + "/Tarvel2"}, env, std::string(TARVEL_BUILD_DIR) + "/data");
-  ASSERT_GT(game, 0);
+  run.game = SpawnProgram({std::string(TARVEL_BUILD_DIR) + "/Tarvel2"}, env, std::string(TARVEL_BUILD_DIR) + "/data");
+  ASSERT_GT(run.game, 0);
+}
+
+// A box shown while the game starts up (no sound device here) is drawn whole in the window,
+// centred, with its text, for as long as it is up.
+TEST(RealWindow, AStartUpBoxIsDrawnWholeAndCentred) {
+  if (!PathExists("/usr/bin/Xvfb") && !PathExists("/usr/local/bin/Xvfb")) GTEST_SKIP() << "no Xvfb";
+  WindowRun run;
+  StartInWindow(run, "none-here");
+  if (HasFatalFailure()) return;
+  Display* d = run.d;
+  const pid_t game = run.game;
 
   // The box stays up until answered: watch the window until it shows, then twice more.
   Screen s;
@@ -112,8 +131,6 @@ TEST(RealWindow, AStartUpBoxIsDrawnWholeAndCentred) {
     if (p.right > p.left && p.inked > 2000) ++seen;
   }
   const bool alive = ::waitpid(game, nullptr, WNOHANG) == 0;
-  StopProcess(game);
-  XCloseDisplay(d);
   ASSERT_TRUE(alive) << "the game waits for the box to be answered";
   EXPECT_EQ(seen, 3) << "panel " << p.left << "," << p.top << " - " << p.right << "," << p.bottom << ", "
                      << p.inked << " pixels of text and frame";
@@ -136,6 +153,55 @@ TEST(RealWindow, AStartUpBoxIsDrawnWholeAndCentred) {
   };
   const double hi = std::max(lum(back), lum(text)), lo = std::min(lum(back), lum(text));
   EXPECT_GE((hi + 0.05) / (lo + 0.05), 4.5) << std::hex << "text " << text << " on " << back;
+}
+
+// The main menu in a real window: its title and every line where the game draws them, and
+// they stay while the cars below pass (those later frames change only in the cars' lane). The
+// window is made small and then given the desktop's size; its first frame once showed only the
+// bottom-left corner of the picture, at the top of the window, and nothing put it right.
+TEST(RealWindow, TheMainMenuIsShownWholeWhileItsCarsPass) {
+  if (!PathExists("/usr/bin/Xvfb") && !PathExists("/usr/local/bin/Xvfb")) GTEST_SKIP() << "no Xvfb";
+  WindowRun run;
+  StartInWindow(run, "null");
+  if (HasFatalFailure()) return;
+  // The lit rows of the screen, and the yellow of the cursor's arrow before the first line.
+  struct Seen {
+    int first = -1, last = -1;
+    long arrow = 0;
+    std::vector<uint32_t> lane;  // the cars' rows
+  };
+  auto look = [&](Seen& seen) {
+    Screen s;
+    if (!Grab(run.d, s)) return false;
+    for (int y = 0; y < s.height; ++y)
+      for (int x = 0; x < s.width; ++x)
+        if (s.At(x, y)) {
+          if (seen.first < 0) seen.first = y;
+          seen.last = y;
+          break;
+        }
+    for (int y = 95; y < 140; ++y)
+      for (int x = 50; x < 100; ++x) seen.arrow += Yellowish(s.At(x, y));
+    seen.lane.assign(s.px.begin() + static_cast<ptrdiff_t>(740) * s.width, s.px.begin() + static_cast<ptrdiff_t>(830) * s.width);
+    return true;
+  };
+  Seen early, later;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (early.arrow == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    early = Seen();
+    look(early);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(look(later));
+  EXPECT_EQ(::waitpid(run.game, nullptr, WNOHANG), 0) << "the game is up";
+  for (const Seen* s : {&early, &later}) {
+    EXPECT_GT(s->arrow, 100) << "the cursor's arrow before the first line";
+    EXPECT_GT(s->first, 30) << "nothing above the title";
+    EXPECT_LT(s->first, 60) << "the title at the top";
+    EXPECT_GT(s->last, 780) << "the cars below the last line";
+  }
+  EXPECT_NE(early.lane, later.lane) << "the cars pass";
 }
 
 }  // namespace
