@@ -171,12 +171,16 @@ int CMaterial::LoadMesh(const std::string& folder, const std::string& file, cons
   return 1;
 }
 
+void CMaterial::PlaceMatrices() {
+  m_mRotation = plat::RotationY(m_fHeading);
+  m_mWorld = plat::RotationY(m_fModelAngle) * m_mRotation * plat::Translation(m_vPos.x, m_vPos.y, m_vPos.z);
+}
+
 void CMaterial::Draw() {
   Device* dev = g_pD3DDevice.get();
   if (m_nMode == 2) {
     // Matrices first: the collision test reads them, hidden or not, device or not.
-    m_mRotation = plat::RotationY(m_fHeading);
-    m_mWorld = plat::RotationY(m_fModelAngle) * m_mRotation * plat::Translation(m_vPos.x, m_vPos.y, m_vPos.z);
+    PlaceMatrices();
     if (!dev) return;
     dev->SetTransform(TransformType::World, m_mWorld);
     dev->SetRenderState(RenderState::Lighting, 1);
@@ -213,8 +217,7 @@ void CMaterial::DrawAt(const std::vector<const RoadPiece*>& places) {
     dev->SetTexture(0, m_ppTextures[i].get());
     for (const RoadPiece* place : places) {
       SetRoadPiece(*place);
-      m_mRotation = plat::RotationY(m_fHeading);
-      m_mWorld = plat::RotationY(m_fModelAngle) * m_mRotation * plat::Translation(m_vPos.x, m_vPos.y, m_vPos.z);
+      PlaceMatrices();
       dev->SetTransform(TransformType::World, m_mWorld);
       m_pMesh->DrawSubset(i);
     }

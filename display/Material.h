@@ -47,6 +47,8 @@ class CMaterial {
   // every place's part in one texture before any in the next. The rasteriser then keeps one
   // state per material rather than one per part drawn. Leaves the model at the last place.
   void DrawAt(const std::vector<const RoadPiece*>& places);
+  // The rotation and world matrices from the position, heading and model angle.
+  void PlaceMatrices();
   // The vertical field of view in radians; the narrow default is the menus' and tools' one.
   static constexpr float kNarrowFieldOfView = 0.15707964f;  // pi / 20
   void SetCamera(float ex, float ey, float ez, float tx, float ty, float tz, float fov = kNarrowFieldOfView);

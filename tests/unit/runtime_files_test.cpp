@@ -36,6 +36,7 @@ class RuntimeFiles : public testing::Test {
     Save("TMPDIR", tmp_);
   }
   void TearDown() override {
+    for (int fd : idle_) ::close(fd);
     Restore("XDG_RUNTIME_DIR", xdg_);
     Restore("TMPDIR", tmp_);
     fs::remove_all(root_);
@@ -63,8 +64,21 @@ class RuntimeFiles : public testing::Test {
     if (from.empty()) ::unsetenv(name);
     else ::setenv(name, from.c_str() + 1, 1);
   }
+  // `n` connections to the endpoint that never send anything; closed with the fixture.
+  void ConnectIdle(const plat::ipc::Endpoint& to, int n) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string path = plat::ipc::EndpointPath(to.Handle());
+    std::memcpy(addr.sun_path, path.data(), path.size());
+    for (int i = 0; i < n; ++i) {
+      const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+      ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << i;
+      idle_.push_back(fd);
+    }
+  }
   fs::path root_;
   std::string xdg_, tmp_;
+  std::vector<int> idle_;
 };
 
 }  // namespace
@@ -148,16 +162,8 @@ TEST_F(RuntimeFiles, IdleConnectionsToAnEndpointDelayNeitherItsLoopNorTheBlocksB
   Session();
   plat::ipc::Endpoint game;
   ASSERT_TRUE(game.Open());
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  const std::string path = plat::ipc::EndpointPath(game.Handle());
-  std::memcpy(addr.sun_path, path.data(), path.size());
-  std::vector<int> idle;
-  for (int i = 0; i < 20; ++i) {
-    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << i;
-    idle.push_back(fd);
-  }
+  ConnectIdle(game, 20);
+  if (HasFatalFailure()) return;
   const uint8_t block[] = {1, 2, 3};
   ASSERT_TRUE(plat::ipc::SendCopyData(game.Handle(), 77, 100, block, sizeof block, 1000));
 
@@ -168,26 +174,17 @@ TEST_F(RuntimeFiles, IdleConnectionsToAnEndpointDelayNeitherItsLoopNorTheBlocksB
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].sender, 77u);
   EXPECT_EQ(got[0].data, std::vector<uint8_t>(block, block + 3));
-  for (int fd : idle) ::close(fd);
 }
 
 TEST_F(RuntimeFiles, ABurstOfBlocksBeyondTheQueueArrivesWholeAndInOrderPastIdleConnections) {
   Session();
   plat::ipc::Endpoint lobby;
   ASSERT_TRUE(lobby.Open());
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  const std::string path = plat::ipc::EndpointPath(lobby.Handle());
-  std::memcpy(addr.sun_path, path.data(), path.size());
   // A sender much faster than the receiver's loop (a game running ahead of its lobby client): by
   // the time the receiver looks, connections that say nothing and far more blocks than its queue
   // of waiting connections holds are there.
-  std::vector<int> idle;
-  for (int i = 0; i < 10; ++i) {
-    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << i;
-    idle.push_back(fd);
-  }
+  ConnectIdle(lobby, 10);
+  if (HasFatalFailure()) return;
   const int burst = 3 * static_cast<int>(plat::ipc::Endpoint::kMaxPending);
   std::vector<int> sent;
   for (int i = 0; i < burst; ++i) {
@@ -198,5 +195,4 @@ TEST_F(RuntimeFiles, ABurstOfBlocksBeyondTheQueueArrivesWholeAndInOrderPastIdleC
   std::vector<int> got;
   lobby.Receive([&](plat::ipc::Block&& b) { got.push_back(b.data.empty() ? -1 : b.data[0]); });
   EXPECT_EQ(got, sent);
-  for (int fd : idle) ::close(fd);
 }
