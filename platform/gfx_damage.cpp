@@ -13,6 +13,9 @@ namespace detail {
 
 namespace {
 bool g_probing = false;
+// The largest damage composed on the CPU: a menu's changing band is a few tens of thousands
+// of pixels; a larger change goes to the software rasteriser, whose threads share it.
+constexpr int64_t kSoftMostPixels = 256 * 1024;
 }  // namespace
 
 bool PixelsUnseen() { return !plat::detail::PixelsWanted() || plat::IsOutOfSight(); }
@@ -44,6 +47,7 @@ bool Device::BeginProbe() {
   im.probed = im.unchanged = im.clipped = false;
   im.drawn.clear();
   im.recorded.clear();
+  im.notedAny = im.softDrawn = false;
   if (PixelsUnseen()) return false;
   im.probing = true;
   SetProbing(true);
@@ -57,7 +61,7 @@ bool Device::EndProbe() {
   SetProbing(false);
   im.probed = true;
   const bool draw = im.Compare();
-  if (draw) im.Replay();
+  if (draw && !(im.clipped && im.ComposeSoft())) im.Replay();
   im.recorded.clear();
   return draw;
 }
@@ -85,6 +89,32 @@ bool Device::Impl::Compare() {
   }
   const Rect w = Whole();
   clipped = damage.left > w.left || damage.top > w.top || damage.right < w.right || damage.bottom < w.bottom;
+  return true;
+}
+
+bool Device::Impl::ComposeSoft() {
+  const Rect a = damage;
+  auto reaches = [&a](const Rect& r) {
+    return r.left < a.right && r.right > a.left && r.top < a.bottom && r.bottom > a.top;
+  };
+  // The damage must be small for this to pay: the software rasteriser is quicker at large areas.
+  if (static_cast<int64_t>(a.right - a.left) * (a.bottom - a.top) > kSoftMostPixels) return false;
+  readBack.resize(static_cast<size_t>(a.right - a.left) * (a.bottom - a.top));
+  SoftTarget t{a, readBack.data()};
+  bool cleared = false;
+  for (const Recorded& r : recorded) {
+    // A draw without a CPU form goes to GL wherever it lies: its replay may change more than
+    // pixels (a kept painting's key). One with a CPU form that leaves the damage alone is passed.
+    if (!r.soft) return false;
+    if (!reaches(r.where)) continue;
+    // What lay in the damage before is not at hand here, so a clear must come first.
+    if (!cleared && !r.fills) return false;
+    if (!r.soft(r.st, t)) return false;
+    cleared = true;
+  }
+  if (!cleared) return false;
+  softDrawn = true;
+  ++softFrames;
   return true;
 }
 

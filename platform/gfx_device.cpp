@@ -291,7 +291,15 @@ void Device::Clear(uint32_t flags, Color color, float z) {
   auto& im = *impl_;
   if (im.probing) {
     im.Note(Hash().Add(flags).Add(color).Add(z).h, im.Whole());
-    im.Record([this, flags, color, z] { ClearPixels(*impl_, bbWidth_, bbHeight_, flags, color, z); });
+    // On the CPU only the colour is cleared: the flat draws composed after it pass the depth
+    // test wherever the depth stands.
+    Impl::SoftDraw soft = [flags, color](const State&, SoftTarget& t) {
+      if (flags & CLEAR_TARGET)
+        std::fill(t.px, t.px + static_cast<size_t>(t.Width()) * (t.area.bottom - t.area.top), color);
+      return true;
+    };
+    im.Record([this, flags, color, z] { ClearPixels(*impl_, bbWidth_, bbHeight_, flags, color, z); }, std::move(soft),
+              (flags & CLEAR_TARGET) != 0);
     return;
   }
   if (PixelsUnseen()) return;
@@ -310,6 +318,25 @@ namespace {
 // The most of the read-back damage kept for the next frame (1 MiB): a band that changes often is
 // kept, a large damage that comes once is not held for the rest of the game.
 constexpr size_t kReadBackKept = 256 * 1024;
+
+void FlipRows(uint32_t* px, int w, int h) {
+  for (int y = 0; y < h / 2; ++y)
+    std::swap_ranges(px + static_cast<ptrdiff_t>(y) * w, px + static_cast<ptrdiff_t>(y + 1) * w,
+                     px + static_cast<ptrdiff_t>(h - 1 - y) * w);
+}
+
+// A frame composed on the CPU goes into the back buffer too, which the next frames draw on and
+// shots read: a texture upload, which the software rasteriser does on this thread.
+void SoftToBackBuffer(Device::Impl& im, int bbHeight) {
+  const Rect& r = im.damage;
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  FlipRows(im.readBack.data(), w, h);
+  glBindTexture(GL_TEXTURE_2D, im.colorTex);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, r.left, bbHeight - r.bottom, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                  im.readBack.data());
+}
+
 }  // namespace
 
 void Device::Present() {
@@ -318,7 +345,8 @@ void Device::Present() {
   detail::MakeCurrent();
   im.appliedValid = false;
   const bool drawn = !SkipPixels();
-  const bool unchanged = im.unchanged, clipped = im.clipped;
+  const bool unchanged = im.unchanged, clipped = im.clipped, soft = im.softDrawn;
+  im.softDrawn = false;
   // What the back buffer now holds, for the next frame's comparison (an unchanged frame
   // leaves the last one's standing).
   if (!unchanged) {
@@ -329,11 +357,16 @@ void Device::Present() {
   im.recorded.clear();
   im.probed = im.unchanged = im.clipped = false;
   if (IsHeadless() || !c.window) {
-    if (drawn && !unchanged) glFinish();  // a headless frame is done when presented: shots and timings see it whole
+    // A headless frame is done when presented: shots and timings see it whole.
+    if (soft) SoftToBackBuffer(im, bbHeight_);
+    else if (drawn && !unchanged) glFinish();
     plat::detail::FramePresented(drawn);
     return;
   }
-  if (!drawn) return;
+  if (!drawn) {
+    if (soft) SoftToBackBuffer(im, bbHeight_);
+    return;
+  }
   int ww = 0, wh = 0;
   SDL_GL_GetDrawableSize(c.window, &ww, &wh);
   const unsigned repaints = plat::WindowRepaints();
@@ -343,18 +376,20 @@ void Device::Present() {
   glDisable(GL_SCISSOR_TEST);
   bool shown = false;
   if (clipped && !whole) {
-    // Only the damage goes to the window, read from the back buffer and put there directly.
+    // Only the damage goes to the window, read from the back buffer (or as composed) and put
+    // there directly.
     const Rect& r = im.damage;
     const int w = r.right - r.left, h = r.bottom - r.top;
     std::vector<uint32_t>& px = im.readBack;
-    px.resize(static_cast<size_t>(w) * h);
-    glReadPixels(r.left, bbHeight_ - r.bottom, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, px.data());
-    for (int y = 0; y < h / 2; ++y)  // GL keeps rows bottom-up
-      std::swap_ranges(px.begin() + static_cast<ptrdiff_t>(y) * w, px.begin() + static_cast<ptrdiff_t>(y + 1) * w,
-                       px.begin() + static_cast<ptrdiff_t>(h - 1 - y) * w);
+    if (!soft) {
+      px.resize(static_cast<size_t>(w) * h);
+      glReadPixels(r.left, bbHeight_ - r.bottom, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, px.data());
+      FlipRows(px.data(), w, h);  // GL keeps rows bottom-up
+    }
     shown = plat::detail::PutWindowPixels(r.left, r.top, w, h, px.data());
-    if (px.capacity() > kReadBackKept) std::vector<uint32_t>().swap(px);
   }
+  if (soft) SoftToBackBuffer(im, bbHeight_);
+  if (im.readBack.capacity() > kReadBackKept) std::vector<uint32_t>().swap(im.readBack);
   if (!shown) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     // The copy covers the whole window when the sizes agree: black bars only otherwise.
@@ -384,11 +419,7 @@ std::vector<uint32_t> Device::ReadFrame() const {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->fbo);
   glReadPixels(0, 0, bbWidth_, bbHeight_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, px.data());
   glBindFramebuffer(GL_FRAMEBUFFER, impl_->fbo);
-  // GL keeps rows bottom-up.
-  for (int y = 0; y < bbHeight_ / 2; ++y)
-    std::swap_ranges(px.begin() + static_cast<ptrdiff_t>(y) * bbWidth_,
-                     px.begin() + static_cast<ptrdiff_t>(y + 1) * bbWidth_,
-                     px.begin() + static_cast<ptrdiff_t>(bbHeight_ - 1 - y) * bbWidth_);
+  FlipRows(px.data(), bbWidth_, bbHeight_);  // GL keeps rows bottom-up
   for (auto& p : px) p |= 0xFF000000u;
   return px;
 }

@@ -49,6 +49,25 @@ void MakeCurrent();
 
 // The CPU texels of a texture and its GL name, sent on first use and after each unlock.
 void BindTextureGl(Texture* t);
+// A texture's texels as 0xAARRGGBB for drawing on the CPU (read back from its GPU copy when
+// freed, and kept while its texels stay as they are), or null when there are none.
+const uint32_t* SoftTexels(Texture* t);
+// A picture's rectangle (w x h texels from (u, v) of the texture) placed on the frame with its
+// corner at (x, y): a point (dx, dy) from the corner falls at (ux dx + vx dy, uy dx + vy dy)
+// in the rectangle.
+struct SoftQuad {
+  const uint32_t* texels = nullptr;
+  int texWidth = 0, texHeight = 0;
+  float u = 0, v = 0, w = 0, h = 0;
+  float x = 0, y = 0, ux = 0, uy = 0, vx = 0, vy = 0;
+  uint32_t color = 0xFFFFFFFFu;
+  bool alphaTest = false;
+  uint32_t alphaFunc = 0, alphaRef = 0;
+};
+// Draws the rectangle into the target's pixels that lie inside `within` as the sprites draw it
+// through GL: each pixel whose centre it covers sampled with bilinear filtering (clamped to
+// the edges, 8 bits of weight), times the colour, kept where it passes the alpha test.
+void DrawSoftQuad(const SoftQuad& q, const Rect& within, SoftTarget& t);
 // Fills the texels of a texture freed after its upload from the GPU copy (Lock calls it).
 void ReadBackTexels(Texture::Impl& im);
 void DeleteTexture(unsigned name);
@@ -81,6 +100,15 @@ struct Hash {
 };
 // A 3D draw is not compared: its frame is drawn whole.
 uint64_t Unrepeatable();
+
+// A frame changed in a small place may be composed on the CPU instead (the software
+// rasteriser wakes all its threads for each frame it is given): the damage's pixels, top row
+// first, as 0xAARRGGBB.
+struct SoftTarget {
+  Rect area;
+  uint32_t* px = nullptr;  // area's width per row
+  int Width() const { return area.right - area.left; }
+};
 
 Rect Union(const Rect& a, const Rect& b);
 Rect Intersection(const Rect& a, const Rect& b);
@@ -140,6 +168,9 @@ struct Texture::Impl {
   // The texels were freed after the upload: the GPU copy is the only one, read back by Lock.
   bool dropped = false;
   uint64_t serial = detail::NextSerial();  // renewed by each change of the texels
+  // The texels as a frame composed on the CPU samples them, for the texels of `softSerial`.
+  std::vector<uint32_t> soft;
+  uint64_t softSerial = 0;
   int BytesPerTexel() const { return format == Format::A1R5G5B5 ? 2 : 4; }
 };
 
@@ -199,20 +230,43 @@ struct Device::Impl {
   // changing band is read a few times a second, and new memory would be faulted in and zeroed
   // each time.
   std::vector<uint32_t> readBack;
-  void Note(uint64_t what, const Rect& where) { drawn.push_back({what, where}); }
+  // This frame was composed on the CPU into `readBack` (top row first): the window and the
+  // back buffer are given it at Present.
+  bool softDrawn = false;
+  uint64_t softFrames = 0;  // frames composed so, for the tests
+  Rect noted{};             // what the notes since the last recording cover
+  bool notedAny = false;
+  void Note(uint64_t what, const Rect& where) {
+    drawn.push_back({what, where});
+    noted = notedAny ? detail::Union(noted, where) : where;
+    notedAny = true;
+  }
   // A probed frame's draws are recorded as they are noted, each with the device state it
   // was made under, and replayed when the frame turns out to have changed: the game draws a
   // frame once. What a draw shows must be captured by its recording (vertices, a painting),
   // while what it names (a texture, a font, a mesh) lives at least until the frame ends.
+  // A draw may also say how it is drawn on the CPU into a part of the frame (false: it
+  // cannot be, and the frame goes to GL); `fills` marks a clear of the colour buffer. A draw
+  // with no such form always sends its frame to GL.
+  using SoftDraw = std::function<bool(const State&, detail::SoftTarget&)>;
   struct Recorded {
     State st;
     std::function<void()> draw;
+    Rect where{};  // what its notes cover
+    SoftDraw soft;
+    bool fills = false;
   };
   std::vector<Recorded> recorded;
-  void Record(std::function<void()> draw) { recorded.push_back({st, std::move(draw)}); }
+  void Record(std::function<void()> draw, SoftDraw soft = {}, bool fills = false) {
+    recorded.push_back({st, std::move(draw), notedAny ? noted : Whole(), std::move(soft), fills});
+    notedAny = false;
+  }
   // Compares the noted draws with those shown: false when nothing needs drawing.
   bool Compare();
   void Replay();
+  // Composes a clipped frame on the CPU, when each of its draws that reaches the damage can
+  // be drawn so and the first of them clears it.
+  bool ComposeSoft();
   Rect Whole() const;
   // Sets the scissor to `own` (null: none), inside the damage when the frame is clipped.
   void Scissor(const Rect* own);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "platform/gfx_internal.h"
 
@@ -41,6 +42,41 @@ void Sprite::Draw(Texture* texture, const Rect* src, const Vec3* center, const V
   it.color = color;
   it.m = transform_;
   queue_.push_back(it);
+}
+
+// The batch on the CPU, each item that reaches the target as the GL draw below draws it.
+// False when a picture's texels cannot be had.
+bool Sprite::DrawSoft(const std::vector<Item>& items, const Device::State& st, SoftTarget& t) {
+  for (const Item& it : items) {
+    const float w = float(it.src.right - it.src.left), h = float(it.src.bottom - it.src.top);
+    const float m00 = it.m.m[0][0], m01 = it.m.m[0][1], m10 = it.m.m[1][0], m11 = it.m.m[1][1];
+    const float det = m00 * m11 - m01 * m10;
+    if (w <= 0 || h <= 0 || std::fabs(det) < 1e-9f) continue;  // covers no pixel centre
+    // The picture's corner, where its texel (src.left, src.top) lies on the frame.
+    const float ox = it.pos.x - it.center.x, oy = it.pos.y - it.center.y;
+    SoftQuad q;
+    q.x = ox * m00 + oy * m10 + it.m.m[3][0];
+    q.y = ox * m01 + oy * m11 + it.m.m[3][1];
+    q.ux = m11 / det, q.uy = -m01 / det, q.vx = -m10 / det, q.vy = m00 / det;
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    const float cx[4] = {0, w, w, 0}, cy[4] = {0, 0, h, h};
+    for (int k = 0; k < 4; ++k) {
+      const float X = q.x + cx[k] * m00 + cy[k] * m10, Y = q.y + cx[k] * m01 + cy[k] * m11;
+      x0 = std::min(x0, X), y0 = std::min(y0, Y), x1 = std::max(x1, X), y1 = std::max(y1, Y);
+    }
+    auto pixel = [](float v) { return static_cast<int>(std::clamp(v, -1e6f, 1e6f)); };
+    const Rect box{pixel(std::floor(x0)), pixel(std::floor(y0)), pixel(std::ceil(x1)), pixel(std::ceil(y1))};
+    const Rect inside = Intersection(box, t.area);
+    if (inside.left >= inside.right || inside.top >= inside.bottom) continue;
+    q.texels = SoftTexels(it.tex);
+    if (!q.texels) return false;
+    q.texWidth = it.tex->Width(), q.texHeight = it.tex->Height();
+    q.u = float(it.src.left), q.v = float(it.src.top), q.w = w, q.h = h;
+    q.color = it.color;
+    q.alphaTest = st.alphaTest != 0, q.alphaFunc = st.alphaFunc, q.alphaRef = st.alphaRef;
+    DrawSoftQuad(q, inside, t);
+  }
+  return true;
 }
 
 void Sprite::Flush() {
@@ -104,7 +140,9 @@ void Sprite::Flush() {
     im.End2D();
   };
   if (im.probing) {
-    im.Record([draw, items = std::move(queue_)] { draw(items); });
+    auto items = std::make_shared<const std::vector<Item>>(std::move(queue_));
+    im.Record([draw, items] { draw(*items); },
+              [items](const Device::State& st, SoftTarget& t) { return DrawSoft(*items, st, t); });
   } else if (!PixelsUnseen()) {
     draw(queue_);
   }

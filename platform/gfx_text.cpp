@@ -25,9 +25,11 @@ int Font::DrawText(const std::string& utf8, Rect* rc, unsigned format, Color col
     Hash h;
     h.Add(im.serial).Bytes(utf8.data(), utf8.size()).Add(format).Add(*rc).Add(color).Add(dev->impl().st.zenable);
     dev->impl().Note(h.h, format & DT_NOCLIP ? dev->impl().Whole() : *rc);
-    dev->impl().Record([this, dev, utf8, key, r = *rc, format, color]() mutable {
-      DrawOn(*dev, utf8, key, &r, format, color);
-    });
+    // Text is not drawn on the CPU: a change that reaches it goes to GL, one elsewhere leaves
+    // it as it stands.
+    dev->impl().Record(
+        [this, dev, utf8, key, r = *rc, format, color]() mutable { DrawOn(*dev, utf8, key, &r, format, color); },
+        [](const Device::State&, SoftTarget&) { return false; });
   }
   if (SkipPixels() && !(format & DT_CALCRECT)) {
     auto it = cached();

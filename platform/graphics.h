@@ -31,6 +31,10 @@
 
 namespace plat::gfx {
 
+namespace detail {
+struct SoftTarget;  // the graphics service's own
+}  // namespace detail
+
 using Color = uint32_t;     // 0xAARRGGBB
 using GdiColor = uint32_t;  // 0x00BBGGRR
 
@@ -384,6 +388,7 @@ class Sprite {
   bool InPass() const { return inPass_; }
  private:
   struct Item { Texture* tex; Rect src; Vec3 center, pos; Color color; Matrix m; };
+  static bool DrawSoft(const std::vector<Item>& items, const Device::State& st, detail::SoftTarget& t);
   Device* device_;
   Matrix transform_;
   bool inPass_ = false;

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "display/ZuvDirectX.h"
+#include "platform/gfx_internal.h"
 #include "platform/graphics.h"
 
 using namespace plat::gfx;
@@ -199,6 +201,96 @@ TEST_F(FrameRepeat, AFrameWithA3DDrawIsAlwaysDrawnWhole) {
     frame();
   }));
   EXPECT_EQ(At(g_pD3DDevice->ReadFrame(), 0, kSize - 1) & 0xFFFFFF, 0x808080u) << "the whole frame was drawn";
+}
+
+// A change in a small place is composed on the CPU, not given to the software rasteriser
+// (which wakes all its threads for each frame): a colour-keyed picture, placed as the menus
+// place theirs, moving over the frame looks as GL draws it, and the back buffer holds it. A
+// change that reaches a text goes to GL.
+TEST_F(FrameRepeat, ASmallChangeIsComposedOnTheCpuAsGlDrawsIt) {
+  // Smooth colours and a keyed-out corner, as the menus' cars have.
+  auto car = CreateTexture(32, 16, Format::A8R8G8B8);
+  int pitch = 0;
+  auto* px = static_cast<uint32_t*>(car->Lock(&pitch));
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 32; ++x)
+      px[y * 32 + x] = (x < 6 && y < 5 ? 0u : 0xFF000000u) | uint32_t(x * 8) << 16 | uint32_t(y * 16) << 8 |
+                       uint32_t(255 - x * 7);
+  car->Unlock();
+  // The same in 16 bits, one of alpha, as colour-keyed pictures are loaded.
+  auto car16 = CreateTexture(32, 16, Format::A1R5G5B5);
+  auto* px16 = static_cast<uint16_t*>(car16->Lock(&pitch));
+  for (int i = 0; i < 32 * 16; ++i) {
+    const uint32_t p = px[i];
+    px16[i] = uint16_t((p >> 31) << 15 | ((p >> 19) & 0x1F) << 10 | ((p >> 11) & 0x1F) << 5 | ((p >> 3) & 0x1F));
+  }
+  car16->Unlock();
+  struct Case {
+    const char* what;
+    Texture* picture;
+    float scale, turn;
+    uint32_t colour;
+    bool touched;  // its texels written again since GL last drew it
+  };
+  const Case cases[] = {
+      {"scaled and moved", car.get(), 0.7f, 0.0f, 0xFFFFFFFFu, false},
+      {"in 16 bits", car16.get(), 0.7f, 0.0f, 0xFFFFFFFFu, false},
+      {"in 16 bits, written since drawn", car16.get(), 0.7f, 0.0f, 0xFFFFFFFFu, true},
+      {"written since drawn", car.get(), 0.7f, 0.0f, 0xFFFFFFFFu, true},
+      {"tinted", car.get(), 1.0f, 0.0f, 0x80FF8040u, false},
+      {"turned", car.get(), 0.9f, 0.5f, 0xFFFFFFFFu, false},
+  };
+  auto& dev = g_pD3DDevice->impl();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::Matrix m = plat::Matrix::Identity();
+    m.m[0][0] = m.m[1][1] = c.scale * std::cos(c.turn);
+    m.m[0][1] = c.scale * std::sin(c.turn);
+    m.m[1][0] = -m.m[0][1];
+    m.m[3][1] = 10;
+    auto at = [&](float x) {
+      return [this, &m, &c, x] {
+        g_pD3DSprite->SetTransform(m);
+        plat::Vec3 p{x, 20, 0};
+        g_pD3DSprite->Draw(c.picture, nullptr, nullptr, &p, c.colour);
+        g_pD3DSprite->SetTransform(plat::Matrix::Identity());
+        Sprite(red_.get(), 52, 52);
+      };
+    };
+    Whole(at(4));
+    ASSERT_TRUE(Frame(at(4)));
+    const uint64_t soft = dev.softFrames;
+    if (c.touched) {
+      c.picture->Lock(&pitch);
+      c.picture->Unlock();
+    }
+    ASSERT_TRUE(Frame(at(14)));
+    EXPECT_EQ(dev.softFrames, soft + 1) << "composed on the CPU";
+    const auto composed = g_pD3DDevice->ReadFrame(), drawn = Whole(at(14));
+    int worst = 0, apart = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      int most = 0;
+      for (int shift = 0; shift < 24; shift += 8)
+        most = std::max(most, std::abs(int((composed[i] >> shift) & 0xFF) - int((drawn[i] >> shift) & 0xFF)));
+      worst = std::max(worst, most);
+      apart += most > 1;
+    }
+    EXPECT_EQ(apart, 0) << "pixels apart by more than 1 of 255; the most " << worst;
+    EXPECT_EQ(At(composed, 53, 53), 0xFFFF0000u);
+  }
+  // A text in the damage: the change goes to GL, and ends as a whole redraw would.
+  auto texted = [&](float x) {
+    return [this, &car, x] {
+      Sprite(car.get(), x, 36);
+      Text("ab", 0xFFFFFFFFu);
+    };
+  };
+  Whole(texted(2));
+  ASSERT_TRUE(Frame(texted(2)));
+  const uint64_t soft = dev.softFrames;
+  ASSERT_TRUE(Frame(texted(6)));
+  EXPECT_EQ(dev.softFrames, soft);
+  EXPECT_EQ(g_pD3DDevice->ReadFrame(), Whole(texted(6)));
 }
 
 // The frame is drawn once: what the device replays is each draw as it was made, though the
