@@ -336,19 +336,60 @@ void NotePollWork() {
   if (work) s.pollWake.notify_all();
 }
 
-void PollStreamsNow(bool mayWait) {
+// The poller looks again when the first block queued on any stream has played, a little
+// after (the device notices at the end of its period), and never later than the shortest
+// block lasts: the wave player's two blocks take turns and hold a second's worth of bytes, a
+// quarter of a second of 16-bit stereo at the least, so one is refilled long before the other
+// runs dry.
+constexpr int kPollLeastMs = 10, kPollMostMs = 250, kPollAfterMs = 15, kPollIdleMs = 50;
+
+// How long the poller may sleep before a block has played (lock held).
+std::chrono::milliseconds UntilNextDone() {
+  auto& s = S();
+  int64_t ms = kPollMostMs;
+  for (auto& [serial, st] : s.streams) {
+    if (st.queued.empty() || st.paused) continue;
+    const ALuint front = st.queued.front().buf;
+    ALint state = AL_INITIAL, offset = 0, size = 0, bits = 0, channels = 0, freq = 0;
+    alGetSourcei(st.src, AL_SOURCE_STATE, &state);
+    alGetSourcei(st.src, AL_SAMPLE_OFFSET, &offset);
+    if (front) {
+      alGetBufferi(front, AL_SIZE, &size);
+      alGetBufferi(front, AL_BITS, &bits);
+      alGetBufferi(front, AL_CHANNELS, &channels);
+      alGetBufferi(front, AL_FREQUENCY, &freq);
+    }
+    if (!front) {
+      ms = 0;  // an empty block next, reported as soon as looked at
+      continue;
+    }
+    if (state != AL_PLAYING || bits <= 0 || channels <= 0 || freq <= 0) {
+      ms = std::min<int64_t>(ms, kPollIdleMs);  // not started yet, or starved: looked at now and then
+      continue;
+    }
+    const int64_t frames = size / (bits / 8 * channels);
+    ms = std::min<int64_t>(ms, std::max<int64_t>(0, frames - offset) * 1000 / freq + kPollAfterMs);
+  }
+  return std::chrono::milliseconds(std::clamp<int64_t>(ms, kPollLeastMs, kPollMostMs));
+}
+
+// Reports the blocks that have played; gives how long until the next may have.
+std::chrono::milliseconds PollStreamsNow(bool mayWait) {
   auto& s = S();
   std::vector<StreamReport> reports;
+  std::chrono::milliseconds next(kPollLeastMs);
   {
     std::unique_lock g(s.lock, std::defer_lock);
     if (mayWait) g.lock();
-    else if (!g.try_lock()) return;  // the device is being closed, or busy: next round
-    if (!s.dev.context) return;
+    else if (!g.try_lock()) return next;  // the device is being closed, or busy: next round
+    if (!s.dev.context) return next;
     for (auto& [serial, st] : s.streams) CollectDone(serial, st, reports);
     NotePollWork();
+    next = UntilNextDone();
   }
   // Outside the lock: the owner refills from its own thread while this one waits for it.
   Deliver(reports);
+  return next;
 }
 
 void StartPoller() {
@@ -357,16 +398,17 @@ void StartPoller() {
   s.polling = true;
   s.poller = std::thread([] {
     auto& s = S();
+    std::chrono::milliseconds wait(kPollLeastMs);
     while (s.polling) {
       {
         std::unique_lock p(s.pollLock);
-        s.pollWake.wait(p, [&] { return !s.polling || s.pollWork; });
-        // The shortest blocks, the wave player's two taking turns, hold a second's worth of
-        // bytes: a quarter of a second of 16-bit stereo at the least. Looking every 50 ms
-        // refills one long before the other runs dry, waking the process 20 times a second.
-        s.pollWake.wait_for(p, std::chrono::milliseconds(50), [&] { return !s.polling.load(); });
+        if (!s.pollWork) {
+          s.pollWake.wait(p, [&] { return !s.polling || s.pollWork; });
+          wait = std::chrono::milliseconds(kPollLeastMs);  // blocks newly queued: looked at soon
+        }
+        s.pollWake.wait_for(p, wait, [&] { return !s.polling.load(); });
       }
-      if (s.polling) PollStreamsNow(false);
+      if (s.polling) wait = PollStreamsNow(false);
     }
   });
 }
