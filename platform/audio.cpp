@@ -452,8 +452,12 @@ void Wake() {
   s.watchWake.notify_all();
 }
 
-// What sounded last is given this long to leave the device's periods before it pauses.
+// What sounded last is given this long to leave the device's periods before it pauses,
+// counted from when the silence is first seen.
 constexpr auto kPauseAfter = std::chrono::milliseconds(250);
+// How often the watcher looks while something sounds (nothing pauses then) and once all is
+// silent.
+constexpr auto kWatchSounding = std::chrono::milliseconds(250), kWatchSilent = std::chrono::milliseconds(100);
 
 void StartWatcher() {
   auto& s = S();
@@ -468,12 +472,13 @@ void StartWatcher() {
   s.watching = true;
   s.watcher = std::thread([] {
     auto& s = S();
-    bool sleep = false;  // paused: nothing to look at until a sound wakes the device
+    bool sleep = false;     // paused: nothing to look at until a sound wakes the device
+    bool sounding = false;  // something sounded when last looked at
     for (;;) {
       {
         std::unique_lock w(s.watchLock);
         if (sleep) s.watchWake.wait(w, [&] { return !s.watching || s.woken; });
-        else s.watchWake.wait_for(w, std::chrono::milliseconds(100), [&] { return !s.watching; });
+        else s.watchWake.wait_for(w, sounding ? kWatchSounding : kWatchSilent, [&] { return !s.watching; });
         if (!s.watching) return;
         s.woken = false;
       }
@@ -485,7 +490,9 @@ void StartWatcher() {
       }
       if (!s.paused) {
         const auto now = std::chrono::steady_clock::now();
-        if (AnythingSounds()) {
+        const bool was = sounding;
+        sounding = AnythingSounds();
+        if (sounding || was) {
           s.lastSound = now;
         } else if (now - s.lastSound >= kPauseAfter) {
           s.pauseFn(s.dev.device);
