@@ -350,24 +350,23 @@ std::chrono::milliseconds UntilNextDone() {
   for (auto& [serial, st] : s.streams) {
     if (st.queued.empty() || st.paused) continue;
     const ALuint front = st.queued.front().buf;
-    ALint state = AL_INITIAL, offset = 0, size = 0, bits = 0, channels = 0, freq = 0;
-    alGetSourcei(st.src, AL_SOURCE_STATE, &state);
-    alGetSourcei(st.src, AL_SAMPLE_OFFSET, &offset);
-    if (front) {
-      alGetBufferi(front, AL_SIZE, &size);
-      alGetBufferi(front, AL_BITS, &bits);
-      alGetBufferi(front, AL_CHANNELS, &channels);
-      alGetBufferi(front, AL_FREQUENCY, &freq);
-    }
     if (!front) {
       ms = 0;  // an empty block next, reported as soon as looked at
       continue;
     }
-    if (state != AL_PLAYING || bits <= 0 || channels <= 0 || freq <= 0) {
+    ALint state = AL_INITIAL, offset = 0, size = 0, bits = 0, channels = 0, freq = 0;
+    alGetSourcei(st.src, AL_SOURCE_STATE, &state);
+    alGetSourcei(st.src, AL_SAMPLE_OFFSET, &offset);
+    alGetBufferi(front, AL_SIZE, &size);
+    alGetBufferi(front, AL_BITS, &bits);
+    alGetBufferi(front, AL_CHANNELS, &channels);
+    alGetBufferi(front, AL_FREQUENCY, &freq);
+    const int64_t frameBytes = static_cast<int64_t>(bits / 8) * channels;
+    if (state != AL_PLAYING || frameBytes <= 0 || freq <= 0) {
       ms = std::min<int64_t>(ms, kPollIdleMs);  // not started yet, or starved: looked at now and then
       continue;
     }
-    const int64_t frames = size / (bits / 8 * channels);
+    const int64_t frames = size / frameBytes;
     ms = std::min<int64_t>(ms, std::max<int64_t>(0, frames - offset) * 1000 / freq + kPollAfterMs);
   }
   return std::chrono::milliseconds(std::clamp<int64_t>(ms, kPollLeastMs, kPollMostMs));
