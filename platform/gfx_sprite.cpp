@@ -13,6 +13,29 @@ namespace plat::gfx {
 
 using namespace detail;
 
+namespace {
+
+// Where the corners of a picture's rectangle lie on the frame (top-left, top-right,
+// bottom-right, bottom-left), as the item's centre, position and transform place them.
+void PlaceCorners(const Rect& src, const Vec3& center, const Vec3& pos, const Matrix& m, float X[4], float Y[4]) {
+  const float w = float(src.right - src.left), h = float(src.bottom - src.top);
+  const float cx[4] = {0, w, w, 0}, cy[4] = {0, 0, h, h};
+  for (int k = 0; k < 4; ++k) {
+    const float x = cx[k] - center.x + pos.x, y = cy[k] - center.y + pos.y;
+    X[k] = x * m.m[0][0] + y * m.m[1][0] + m.m[3][0];
+    Y[k] = x * m.m[0][1] + y * m.m[1][1] + m.m[3][1];
+  }
+}
+
+// The whole pixels the corners' box reaches.
+Rect CornerBox(const float X[4], const float Y[4]) {
+  auto pixel = [](float v) { return static_cast<int>(std::clamp(v, -1e6f, 1e6f)); };
+  return {pixel(std::floor(*std::min_element(X, X + 4))), pixel(std::floor(*std::min_element(Y, Y + 4))),
+          pixel(std::ceil(*std::max_element(X, X + 4))), pixel(std::ceil(*std::max_element(Y, Y + 4)))};
+}
+
+}  // namespace
+
 Sprite::Sprite(Device* device) : device_(device) {}
 Sprite::~Sprite() = default;
 
@@ -52,22 +75,14 @@ bool Sprite::DrawSoft(const std::vector<Item>& items, const Device::State& st, S
     const float m00 = it.m.m[0][0], m01 = it.m.m[0][1], m10 = it.m.m[1][0], m11 = it.m.m[1][1];
     const float det = m00 * m11 - m01 * m10;
     if (w <= 0 || h <= 0 || std::fabs(det) < 1e-9f) continue;  // covers no pixel centre
-    // The picture's corner, where its texel (src.left, src.top) lies on the frame.
-    const float ox = it.pos.x - it.center.x, oy = it.pos.y - it.center.y;
-    SoftQuad q;
-    q.x = ox * m00 + oy * m10 + it.m.m[3][0];
-    q.y = ox * m01 + oy * m11 + it.m.m[3][1];
-    q.ux = m11 / det, q.uy = -m01 / det, q.vx = -m10 / det, q.vy = m00 / det;
-    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-    const float cx[4] = {0, w, w, 0}, cy[4] = {0, 0, h, h};
-    for (int k = 0; k < 4; ++k) {
-      const float X = q.x + cx[k] * m00 + cy[k] * m10, Y = q.y + cx[k] * m01 + cy[k] * m11;
-      x0 = std::min(x0, X), y0 = std::min(y0, Y), x1 = std::max(x1, X), y1 = std::max(y1, Y);
-    }
-    auto pixel = [](float v) { return static_cast<int>(std::clamp(v, -1e6f, 1e6f)); };
-    const Rect box{pixel(std::floor(x0)), pixel(std::floor(y0)), pixel(std::ceil(x1)), pixel(std::ceil(y1))};
-    const Rect inside = Intersection(box, t.area);
+    float X[4], Y[4];
+    PlaceCorners(it.src, it.center, it.pos, it.m, X, Y);
+    const Rect inside = Intersection(CornerBox(X, Y), t.area);
     if (inside.left >= inside.right || inside.top >= inside.bottom) continue;
+    // From the top-left corner, where the texel (src.left, src.top) lies on the frame.
+    SoftQuad q;
+    q.x = X[0], q.y = Y[0];
+    q.ux = m11 / det, q.uy = -m01 / det, q.vx = -m10 / det, q.vy = m00 / det;
     q.texels = SoftTexels(it.tex);
     if (!q.texels) return false;
     q.texWidth = it.tex->Width(), q.texHeight = it.tex->Height();
@@ -86,21 +101,12 @@ void Sprite::Flush() {
       Hash h;
       h.Add(it.tex->impl().serial).Add(it.src).Add(it.center.x).Add(it.center.y).Add(it.pos.x).Add(it.pos.y);
       h.Add(it.color).Add(im.st.alphaTest).Add(im.st.alphaFunc).Add(im.st.alphaRef).Add(im.st.zenable);
-      float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-      const float w = float(it.src.right - it.src.left), hh = float(it.src.bottom - it.src.top);
-      const float cx[4] = {0, w, w, 0}, cy[4] = {0, 0, hh, hh};
       for (int i : {0, 1, 3}) h.Add(it.m.m[i][0]).Add(it.m.m[i][1]);
-      for (int k = 0; k < 4; ++k) {
-        float x = cx[k] - it.center.x + it.pos.x, y = cy[k] - it.center.y + it.pos.y;
-        float X = x * it.m.m[0][0] + y * it.m.m[1][0] + it.m.m[3][0];
-        float Y = x * it.m.m[0][1] + y * it.m.m[1][1] + it.m.m[3][1];
-        x0 = std::min(x0, X), y0 = std::min(y0, Y), x1 = std::max(x1, X), y1 = std::max(y1, Y);
-      }
+      float X[4], Y[4];
+      PlaceCorners(it.src, it.center, it.pos, it.m, X, Y);
       // A pixel of margin: filtering reaches the pixels the edges cross.
-      auto clampInt = [](float v) { return static_cast<int>(std::clamp(v, -1e6f, 1e6f)); };
-      Rect r{clampInt(std::floor(x0)) - 1, clampInt(std::floor(y0)) - 1, clampInt(std::ceil(x1)) + 1,
-             clampInt(std::ceil(y1)) + 1};
-      im.Note(h.h, r);
+      const Rect box = CornerBox(X, Y);
+      im.Note(h.h, {box.left - 1, box.top - 1, box.right + 1, box.bottom + 1});
     }
   }
   if (queue_.empty() || !device_ || device_ != CurrentDevice()) {
@@ -122,18 +128,15 @@ void Sprite::Flush() {
       detail::BindTextureGl(it.tex);
       glBindSampler(0, Sampler(true));
       float tw = float(it.tex->Width()), th = float(it.tex->Height());
-      float w = float(it.src.right - it.src.left), h = float(it.src.bottom - it.src.top);
-      float cx[4] = {0, w, w, 0}, cy[4] = {0, 0, h, h};
+      float X[4], Y[4];
+      PlaceCorners(it.src, it.center, it.pos, it.m, X, Y);
       float us[4] = {float(it.src.left), float(it.src.right), float(it.src.right), float(it.src.left)};
       float vs[4] = {float(it.src.top), float(it.src.top), float(it.src.bottom), float(it.src.bottom)};
       glColor4ub((it.color >> 16) & 0xFF, (it.color >> 8) & 0xFF, it.color & 0xFF, it.color >> 24);
       glBegin(GL_QUADS);
       for (int k = 0; k < 4; ++k) {
-        float x = cx[k] - it.center.x + it.pos.x, y = cy[k] - it.center.y + it.pos.y;
-        float X = x * it.m.m[0][0] + y * it.m.m[1][0] + it.m.m[3][0];
-        float Y = x * it.m.m[0][1] + y * it.m.m[1][1] + it.m.m[3][1];
         glTexCoord2f(us[k] / tw, vs[k] / th);
-        glVertex2f(X, Y);
+        glVertex2f(X[k], Y[k]);
       }
       glEnd();
     }
