@@ -5,9 +5,14 @@
 // threads and the others (the sound mixing among them). Goals: the main menu under 1 %, the
 // silent screen under 0.3 %. The sound device is OpenAL's null backend, so that the menu plays
 // its music as it would on a sound card (without one the game would wait in its box saying
-// so). Prints one line.
+// so). That backend wakes twice a period whatever plays, and what a wake costs differs from
+// machine to machine: the line also gives the share a bare null device takes in this bench's
+// own process, open with nothing playing, to read the game's figure by. Prints one line.
 //   idle_menu_bench [seconds]   (default 20 a screen; each settles for 8 s first)
+#include <AL/alc.h>
+#include <AL/alext.h>
 #include <dirent.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -70,6 +75,34 @@ bool Measure(pid_t game, int seconds, Share* out) {
   return true;
 }
 
+// OpenAL's null backend opened in this process as the menus open the device (HRTF and the
+// limiter off), nothing playing, for `seconds`: its share of a core; negative when it cannot
+// be opened. Measured before the game starts, so the two do not share the machine.
+double BareDevicePercent(int seconds) {
+  ::setenv("ALSOFT_DRIVERS", "null", 1);
+  ALCdevice* dev = alcOpenDevice(nullptr);
+  if (!dev) return -1;
+  const ALCint attrs[] = {ALC_HRTF_SOFT, ALC_FALSE, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, ALC_MAX_AUXILIARY_SENDS, 0, 0};
+  ALCcontext* ctx = alcCreateContext(dev, attrs);
+  double pct = -1;
+  if (ctx) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // past the device's start
+    auto cpu = [] {
+      timespec t{};
+      ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+      return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    const double cpu0 = cpu();
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    pct = 100.0 * (cpu() - cpu0) / real;
+    alcDestroyContext(ctx);
+  }
+  alcCloseDevice(dev);
+  return pct;
+}
+
 bool TraceHasScene(const std::string& trace, int id) {
   std::ifstream in(trace);
   std::string line;
@@ -88,6 +121,7 @@ int main(int argc, char** argv) {
     std::printf("idle_menu: not measured (%s)\n", x.Why().c_str());
     return 0;
   }
+  const double bare = BareDevicePercent(10);
   const WindowGame started = StartWindowGame(x.Name(), "idle_trace.jsonl");
   const std::string& trace = started.trace;
   pid_t game = started.pid;
@@ -112,10 +146,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   const bool meet = menu.Whole() < 1.0 && list.Whole() < 0.3;
+  char bareText[32] = "(not opened)";
+  if (bare >= 0) std::snprintf(bareText, sizeof bareText, "%.2f %%", bare);
   std::printf("idle_menu: main menu with music %.2f %% of a core (window thread %.2f %%, software rasteriser %.2f %%, "
               "other threads, the sound mixing among them, %.2f %%), silent settings screen %.2f %% (%.2f, %.2f, "
-              "%.2f %%), %d s each; the whole process %s the goals of 1 %% and 0.3 %%\n",
+              "%.2f %%), %d s each; the whole process %s the goals of 1 %% and 0.3 %%; a bare null sound device, "
+              "nothing playing, takes %s here\n",
               menu.Whole(), menu.window, menu.raster, menu.others, list.Whole(), list.window, list.raster,
-              list.others, seconds, meet ? "meets" : "misses");
+              list.others, seconds, meet ? "meets" : "misses", bareText);
   return 0;
 }
