@@ -31,13 +31,19 @@ bool ReadAll(int fd, uint8_t* p, size_t n) {
   }
   return true;
 }
+// A frame's length and body in one buffer, sent by one call so that neither waits on the other.
+std::vector<uint8_t> Framed(const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> f(4 + data.size());
+  for (int i = 0; i < 4; ++i) f[static_cast<size_t>(i)] = static_cast<uint8_t>(data.size() >> (8 * i));
+  std::copy(data.begin(), data.end(), f.begin() + 4);
+  return f;
+}
 }  // namespace
 
 bool WriteFrame(int fd, const std::vector<uint8_t>& data) {
   if (data.size() > kMaxFrame) return false;
-  uint8_t len[4];
-  for (int i = 0; i < 4; ++i) len[i] = static_cast<uint8_t>(data.size() >> (8 * i));
-  return WriteAll(fd, len, 4) && WriteAll(fd, data.data(), data.size());
+  const std::vector<uint8_t> f = Framed(data);
+  return WriteAll(fd, f.data(), f.size());
 }
 
 bool ReadFrame(int fd, std::vector<uint8_t>& data) {
@@ -86,9 +92,7 @@ bool FrameReader::Take(std::vector<uint8_t>& frame) {
 
 bool WriteFrameWithin(int fd, const std::vector<uint8_t>& data, std::chrono::milliseconds limit) {
   if (data.size() > kMaxFrame) return false;
-  std::vector<uint8_t> f(4 + data.size());
-  for (int i = 0; i < 4; ++i) f[static_cast<size_t>(i)] = static_cast<uint8_t>(data.size() >> (8 * i));
-  std::copy(data.begin(), data.end(), f.begin() + 4);
+  const std::vector<uint8_t> f = Framed(data);
   const auto deadline = std::chrono::steady_clock::now() + limit;
   size_t done = 0;
   while (done < f.size()) {

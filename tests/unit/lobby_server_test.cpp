@@ -57,6 +57,14 @@ bool Hello(int fd, const std::string& name, const std::string& room = "") {
   return lobby::WriteFrame(fd, lobby::HelloFrame(name, room));
 }
 
+// A hello the server has taken before this returns: its keepalive is answered only once the
+// client waits. Where the first of a pair must host, the first says so this way, since two
+// clients' bytes need not reach the server in the order they were sent.
+bool HelloAndWait(int fd, const std::string& name, const std::string& room = "") {
+  std::vector<uint8_t> f{1};
+  return Hello(fd, name, room) && lobby::WriteFrame(fd, {}) && lobby::ReadFrame(fd, f) && f.empty();
+}
+
 // The match message the server sends `fd`: whether it hosts, and its partner's name.
 struct Match {
   bool ok = false, parent = false;
@@ -198,7 +206,7 @@ TEST_F(LobbyServer, SilentAndHalfSentConnectionsDoNotStopTwoPlayersBeingPaired) 
 
   const auto start = std::chrono::steady_clock::now();
   int taro = Open(), hanako = Open();
-  ASSERT_TRUE(Hello(taro, "taro"));
+  ASSERT_TRUE(HelloAndWait(taro, "taro"));
   ASSERT_TRUE(Hello(hanako, "hanako"));
   const Match forTaro = ReadMatch(taro), forHanako = ReadMatch(hanako);
   ASSERT_TRUE(forTaro.ok);
@@ -266,8 +274,8 @@ TEST(LobbyServerBind, ListensOnTheGivenAddressOnly) {
 // A room word pairs only those who gave it; players without one pair among themselves as before.
 TEST_F(LobbyServer, PlayersArePairedByTheirRoomWord) {
   int red1 = Open(), plain1 = Open(), blue = Open(), red2 = Open(), plain2 = Open();
-  ASSERT_TRUE(Hello(red1, "akane", "red"));
-  ASSERT_TRUE(Hello(plain1, "taro"));
+  ASSERT_TRUE(HelloAndWait(red1, "akane", "red"));
+  ASSERT_TRUE(HelloAndWait(plain1, "taro"));
   ASSERT_TRUE(Hello(blue, "aoi", "blue"));
   ASSERT_TRUE(Hello(red2, "beni", "red"));
   ASSERT_TRUE(Hello(plain2, "hanako"));
